@@ -5,14 +5,19 @@
 
 const char* KvSimUsage() {
     return "Usage: kvsim --address 127.0.0.N [options]\n"
-           "A simulated GigE Vision device on one loopback address.\n"
+           "A simulated ZE Redeze (a GigE Vision device) with a Kovra camera on its\n"
+           "serial console, on one loopback address.\n"
            "\n"
            "  --address A       IPv4 address to serve on (required; bound alone, never 0.0.0.0)\n"
            "  --port P          UDP control port (default 3956)\n"
            "  --xml plain|zip   packing of the GenICam file the first URL names (default plain)\n"
            "  --serial S        serial number (up to 15 characters)\n"
            "  --name N          user-defined name (up to 15 characters)\n"
-           "  --model M         model name (up to 31 characters)\n"
+           "  --model VKR-XX    model of the Kovra camera (default VKR-Q1)\n"
+           "  --color           a colour camera (default monochrome)\n"
+           "  --temperature DEG the camera's temperature at power-up (default 35)\n"
+           "  --noise RATE      probability per byte the camera sends that a random byte\n"
+           "                    follows it on the line (0..1, default 0)\n"
            "  --mac XX:XX:XX:XX:XX:XX   MAC address\n"
            "  --camera-id F,S   identification bytes of the attached camera (0..255 each)\n"
            "  --help            this text\n"
@@ -56,6 +61,10 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
             options.m_bHelp = true;
             return true;
         }
+        if (arg == "--color") {
+            options.m_Redeze.m_Camera.m_bColor = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             error = "missing value after " + arg;
             return false;
@@ -83,15 +92,31 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 return false;
             }
             options.m_Device.m_eXml = value == "zip" ? SimXmlVariant::ZIP : SimXmlVariant::PLAIN;
-        } else if (arg == "--serial" || arg == "--name" || arg == "--model") {
-            const size_t limit = arg == "--model" ? 31 : 15;
-            if (value.size() > limit) {
-                error = arg + " takes at most " + std::to_string(limit) + " characters";
+        } else if (arg == "--serial" || arg == "--name") {
+            if (value.size() > 15) {
+                error = arg + " takes at most 15 characters";
                 return false;
             }
-            (arg == "--serial" ? identity.m_sSerialNumber
-             : arg == "--name" ? identity.m_sUserName
-                               : identity.m_sModel) = value;
+            (arg == "--serial" ? identity.m_sSerialNumber : identity.m_sUserName) = value;
+        } else if (arg == "--model") {
+            const KovraModelInfo* model = FindKovraModel(value);
+            if (!model) {
+                error = "unknown Kovra model " + value + " (VKR-Q1, VKR-T2, ...)";
+                return false;
+            }
+            options.m_Redeze.m_sModel = std::string(model->m_sName);
+        } else if (arg == "--temperature" || arg == "--noise") {
+            char* end = nullptr;
+            const double number = std::strtod(value.c_str(), &end);
+            const bool noise = arg == "--noise";
+            if (value.empty() || *end != '\0' ||
+                !(noise ? number >= 0 && number <= 1 : number >= -60 && number <= 150)) {
+                error = noise ? "--noise takes a rate from 0 to 1"
+                              : "--temperature takes degrees Celsius from -60 to 150";
+                return false;
+            }
+            (noise ? options.m_Redeze.m_Camera.m_dNoiseRate
+                   : options.m_Redeze.m_Camera.m_dStartTemperature) = number;
         } else if (arg == "--mac") {
             if (!ParseMac(value, identity.m_Mac)) {
                 error = "not a MAC address: " + value;
@@ -105,6 +130,7 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 error = "--camera-id takes two bytes, as 3,1";
                 return false;
             }
+            options.m_Redeze.m_bKeepCameraId = true;
         } else {
             error = "unknown option " + arg;
             return false;

@@ -4,12 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "SimGigEDevice.h"
+#include "SimRedezeDevice.h"
 
 struct KvSimOptions {
+    KvSimOptions() = default;
+    KvSimOptions(const KvSimOptions&) = delete;
+    KvSimOptions& operator=(const KvSimOptions&) = delete;
+
     std::string m_sAddress;
     uint16_t m_nPort = Gvcp::PORT;
-    SimGigEOptions m_Device;
+    // The ZE Redeze with a Kovra camera on its console, kvsim's default device.
+    SimRedezeOptions m_Redeze;
+    SimGigEOptions& m_Device = m_Redeze.m_Device;
     bool m_bHelp = false;
 };
 

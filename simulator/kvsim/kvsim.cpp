@@ -1,4 +1,5 @@
-// kvsim: serves a simulated GigE Vision device on one address until SIGINT or SIGTERM.
+// kvsim: serves a simulated ZE Redeze with a Kovra camera on one address until
+// SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
 
@@ -24,9 +25,10 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    SimGigEDevice device(options.m_Device);
-    SimUdpFrontEnd frontEnd(device);
-    if (!frontEnd.Start(options.m_sAddress, options.m_nPort, error)) {
+    SimRedezeDevice redeze(options.m_Redeze);
+    SimUdpFrontEnd frontEnd(redeze.Device());
+    if (!redeze.StartInterrupts(options.m_sAddress, error) ||
+        !frontEnd.Start(options.m_sAddress, options.m_nPort, error)) {
         std::fprintf(stderr, "kvsim: %s\n", error.c_str());
         return 1;
     }

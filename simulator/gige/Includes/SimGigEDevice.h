@@ -47,6 +47,9 @@ struct SimGigEOptions {
     // Identification of the camera attached to the device (0, 0 when none).
     uint8_t m_nCameraIdFirst = 0;
     uint8_t m_nCameraIdSecond = 0;
+    // Message channels announced at bootstrap 0x0900 (the ZE Redeze sends its
+    // interrupts on one).
+    uint32_t m_nMessageChannels = 0;
 };
 
 class SimGigEDevice {

@@ -42,7 +42,7 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options,
     memory->PutText(Reg::FIRST_URL, Reg::URL_SIZE, firstUrl);
     memory->PutText(Reg::SECOND_URL, Reg::URL_SIZE, secondUrl);
     memory->Put32(Reg::NETWORK_INTERFACES, 1);
-    memory->Put32(Reg::MESSAGE_CHANNELS, 0);
+    memory->Put32(Reg::MESSAGE_CHANNELS, options.m_nMessageChannels);
     memory->Put32(Reg::STREAM_CHANNELS, 1);
     memory->Put32(Reg::GVCP_CAPABILITY, GVCP_CAP_USER_NAME | GVCP_CAP_SERIAL_NUMBER |
                                             GVCP_CAP_HEARTBEAT_DISABLE | GVCP_CAP_WRITEMEM |

@@ -16,11 +16,13 @@
 //                    family), bits 7..0 the second (model index), bits 31..16 zero.
 //                    0 when no camera is attached or it is not identified.
 //       0x00F0_0008 .. 0x00F0_0FFF  reserved for device information
-//       0x00F0_1000 .. 0x00F0_1FFF  reserved: serial ports (camera console, I2C)
-//       0x00F0_2000 .. 0x00F0_2FFF  reserved: I/O blocks (pulse generators, counter,
-//                                   delayer, GPIO look-up table, control bits)
+//       0x00F0_1000 .. 0x00F0_1FFF  serial ports (camera console, I2C), since 1.1
+//       0x00F0_2000 .. 0x00F0_2FFF  I/O blocks (pulse generators, counter, delayer,
+//                                   GPIO look-up table, control bits, interrupts), since 1.1
 //       0x00F0_3000 .. 0x00F0_3FFF  reserved: stream and decoder access
-//   Reserved addresses answer "invalid address" until they are built.
+//   Reserved addresses answer "invalid address" until they are built. The layout
+//   of the serial ports and I/O blocks is below (KvSerialReg, KvIoReg) and told in
+//   words in toolkit/protocol/README.md.
 //
 // Only a device whose manufacturer-specific information (bootstrap 0x00A8, part
 // of the discovery answer) starts with EXTENSION_MARKER has this range. Hosts
@@ -48,11 +50,122 @@ inline constexpr uint32_t SERIAL_PORTS_BASE = SPECIFIC_BASE + 0x1000;
 inline constexpr uint32_t IO_BLOCKS_BASE = SPECIFIC_BASE + 0x2000;
 inline constexpr uint32_t STREAM_BASE = SPECIFIC_BASE + 0x3000;
 
-inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 0u;
+inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 1u;
 inline constexpr const char* EXTENSION_MARKER = "KVX/1 ";
 
 constexpr uint32_t PackCameraId(uint8_t first, uint8_t second) {
     return (static_cast<uint32_t>(first) << 8) | second;
 }
 
+// Identification bytes of a Kovra camera on the serial console of the device:
+// this family byte, then the model's index in the family's registration order.
+inline constexpr uint8_t CAMERA_FAMILY_KOVRA = 1;
+
 }  // namespace KvDeviceReg
+
+// Serial ports: one window of PORT_STRIDE bytes per port number; the ports that
+// exist are PORT_CONSOLE and PORT_I2C, the other windows answer "invalid address".
+namespace KvSerialReg {
+inline constexpr uint32_t PORT_STRIDE = 0x400;
+inline constexpr uint32_t PORT_COUNT = 4;  // windows 0..3
+inline constexpr uint32_t PORT_CONSOLE = 1;
+inline constexpr uint32_t PORT_I2C = 3;
+
+constexpr uint32_t PortBase(uint32_t port) {
+    return KvDeviceReg::SERIAL_PORTS_BASE + port * PORT_STRIDE;
+}
+
+// Offsets inside a port's window. Registers are 32-bit, big-endian.
+inline constexpr uint32_t BAUD_RATE = 0x000;    // read/write: bits per second
+inline constexpr uint32_t FORMAT = 0x004;       // read/write: PackFormat below
+inline constexpr uint32_t RX_COUNT = 0x008;     // read: bytes waiting in the receive queue
+inline constexpr uint32_t CONTROL = 0x00C;      // write: CONTROL_* bits; reads 0
+inline constexpr uint32_t TX_SPACE = 0x010;     // read: free bytes in the transmit queue
+inline constexpr uint32_t RX_ACK = 0x014;       // write: stream position consumed (below)
+inline constexpr uint32_t LINE_ERRORS = 0x018;  // read: bytes lost (overflow, wrong setting)
+inline constexpr uint32_t TX_WINDOW = 0x100;    // write memory: a transmit frame
+inline constexpr uint32_t TX_WINDOW_SIZE = 0x100;
+inline constexpr uint32_t RX_WINDOW = 0x200;  // read memory: a receive frame
+inline constexpr uint32_t RX_WINDOW_SIZE = 0x200;
+
+inline constexpr uint32_t CONTROL_RESET_RX = 0x1;  // drop every received byte
+inline constexpr uint32_t CONTROL_RESET_TX = 0x2;  // drop every byte not yet sent
+
+// Transmit frame: sequence (32), byte count (32), flags (32), the bytes, padded
+// to a multiple of 4. A frame whose sequence equals the previous frame's is a
+// retry and is acknowledged without sending its bytes again. A frame that does
+// not fit the free space is refused with "busy" and nothing is queued. On the
+// I2C port the flags carry the chip address.
+inline constexpr uint32_t TX_HEADER = 12;
+inline constexpr uint32_t TX_MAX_BYTES = TX_WINDOW_SIZE - TX_HEADER;
+// Receive frame: stream position of the first byte (32), byte count (32), the
+// bytes. Reading does not consume: the host writes RX_ACK with the position
+// after the last byte it took, so a lost acknowledge read again loses nothing.
+// The position counts every byte the port ever queued, modulo 2^32.
+inline constexpr uint32_t RX_HEADER = 8;
+inline constexpr uint32_t RX_MAX_BYTES = RX_WINDOW_SIZE - RX_HEADER;
+
+// FORMAT: data bits (7 or 8) in bits 7..0, parity ('N', 'O' or 'E') in bits
+// 15..8, stop bits (1 or 2) in bits 23..16.
+constexpr uint32_t PackFormat(uint32_t dataBits, char parity, uint32_t stopBits) {
+    return dataBits | (static_cast<uint32_t>(static_cast<uint8_t>(parity)) << 8) | (stopBits << 16);
+}
+inline constexpr uint32_t FORMAT_8N1 = PackFormat(8, 'N', 1);
+inline constexpr uint32_t BAUD_RATES[] = {1200,  2400,  4800,  9600,  14400,
+                                          19200, 28800, 38400, 57600, 115200};
+}  // namespace KvSerialReg
+
+// I/O blocks. Every parameter of a block takes an 8-byte slot (a big-endian
+// 64-bit value) at 8 x parameter number from the block's base, so a block is
+// written or read whole with one memory access. A write that holds a value the
+// block cannot take is refused whole ("invalid parameter") and changes nothing.
+namespace KvIoReg {
+inline constexpr uint32_t SLOT = 8;
+inline constexpr uint32_t PULSE_GENERATOR_COUNT = 4;
+// Pulse generator n: 0 width, 1 delay (base blocks, 0..65535), 2 granularity
+// (0..GRANULARITY_MAX; a base block lasts (G + 1) x 30 ns), 3 periodic (0/1),
+// 4 level triggered (0..255).
+constexpr uint32_t PulseGeneratorBase(uint32_t n) {
+    return KvDeviceReg::IO_BLOCKS_BASE + n * 0x40;
+}
+inline constexpr uint32_t PULSE_GENERATOR_PARAMS = 5;
+inline constexpr uint32_t PULSE_MAX = 65535;
+inline constexpr uint32_t GRANULARITY_MAX = 255;
+// Counter 0: 0..3 settings (0..255), 4 count (32-bit), 5 current count (read-only).
+inline constexpr uint32_t COUNTER_BASE = KvDeviceReg::IO_BLOCKS_BASE + 0x100;
+inline constexpr uint32_t COUNTER_PARAMS = 6;
+// Delayer 0: 0 delay in ticks (1..2^32-1), 1 and 2 settings (0..255).
+inline constexpr uint32_t DELAYER_BASE = KvDeviceReg::IO_BLOCKS_BASE + 0x140;
+inline constexpr uint32_t DELAYER_PARAMS = 3;
+// Control bits: 0 set mask, 1 clear mask, 2 broadcast (0/1), 3 unused, 4 current
+// bits (read-only), 5 I/O block inputs (read-only). Writing applies the masks:
+// bits = (bits | set) & ~clear, four bits PLC_CTRL0..3.
+inline constexpr uint32_t CONTROL_BITS_BASE = KvDeviceReg::IO_BLOCKS_BASE + 0x180;
+inline constexpr uint32_t CONTROL_BITS_PARAMS = 6;
+// Interrupts: 0 enable mask (bits 0..7), 1 last status (read-only), 2 count
+// (read-only). See toolkit/protocol/README.md for when one is raised and how it
+// reaches the host.
+inline constexpr uint32_t INTERRUPT_BASE = KvDeviceReg::IO_BLOCKS_BASE + 0x1C0;
+inline constexpr uint32_t INTERRUPT_PARAMS = 3;
+// GPIO look-up table: 0..7 input selectors I0..I7 (an index into the signal
+// table), then the program text, zero-terminated, in its own window.
+inline constexpr uint32_t LUT_BASE = KvDeviceReg::IO_BLOCKS_BASE + 0x200;
+inline constexpr uint32_t LUT_SELECTORS = 8;
+inline constexpr uint32_t LUT_PROGRAM = KvDeviceReg::IO_BLOCKS_BASE + 0x400;
+inline constexpr uint32_t LUT_PROGRAM_SIZE = 0x400;
+// Signal table (read-only): count (32), then SIGNAL_NAME_SIZE bytes per signal,
+// zero-terminated names; a selector's value is the signal's index.
+inline constexpr uint32_t SIGNALS = KvDeviceReg::IO_BLOCKS_BASE + 0x800;
+inline constexpr uint32_t SIGNAL_NAME_SIZE = 32;
+inline constexpr uint32_t SIGNALS_MAX = (0x800 - 4) / SIGNAL_NAME_SIZE;
+
+// The PLC interrupt message, a GVCP event-with-data command (0x00C2) sent to
+// the message channel (bootstrap MCP/MCDA): one 16-byte event record with this
+// event id and the device time in ms as its timestamp, then the status word.
+inline constexpr uint16_t PLC_INTERRUPT_EVENT = 0x9001;
+// Status word: bits 27..24 the PLC control bits that raised it, bits 23..16 the
+// enable mask in force.
+constexpr uint32_t PackInterruptStatus(uint32_t bits, uint32_t mask) {
+    return ((bits & 0xF) << 24) | ((mask & 0xFF) << 16);
+}
+}  // namespace KvIoReg

@@ -1,0 +1,84 @@
+#pragma once
+// The ZE Redeze personality of the simulator: a GigE Vision device (the plain
+// SimGigEDevice, unchanged) with our device-specific blocks added to its
+// address space: the serial ports, with a simulated Kovra camera on the console
+// line, and the I/O blocks, whose PLC interrupts go to the host's message
+// channel from a socket of their own.
+//
+// The camera's clock follows real time: every access to a serial port first
+// lets the camera run up to the present, so bytes leave it at its own pace.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "KvSimKovraCamera.h"
+#include "SimGigEDevice.h"
+#include "SimSerialPorts.h"
+
+class SimIoBlocks;
+
+// The Kovra camera on a serial line: its UART runs at 8N1-9600.
+struct SimKovraPeer : SimSerialPeer {
+    SimKovraPeer(const KovraModelInfo& model, const KovraCameraOptions& options);
+    std::optional<uint32_t> BaudRate() const override;
+    uint32_t Format() const override;
+    void Receive(uint8_t byte) override;
+    void AdvanceTo(int64_t nowNs, std::deque<uint8_t>& sent) override;
+
+    std::mutex m_mLock;
+    std::unique_ptr<KvSimKovraCamera> m_pCamera;
+    int64_t m_nNowNs = 0;
+};
+
+struct SimRedezeOptions {
+    SimRedezeOptions() { m_Device.m_Identity.m_sModel = "ZE Redeze"; }
+
+    SimGigEOptions m_Device;  // identity and XML; the camera id is filled in
+    std::string m_sModel = "VKR-Q1";
+    KovraCameraOptions m_Camera;
+    // Whether the camera id of m_Device was given by the user; otherwise it is
+    // the Kovra family byte and the model's index.
+    bool m_bKeepCameraId = false;
+};
+
+class SimRedezeDevice {
+public:
+    using Clock = SimGigEDevice::Clock;
+
+    // Throws std::invalid_argument for an unknown model name.
+    explicit SimRedezeDevice(const SimRedezeOptions& options,
+                             Clock::time_point start = Clock::now());
+    ~SimRedezeDevice();
+    SimRedezeDevice(const SimRedezeDevice&) = delete;
+    SimRedezeDevice& operator=(const SimRedezeDevice&) = delete;
+
+    // Opens the socket the interrupts leave from, on the device's own address.
+    bool StartInterrupts(const std::string& address, std::string& error);
+
+    SimGigEDevice& Device() { return *m_pDevice; }
+    // Runs fn with the camera while nothing else touches it (for tests and tools
+    // that change its temperature, for example).
+    template <typename Fn>
+    auto WithCamera(Fn&& fn) {
+        std::lock_guard lock(m_pPeer->m_mLock);
+        return fn(*m_pPeer->m_pCamera);
+    }
+    const SimIoBlocks& IoBlocks() const { return *m_pIo; }
+
+private:
+    void SendInterrupt(uint32_t status);
+
+    std::unique_ptr<SimKovraPeer> m_pPeer;
+    std::unique_ptr<SimGigEDevice> m_pDevice;
+    SimIoBlocks* m_pIo = nullptr;  // owned by the device's address space
+    Clock::time_point m_tStart;
+    std::mutex m_mSend;
+    int m_nSocket = -1;
+    uint16_t m_nEventId = 0;
+};
+
+// The identification bytes of a Kovra model: the family byte and the model's
+// index in the family's registration order.
+std::optional<std::pair<uint8_t, uint8_t>> SimKovraCameraId(std::string_view model);

@@ -1,0 +1,144 @@
+#include "SimRedezeDevice.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "KvByteOrder.h"
+#include "KvDeviceRegisters.h"
+#include "KvGvcpEvent.h"
+#include "SimIoBlocks.h"
+
+SimKovraPeer::SimKovraPeer(const KovraModelInfo& model, const KovraCameraOptions& options)
+    : m_pCamera(std::make_unique<KvSimKovraCamera>(model, options)) {}
+
+std::optional<uint32_t> SimKovraPeer::BaudRate() const {
+    return 9600;
+}
+
+uint32_t SimKovraPeer::Format() const {
+    return KvSerialReg::FORMAT_8N1;
+}
+
+void SimKovraPeer::Receive(uint8_t byte) {
+    std::lock_guard lock(m_mLock);
+    m_pCamera->Write(std::span(&byte, 1));
+}
+
+void SimKovraPeer::AdvanceTo(int64_t nowNs, std::deque<uint8_t>& sent) {
+    std::lock_guard lock(m_mLock);
+    if (nowNs > m_nNowNs) {
+        m_pCamera->Advance(KvSimKovraCamera::Duration(nowNs - m_nNowNs));
+        m_nNowNs = nowNs;
+    }
+    uint8_t buffer[256];
+    while (const size_t n = m_pCamera->Read(buffer)) {
+        sent.insert(sent.end(), buffer, buffer + n);
+    }
+}
+
+std::optional<std::pair<uint8_t, uint8_t>> SimKovraCameraId(std::string_view model) {
+    const KovraModelInfo* info = FindKovraModel(model);
+    if (!info) {
+        return std::nullopt;
+    }
+    const auto models = KovraModels();
+    return std::pair{KvDeviceReg::CAMERA_FAMILY_KOVRA, static_cast<uint8_t>(info - models.data())};
+}
+
+namespace {
+SimGigEOptions RedezeIdentity(const SimRedezeOptions& options) {
+    SimGigEOptions device = options.m_Device;
+    if (!options.m_bKeepCameraId) {
+        const auto id = SimKovraCameraId(options.m_sModel);
+        device.m_nCameraIdFirst = id->first;
+        device.m_nCameraIdSecond = id->second;
+    }
+    device.m_nMessageChannels = 1;
+    return device;
+}
+}  // namespace
+
+SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_point start)
+    : m_tStart(start) {
+    const KovraModelInfo* model = FindKovraModel(options.m_sModel);
+    if (!model) {
+        throw std::invalid_argument("unknown Kovra model " + options.m_sModel);
+    }
+    KovraCameraOptions camera = options.m_Camera;
+    camera.m_nBaudRate = 9600;  // the console's own UART
+    m_pPeer = std::make_unique<SimKovraPeer>(*model, camera);
+    m_pDevice = std::make_unique<SimGigEDevice>(RedezeIdentity(options), start);
+
+    auto clock = [start] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    };
+    m_pDevice->AddressSpace().AddBlock(
+        std::make_unique<SimSerialPorts>(clock, m_pPeer.get(), nullptr));
+    auto io = std::make_unique<SimIoBlocks>();
+    m_pIo = io.get();
+    io->SetInterruptSink([this](uint32_t status) { SendInterrupt(status); });
+    m_pDevice->AddressSpace().AddBlock(std::move(io));
+}
+
+SimRedezeDevice::~SimRedezeDevice() {
+    if (m_nSocket >= 0) {
+        close(m_nSocket);
+    }
+}
+
+bool SimRedezeDevice::StartInterrupts(const std::string& address, std::string& error) {
+    const auto ip = Gvcp::ParseIp(address);
+    if (!ip) {
+        error = "not an IPv4 address: " + address;
+        return false;
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(*ip);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        error = "cannot open the interrupt socket on " + address + ": " + std::strerror(errno);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    std::lock_guard lock(m_mSend);
+    m_nSocket = fd;
+    return true;
+}
+
+// Runs inside the device's handling of the write that raised the interrupt, so
+// the message channel registers can be read without further locking.
+void SimRedezeDevice::SendInterrupt(uint32_t status) {
+    uint32_t port = 0, destination = 0;
+    SimAddressSpace& space = m_pDevice->AddressSpace();
+    if (space.Read32(Gvcp::Reg::MCP, port) != Gvcp::Status::SUCCESS ||
+        space.Read32(Gvcp::Reg::MCDA, destination) != Gvcp::Status::SUCCESS) {
+        return;
+    }
+    port &= 0xFFFF;
+    std::lock_guard lock(m_mSend);
+    if (m_nSocket < 0 || port == 0 || destination == 0) {
+        return;
+    }
+    Gvcp::EventRecord event;
+    event.m_nEventId = KvIoReg::PLC_INTERRUPT_EVENT;
+    event.m_nTimestamp = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_tStart).count());
+    event.m_Data.resize(4);
+    KvBigEndian::Put32(event.m_Data.data(), status);
+    m_nEventId = static_cast<uint16_t>(m_nEventId + 1 ? m_nEventId + 1 : 1);
+    const Gvcp::Bytes packet = Gvcp::EncodeEventDataCommand(m_nEventId, event);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(destination);
+    sendto(m_nSocket, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
