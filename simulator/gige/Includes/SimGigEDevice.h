@@ -50,6 +50,9 @@ struct SimGigEOptions {
     // Message channels announced at bootstrap 0x0900 (the ZE Redeze sends its
     // interrupts on one).
     uint32_t m_nMessageChannels = 0;
+    // Version of our device-specific range it announces: 1.0 has only the
+    // camera identification; the ZE Redeze's blocks came with 1.1.
+    uint32_t m_nExtensionVersion = 0x00010000;
 };
 
 class SimGigEDevice {

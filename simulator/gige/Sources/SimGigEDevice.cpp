@@ -90,7 +90,7 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
     m_AddressSpace.AddBlock(std::move(files));
 
     auto info = std::make_unique<SimMemoryBlock>(KvDeviceReg::SPECIFIC_BASE, 8);
-    info->Put32(KvDeviceReg::EXTENSION_VERSION, KvDeviceReg::EXTENSION_VERSION_VALUE);
+    info->Put32(KvDeviceReg::EXTENSION_VERSION, options.m_nExtensionVersion);
     info->Put32(KvDeviceReg::CAMERA_ID,
                 KvDeviceReg::PackCameraId(options.m_nCameraIdFirst, options.m_nCameraIdSecond));
     m_AddressSpace.AddBlock(std::move(info));

@@ -60,6 +60,7 @@ SimGigEOptions RedezeIdentity(const SimRedezeOptions& options) {
         device.m_nCameraIdSecond = id->second;
     }
     device.m_nMessageChannels = 1;
+    device.m_nExtensionVersion = KvDeviceReg::EXTENSION_VERSION_VALUE;
     return device;
 }
 }  // namespace

@@ -44,6 +44,7 @@
 
 class GvcpClient;
 class KvConfig;
+class KvDeviceExtension;
 
 namespace KvDeviceParam {
 inline constexpr uint32_t COMMUNICATION_MODE = 15;
@@ -118,6 +119,67 @@ public:
     // One callback per type; a null callback removes it.
     KvResult RegisterCallback(uint32_t type, Callback callback, void* context);
 
+    // ---- ZE Redeze: serial ports, extensions, PLC interrupts, serial link ----
+    // Our device's own protocol (toolkit/protocol/README.md). On a device that
+    // does not carry our marker every call here answers 26 (extension 8192
+    // aside, which every GigE Vision device has); on a multicast slave the
+    // serial calls answer 19.
+    //
+    // The interrupt callback (CALLBACK_INTERRUPT) runs on the interrupt thread
+    // with event = the interrupt status word (bits 27..24 the PLC bits that
+    // raised it, 23..16 the enable mask) and data = the device's time in ms.
+    static constexpr uint32_t PORT_CONSOLE = 1;
+    static constexpr uint32_t PORT_I2C = 3;  // SendCommand's flags: the chip address
+    // What a receive time-out of 0 means: wait this long for the bytes. A
+    // caller that sends a command and reads its answer right away with 0 (as
+    // the camera identification does) thus gets the answer as the line
+    // delivers it, byte after byte, and the first silence of this length ends
+    // its reading.
+    static constexpr uint32_t DEFAULT_RECEIVE_TIMEOUT_MS = 100;
+
+    // Queues size bytes for the port's line; waits while the device's transmit
+    // queue is full.
+    KvResult SendCommand(uint32_t port, const void* bytes, uint32_t size, uint32_t flags = 0);
+    // Waits until *size bytes arrived or the time-out passed; *size then holds
+    // the number received. 0 with at least one byte; 30 and *size = 0 when
+    // nothing arrived in time. flag is reserved (pass 0).
+    KvResult ReceiveAnswer(uint32_t port, void* buffer, uint32_t* size, uint32_t timeoutMs,
+                           uint32_t flag = 0);
+    // Drops every byte received on the port and not yet taken.
+    KvResult ResetAnswerQueue(uint32_t port);
+    // "8N1-9600": data bits 7 or 8, parity N, O or E, stop bits 1 or 2, baud rate.
+    KvResult SetPortConfig(uint32_t port, const char* settings);
+
+    // Owned by the device and kept for its life; null (and 26 in the record)
+    // when the connected device has no such extension.
+    KvDeviceExtension* GetExtension(uint32_t id);
+    uint32_t GetExtensionCountByType(uint32_t type);
+
+    // Links a device serial port to a local one: on Linux a pseudo-terminal
+    // whose path GetSystemSerialPortName gives (localPort, 1..16, only names
+    // the link). settings as SetPortConfig; the device port is configured so.
+    KvResult EnableSystemSerialPort(uint32_t port, uint32_t localPort, const char* settings);
+    KvResult DisableSystemSerialPort();
+    bool IsSystemSerialPortEnabled() const;
+    KvString GetSystemSerialPortName() const;
+
+    struct RedezeState;  // Sources/KvDeviceRedeze.h
+
+private:
+    KvResult OpenRedeze();  // at connect: extensions, interrupt channel
+    void CloseRedeze();     // at disconnect
+    KvResult CheckSerialPort(uint32_t port);
+    KvResult BuildExtensions();
+    std::unique_ptr<KvDeviceExtension> MakeDeviceInfoExtension();
+    void InterruptLoop();
+    // ReceiveAnswer without its checks; a time-out is answered, not recorded.
+    KvResult Receive(uint32_t port, uint8_t* out, uint32_t wanted, uint32_t timeoutMs,
+                     uint32_t& got);
+    std::shared_ptr<RedezeState> m_pRedeze;
+    friend class KvDeviceExtension;
+    friend class KvSerialLink;
+
+public:
 protected:
     // Refuses user writes of 15, 24 and 26 with 7.
     KvResult OnParameterSet(uint32_t index, uint32_t id, const KvString& name, bool bCheckOnly,

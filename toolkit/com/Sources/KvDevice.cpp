@@ -154,6 +154,11 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
     Store(KvDeviceParam::CONTROL, slave ? 0 : 1);
     SetParameter(KvDeviceParam::COMMAND_PORT, client.Local().m_nPort);
     m_bConnected = true;
+    if (OpenRedeze() != KvCode::OK) {
+        const KvResult code = GetErrorInfo();
+        Disconnect();
+        return code;
+    }
     ClearErrorInfo();
     return KvCode::OK;
 }
@@ -203,6 +208,7 @@ KvResult KvDevice::Disconnect() {
     if (!m_bConnected) {
         return KvCode::OK;
     }
+    CloseRedeze();
     GvcpClient& client = *m_pClient;
     client.StopHeartbeat();
     KvResult result = KvCode::OK;

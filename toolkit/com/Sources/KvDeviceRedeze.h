@@ -1,0 +1,40 @@
+#pragma once
+// What a KvDevice keeps for the ZE Redeze's own protocol: the bytes received
+// and not yet taken per serial port, the transmit sequence, the extensions, the
+// interrupt channel and the serial link.
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "GvcpUdpSocket.h"
+#include "KvDevice.h"
+#include "KvDeviceExtension.h"
+
+class KvSerialLink;
+
+struct KvDevice::RedezeState {
+    struct Port {
+        std::deque<uint8_t> m_Received;
+        uint32_t m_nTxSequence = 0;
+    };
+
+    RedezeState();
+    ~RedezeState();
+
+    std::mutex m_mSerial;  // the ports' local stores and sequences
+    Port m_Ports[4];
+    bool m_bOurs = false;  // the connected device carries our marker
+    bool m_bSlave = false;
+
+    std::map<uint32_t, std::unique_ptr<KvDeviceExtension>> m_Extensions;
+
+    GvcpUdpSocket m_Interrupts;
+    std::thread m_InterruptThread;
+    std::atomic<bool> m_bStopInterrupts{false};
+
+    std::unique_ptr<KvSerialLink> m_pLink;
+};
