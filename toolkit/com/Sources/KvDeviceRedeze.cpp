@@ -3,6 +3,11 @@
 // link to a local pseudo-terminal.
 #include "KvDeviceRedeze.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <random>
 
@@ -11,6 +16,32 @@
 #include "KvDeviceRegisters.h"
 #include "KvGvcpEvent.h"
 #include "KvSerialLink.h"
+
+namespace {
+
+// The local address the system uses to reach the device (the control socket is
+// bound to any address, so it does not tell); 0 when there is none.
+uint32_t LocalAddressTowards(const GvcpEndpoint& device) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return 0;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(device.m_nPort);
+    to.sin_addr.s_addr = htonl(device.m_nIp);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    uint32_t ip = 0;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+        ip = ntohl(local.sin_addr.s_addr);
+    }
+    close(fd);
+    return ip;
+}
+
+}  // namespace
 
 KvDevice::RedezeState::RedezeState() {
     // A fresh start for the transmit sequences, so that the first frame of this
@@ -68,7 +99,10 @@ KvResult KvDevice::OpenRedeze() {
     // The interrupt channel: our socket on the address that reaches the device.
     uint16_t port = 0;
     GetParameter(KvDeviceParam::INTERRUPT_PORT, port);
-    const GvcpEndpoint local{m_pClient->Local().m_nIp, port};
+    GvcpEndpoint local{m_pClient->Local().m_nIp, port};
+    if (local.m_nIp == 0) {
+        local.m_nIp = LocalAddressTowards(m_pClient->Device());
+    }
     if (const int error = r.m_Interrupts.Open(local); error != 0) {
         return KV_ERROR(
             "Cannot open the interrupt port " + std::to_string(port) + ": " + std::strerror(error),
