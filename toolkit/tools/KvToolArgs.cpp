@@ -8,6 +8,11 @@ const char* KvToolUsage() {
            "  write-register R V       write V to R\n"
            "  read-memory R COUNT      COUNT bytes from R, in hexadecimal\n"
            "  genicam [FILE]           the device's GenICam XML, unpacked\n"
+           "  console [LINE]           send LINE and a carriage return to the camera's\n"
+           "                           console (serial port 1) and print its reply; without\n"
+           "                           LINE, send each line read from standard input\n"
+           "  link-serial [PORT]       link serial port PORT (default 1) to a pseudo-terminal\n"
+           "                           for a terminal program; runs until interrupted\n"
            "  --help                   this text\n";
 }
 

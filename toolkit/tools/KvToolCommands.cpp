@@ -190,9 +190,20 @@ constexpr KvToolCommand COMMANDS[] = {
     {"discover", 0, 0, Discover},          {"info", 0, 0, Info},
     {"read-register", 1, 1, ReadRegister}, {"write-register", 2, 2, WriteRegister},
     {"read-memory", 2, 2, ReadMemory},     {"genicam", 0, 1, GenICam},
+    {"console", 0, 64, KvToolConsole},     {"link-serial", 0, 1, KvToolLinkSerial},
 };
 
 }  // namespace
+
+bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control) {
+    return Open(args, device, control);
+}
+int KvToolFail(const std::string& text) {
+    return Fail(text);
+}
+int KvToolFail(const KvErrorInterface& source) {
+    return Fail(source);
+}
 
 const KvToolCommand* FindKvToolCommand(std::string_view name) {
     for (const KvToolCommand& c : COMMANDS) {

@@ -1,6 +1,7 @@
 #pragma once
 // The commands of kvtool; each answers the process exit status.
 
+#include <string>
 #include <string_view>
 
 #include "KvToolArgs.h"
@@ -14,3 +15,16 @@ struct KvToolCommand {
 
 // Null for an unknown name.
 const KvToolCommand* FindKvToolCommand(std::string_view name);
+
+// Shared by the commands in files of their own.
+class KvDevice;
+class KvErrorInterface;
+// Connects to args' address, with the control privilege or as a monitor;
+// reports a failure on standard error.
+bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control);
+// Reports on standard error and answers the exit status 1.
+int KvToolFail(const std::string& text);
+int KvToolFail(const KvErrorInterface& source);
+
+int KvToolConsole(const KvToolArgs& args);     // KvToolConsole.cpp
+int KvToolLinkSerial(const KvToolArgs& args);  // KvToolLinkSerial.cpp
