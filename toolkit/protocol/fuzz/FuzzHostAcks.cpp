@@ -2,8 +2,14 @@
 #include <cstdlib>
 
 #include "KvGvcpCodec.h"
+#include "KvGvcpEvent.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Interrupt messages arrive on the message channel as commands.
+    if (auto event = Gvcp::ParseEventDataCommand(Gvcp::ByteView(data, size))) {
+        if (Gvcp::HEADER_SIZE + 16 + event->m_Data.size() != size)
+            std::abort();
+    }
     const auto ack = Gvcp::ParseAck(Gvcp::ByteView(data, size));
     if (!ack) {
         return 0;
