@@ -15,8 +15,8 @@
 
 #include "KvGvcpCodec.h"
 #include "SimAddressSpace.h"
+#include "SimCameraFeatures.h"
 
-class SimCameraFeatures;
 class SimMemoryBlock;
 
 struct SimPeer {
@@ -47,6 +47,19 @@ struct SimGigEOptions {
     // Identification of the camera attached to the device (0, 0 when none).
     uint8_t m_nCameraIdFirst = 0;
     uint8_t m_nCameraIdSecond = 0;
+    // How long a restart (the device reset register) keeps the device silent.
+    std::chrono::milliseconds m_BootDelay{500};
+};
+
+// What the device keeps across a restart (its flash). It starts out as the
+// options say: persistent IP and name from the identity, default configuration.
+struct SimFlash {
+    bool m_bPersistentIp = true;  // false: DHCP/BOOTP
+    uint32_t m_nIp = 0;
+    uint32_t m_nMask = 0;
+    uint32_t m_nGateway = 0;
+    std::string m_sUserName;
+    SimCameraFeatures::Configuration m_Configuration;
 };
 
 class SimGigEDevice {
@@ -68,6 +81,9 @@ public:
     std::optional<SimPeer> Controller() const;
     uint32_t CurrentIp() const;
     bool IsAcquiring() const;
+    // True while the device restarts and answers nothing.
+    bool IsBooting(Clock::time_point now) const;
+    SimFlash Flash() const;
     SimAddressSpace& AddressSpace() { return m_AddressSpace; }
 
 private:
@@ -86,8 +102,17 @@ private:
     uint16_t WriteControlPrivilege(const SimPeer& from, uint32_t value, Clock::time_point now);
     void ExpireHeartbeat(Clock::time_point now);
     void DropControl();
+    uint16_t WriteDeviceControl(uint32_t address, uint32_t value, Clock::time_point now);
+    uint16_t SaveToFlash(uint32_t groups);
+    // Brings every register back as a fresh boot with the flash's contents would.
+    void Restart(Clock::time_point now);
 
     mutable std::mutex m_mLock;
+    const SimGigEOptions m_Options;
+    std::string m_sFirstUrl;
+    std::string m_sSecondUrl;
+    SimFlash m_Flash;
+    Clock::time_point m_tAwake;  // silent before this, while restarting
     Clock::time_point m_tStart;
     SimAddressSpace m_AddressSpace;
     SimMemoryBlock* m_pBootstrap = nullptr;  // owned by m_AddressSpace

@@ -91,10 +91,13 @@ public:
     bool IsConnected() const;
     uint32_t GetConnectFlags() const { return m_nFlags; }
 
-    // The plain GigE Vision control channel offers no way to reset a device
-    // nor to keep its configuration or state: both answer 26 until our device
-    // protocol carries them. SaveConfiguration keeps the name (parameter 16)
-    // in the device's user-name register.
+    // Our device (the extension marker) restarts through its reset register and
+    // keeps IP address, name, configuration and state in its flash (a false
+    // flag boots that group with its default); groups the device cannot keep
+    // answer 26 and nothing is saved. After Reset the connection is closed:
+    // connect again once the device answers. Other devices offer neither over
+    // the plain control channel: Reset answers 26, and SaveConfiguration can
+    // only put the name (parameter 16) into the user-name register.
     KvResult Reset();
     KvResult SaveConfiguration(bool saveIp, bool saveName, bool saveConfig, bool saveState);
 

@@ -247,16 +247,45 @@ KvResult KvDevice::Reset() {
     if (const KvResult r = CheckConnected(); r != KvCode::OK) {
         return r;
     }
-    return KV_ERROR("The device offers no reset over its control channel", KvCode::NOT_SUPPORTED);
+    if (!m_bOurDevice) {
+        return KV_ERROR("The device offers no reset over its control channel",
+                        KvCode::NOT_SUPPORTED);
+    }
+    if (m_pClient->WriteRegister(KvDeviceReg::DEVICE_RESET, KvDeviceReg::DEVICE_RESET_KEY) !=
+        KvCode::OK) {
+        return SetErrorInfo(*m_pClient);
+    }
+    // The device has dropped us and is booting: nothing is left to release,
+    // and its silence is no loss to report.
+    m_bLost = true;
+    Disconnect();
+    ClearErrorInfo();
+    return KvCode::OK;
 }
 
 KvResult KvDevice::SaveConfiguration(bool saveIp, bool saveName, bool saveConfig, bool saveState) {
     if (const KvResult r = CheckConnected(); r != KvCode::OK) {
         return r;
     }
-    if (saveIp || saveConfig || saveState) {
-        return KV_ERROR("The device cannot keep its IP address, configuration or state",
-                        KvCode::NOT_SUPPORTED);
+    const uint32_t groups =
+        (saveIp ? KvDeviceReg::FLASH_IP : 0) | (saveName ? KvDeviceReg::FLASH_NAME : 0) |
+        (saveConfig ? KvDeviceReg::FLASH_CONFIG : 0) | (saveState ? KvDeviceReg::FLASH_STATE : 0);
+    uint32_t kept = KvDeviceReg::FLASH_NAME;  // other devices: the user-name register only
+    if (m_bOurDevice &&
+        m_pClient->ReadRegister(KvDeviceReg::FLASH_CAPABILITIES, kept) != KvCode::OK) {
+        return SetErrorInfo(*m_pClient);
+    }
+    if (const uint32_t missing = groups & ~kept; missing != 0) {
+        std::string what;
+        for (const auto& [bit, text] : {std::pair{KvDeviceReg::FLASH_IP, "IP address"},
+                                        {KvDeviceReg::FLASH_NAME, "name"},
+                                        {KvDeviceReg::FLASH_CONFIG, "configuration"},
+                                        {KvDeviceReg::FLASH_STATE, "state"}}) {
+            if (missing & bit) {
+                what += (what.empty() ? "" : ", ") + std::string(text);
+            }
+        }
+        return KV_ERROR("The device cannot keep its " + what, KvCode::NOT_SUPPORTED);
     }
     if (saveName) {
         KvString name;
@@ -270,6 +299,9 @@ KvResult KvDevice::SaveConfiguration(bool saveIp, bool saveName, bool saveConfig
         if (m_pClient->WriteMemory(Gvcp::Reg::USER_NAME, field) != KvCode::OK) {
             return SetErrorInfo(*m_pClient);
         }
+    }
+    if (m_bOurDevice && m_pClient->WriteRegister(KvDeviceReg::FLASH_SAVE, groups) != KvCode::OK) {
+        return SetErrorInfo(*m_pClient);
     }
     return KvCode::OK;
 }

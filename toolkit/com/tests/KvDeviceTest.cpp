@@ -83,7 +83,6 @@ TEST(KvDevice, ConnectTakesControlAndDisconnectReleasesIt) {
     EXPECT_EQ(id[1], 3);
     EXPECT_EQ(id[2], 0);
 
-    EXPECT_EQ(device.Reset(), KvCode::NOT_SUPPORTED);
     device.SetParameter(KvDeviceParam::DEVICE_NAME, KvString("line-4"));
     ASSERT_EQ(device.SaveConfiguration(false, true, false, false), KvCode::OK);
     ASSERT_EQ(device.ReadMemory(Gvcp::Reg::USER_NAME, back, &count), KvCode::OK);
