@@ -2,6 +2,11 @@
 
 set(KV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
                 -Woverloaded-virtual -Wformat=2 -Werror)
+# GCC 12 at -O3 reports overlaps inside std::string's own copies that cannot
+# happen (-Wrestrict); as an error it would stop every optimised build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KV_WARNINGS -Wno-error=restrict)
+endif()
 
 # kv_library(NAME [SHARED|STATIC] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # A library whose public headers are in Includes/ beside its Sources/.

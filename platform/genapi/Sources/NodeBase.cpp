@@ -157,6 +157,39 @@ NodeBase::NodeBase(NodeMap& map, const Description& d)
         AddRef(r, false);
         m_Invalidators.push_back(&r);
     }
+    for (const Property* p : d.FindAll("pSelected")) {
+        m_SelectedRefs.push_back(NodeRef{p->value});
+    }
+    for (NodeRef& r : m_SelectedRefs) {
+        AddRef(r, false);
+    }
+    m_pAlias.name = Text(d, "pAlias");
+    AddRef(m_pAlias, false);
+}
+
+namespace {
+
+// Names of nodes that are missing or carry no value are skipped, as in a category.
+template <class Range, class Get>
+void CollectValues(const Range& nodes, Get get, FeatureList_t& features) {
+    features.clear();
+    for (const auto& n : nodes) {
+        if (auto* value = dynamic_cast<IValue*>(get(n))) {
+            features.push_back(value);
+        }
+    }
+}
+
+}  // namespace
+
+void NodeBase::GetSelectedFeatures(FeatureList_t& features) const {
+    CollectValues(
+        m_SelectedRefs, [](const NodeRef& r) { return r.node; }, features);
+}
+
+void NodeBase::GetSelectingFeatures(FeatureList_t& features) const {
+    CollectValues(
+        m_Selecting, [](NodeBase* n) { return n; }, features);
 }
 
 std::string NodeBase::Text(const Description& d, const char* name) {

@@ -43,7 +43,7 @@ struct ValueOrRef {
 std::optional<int64_t> ParseInteger(const std::string& text);
 std::optional<double> ParseFloat(const std::string& text);
 
-class NodeBase : public virtual INode {
+class NodeBase : public virtual INode, public virtual ISelector {
 public:
     enum class Numeric { None, Integer, Float };
 
@@ -62,7 +62,15 @@ public:
     bool IsStreamable() const override { return m_bStreamable; }
     void GetChildren(NodeList_t& children) const override;
     void InvalidateNode() override;
+    INode* GetAlias() const override { return m_pAlias.node; }
     EAccessMode GetAccessMode() const final;
+
+    // ISelector (pSelected); the map tells each selected node its selectors.
+    bool IsSelector() const override { return !m_SelectedRefs.empty(); }
+    void GetSelectedFeatures(FeatureList_t& features) const override;
+    void GetSelectingFeatures(FeatureList_t& features) const override;
+    const std::vector<NodeRef>& SelectedRefs() const { return m_SelectedRefs; }
+    void AddSelecting(NodeBase& selector) { m_Selecting.push_back(&selector); }
 
     // The numeric view used by other nodes, formulas and pIsX elements.
     virtual Numeric NumericKind() const { return Numeric::None; }
@@ -128,6 +136,10 @@ private:
     NodeRef m_pIsImplemented, m_pIsAvailable, m_pIsLocked;
     std::optional<EAccessMode> m_eImposed;
     std::vector<NodeRef> m_InvalidatorRefs;
+    // Relations, not values: neither makes this node depend on the target.
+    std::vector<NodeRef> m_SelectedRefs;
+    NodeRef m_pAlias;
+    std::vector<NodeBase*> m_Selecting;
     std::vector<Edge> m_Edges;
     std::vector<NodeRef*> m_Invalidators;
     mutable uint8_t m_nBusy = 0;

@@ -31,6 +31,11 @@ NodeMap::NodeMap(const gcstring& deviceName, FileDescription file)
                 m_InvalidatedBy[r->node].push_back(node.get());
             }
         }
+        for (const NodeRef& r : node->SelectedRefs()) {
+            if (r.node) {
+                r.node->AddSelecting(*node);
+            }
+        }
     }
 }
 

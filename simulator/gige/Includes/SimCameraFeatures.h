@@ -33,6 +33,21 @@ public:
     static constexpr uint32_t SENSOR_WIDTH_PIXELS = 1024;
     static constexpr uint32_t SENSOR_HEIGHT_LINES = 768;
 
+    // What the device's flash keeps of the camera: the user's settings, not
+    // the run-time state (lock, acquisition).
+    struct Configuration {
+        uint32_t m_nWidth = 640;
+        uint32_t m_nHeight = 480;
+        uint32_t m_nOffsetX = 0;
+        uint32_t m_nOffsetY = 0;
+        uint32_t m_nPixelFormat = 0x01080001;  // Mono8
+        uint32_t m_nAcquisitionMode = 0;       // Continuous
+        uint32_t m_nFrameCount = 1;
+        float m_fExposureUs = 10000.0f;
+        float m_fFrameRate = 30.0f;
+        float m_fGainDb = 0.0f;
+    };
+
     SimCameraFeatures();
 
     uint32_t Base() const override { return KvDeviceReg::FEATURES_BASE; }
@@ -41,22 +56,25 @@ public:
     uint16_t Write(uint32_t offset, std::span<const uint8_t> data) override;
 
     bool IsAcquiring() const { return m_bAcquiring; }
+    Configuration GetConfiguration() const;
+    // The camera as it comes up after a restart: this configuration, unlocked, idle.
+    void Boot(const Configuration& configuration);
 
 private:
     uint16_t ReadWord(uint32_t offset, uint32_t& value) const;
     uint16_t WriteWord(uint32_t offset, uint32_t value);
     bool FormatLocked() const { return m_nTlParamsLocked != 0 || m_bAcquiring; }
 
-    uint32_t m_nWidth = 640;
-    uint32_t m_nHeight = 480;
-    uint32_t m_nOffsetX = 0;
-    uint32_t m_nOffsetY = 0;
-    uint32_t m_nPixelFormat = 0x01080001;  // Mono8
-    uint32_t m_nAcquisitionMode = 0;       // Continuous
-    uint32_t m_nFrameCount = 1;
-    float m_fExposureUs = 10000.0f;
-    float m_fFrameRate = 30.0f;
-    float m_fGainDb = 0.0f;
+    uint32_t m_nWidth = Configuration{}.m_nWidth;
+    uint32_t m_nHeight = Configuration{}.m_nHeight;
+    uint32_t m_nOffsetX = Configuration{}.m_nOffsetX;
+    uint32_t m_nOffsetY = Configuration{}.m_nOffsetY;
+    uint32_t m_nPixelFormat = Configuration{}.m_nPixelFormat;
+    uint32_t m_nAcquisitionMode = Configuration{}.m_nAcquisitionMode;
+    uint32_t m_nFrameCount = Configuration{}.m_nFrameCount;
+    float m_fExposureUs = Configuration{}.m_fExposureUs;
+    float m_fFrameRate = Configuration{}.m_fFrameRate;
+    float m_fGainDb = Configuration{}.m_fGainDb;
     uint32_t m_nTlParamsLocked = 0;
     bool m_bAcquiring = false;
 };

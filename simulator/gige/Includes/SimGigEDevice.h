@@ -13,10 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "KvDeviceRegisters.h"
 #include "KvGvcpCodec.h"
 #include "SimAddressSpace.h"
+#include "SimCameraFeatures.h"
 
-class SimCameraFeatures;
 class SimMemoryBlock;
 
 struct SimPeer {
@@ -50,9 +51,22 @@ struct SimGigEOptions {
     // Message channels announced at bootstrap 0x0900 (the ZE Redeze sends its
     // interrupts on one).
     uint32_t m_nMessageChannels = 0;
-    // Version of our device-specific range it announces: 1.0 has only the
-    // camera identification; the ZE Redeze's blocks came with 1.1.
-    uint32_t m_nExtensionVersion = 0x00010000;
+    // Version of our device-specific range it announces: 1.1 has the camera
+    // identification, reset and flash; the ZE Redeze's blocks came with 1.2.
+    uint32_t m_nExtensionVersion = (1u << 16) | KvDeviceReg::MINOR_RESET_AND_FLASH;
+    // How long a restart (the device reset register) keeps the device silent.
+    std::chrono::milliseconds m_BootDelay{500};
+};
+
+// What the device keeps across a restart (its flash). It starts out as the
+// options say: persistent IP and name from the identity, default configuration.
+struct SimFlash {
+    bool m_bPersistentIp = true;  // false: DHCP/BOOTP
+    uint32_t m_nIp = 0;
+    uint32_t m_nMask = 0;
+    uint32_t m_nGateway = 0;
+    std::string m_sUserName;
+    SimCameraFeatures::Configuration m_Configuration;
 };
 
 class SimGigEDevice {
@@ -74,6 +88,9 @@ public:
     std::optional<SimPeer> Controller() const;
     uint32_t CurrentIp() const;
     bool IsAcquiring() const;
+    // True while the device restarts and answers nothing.
+    bool IsBooting(Clock::time_point now) const;
+    SimFlash Flash() const;
     SimAddressSpace& AddressSpace() { return m_AddressSpace; }
 
 private:
@@ -92,8 +109,17 @@ private:
     uint16_t WriteControlPrivilege(const SimPeer& from, uint32_t value, Clock::time_point now);
     void ExpireHeartbeat(Clock::time_point now);
     void DropControl();
+    uint16_t WriteDeviceControl(uint32_t address, uint32_t value, Clock::time_point now);
+    uint16_t SaveToFlash(uint32_t groups);
+    // Brings every register back as a fresh boot with the flash's contents would.
+    void Restart(Clock::time_point now);
 
     mutable std::mutex m_mLock;
+    const SimGigEOptions m_Options;
+    std::string m_sFirstUrl;
+    std::string m_sSecondUrl;
+    SimFlash m_Flash;
+    Clock::time_point m_tAwake;  // silent before this, while restarting
     Clock::time_point m_tStart;
     SimAddressSpace m_AddressSpace;
     SimMemoryBlock* m_pBootstrap = nullptr;  // owned by m_AddressSpace

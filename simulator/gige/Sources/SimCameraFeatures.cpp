@@ -27,6 +27,26 @@ bool FloatInRange(uint32_t bits, float low, float high, float& out) {
 
 SimCameraFeatures::SimCameraFeatures() = default;
 
+SimCameraFeatures::Configuration SimCameraFeatures::GetConfiguration() const {
+    return {m_nWidth,           m_nHeight,     m_nOffsetX,    m_nOffsetY,   m_nPixelFormat,
+            m_nAcquisitionMode, m_nFrameCount, m_fExposureUs, m_fFrameRate, m_fGainDb};
+}
+
+void SimCameraFeatures::Boot(const Configuration& c) {
+    m_nWidth = c.m_nWidth;
+    m_nHeight = c.m_nHeight;
+    m_nOffsetX = c.m_nOffsetX;
+    m_nOffsetY = c.m_nOffsetY;
+    m_nPixelFormat = c.m_nPixelFormat;
+    m_nAcquisitionMode = c.m_nAcquisitionMode;
+    m_nFrameCount = c.m_nFrameCount;
+    m_fExposureUs = c.m_fExposureUs;
+    m_fFrameRate = c.m_fFrameRate;
+    m_fGainDb = c.m_fGainDb;
+    m_nTlParamsLocked = 0;
+    m_bAcquiring = false;
+}
+
 uint16_t SimCameraFeatures::Read(uint32_t offset, std::span<uint8_t> out) {
     for (size_t i = 0; i < out.size(); i += 4) {
         uint32_t value = 0;

@@ -1,8 +1,9 @@
 #include "SimGigEDevice.h"
 
+#include <algorithm>
+
 #include "KvByteOrder.h"
 #include "KvDeviceRegisters.h"
-#include "SimCameraFeatures.h"
 #include "SimGenICamFile.h"
 #include "SimMemoryBlock.h"
 
@@ -15,8 +16,29 @@ constexpr uint32_t TIMESTAMP_RESET = 0x1;
 constexpr uint32_t TIMESTAMP_LATCH = 0x2;
 constexpr uint32_t DEFAULT_PACKET_SIZE = 1500;
 constexpr uint32_t TICK_FREQUENCY = 1000000000;  // the timestamp counts nanoseconds
+constexpr uint32_t IP_CONFIG_PERSISTENT = 0x1;
+constexpr uint32_t IP_CONFIG_DHCP = 0x2;
+constexpr uint32_t IP_CONFIG_LINK_LOCAL = 0x4;
+// The groups this device's flash keeps. The run-time state of I/O blocks and
+// serial ports belongs to devices that have them.
+constexpr uint32_t FLASH_CAPABILITIES =
+    KvDeviceReg::FLASH_IP | KvDeviceReg::FLASH_NAME | KvDeviceReg::FLASH_CONFIG;
+constexpr uint32_t DEVICE_CONTROL_SIZE =
+    KvDeviceReg::FLASH_CAPABILITIES + 4 - KvDeviceReg::SPECIFIC_BASE;
 
-std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options,
+SimFlash FactoryFlash(const SimDeviceIdentity& id) {
+    SimFlash flash;
+    flash.m_nIp = id.m_nIp;
+    flash.m_nMask = id.m_nMask;
+    flash.m_nGateway = id.m_nGateway;
+    flash.m_sUserName = id.m_sUserName;
+    return flash;
+}
+
+// The bootstrap registers as the device comes up with this flash. Without a
+// persistent IP it asks DHCP/BOOTP; the simulated network's server always hands
+// it the address it was started with.
+std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options, const SimFlash& flash,
                                               const std::string& firstUrl,
                                               const std::string& secondUrl) {
     const SimDeviceIdentity& id = options.m_Identity;
@@ -26,11 +48,22 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options,
     memory->Put32(Reg::MAC_HIGH, (uint32_t{id.m_Mac[0]} << 8) | id.m_Mac[1]);
     memory->Put32(Reg::MAC_LOW, (uint32_t{id.m_Mac[2]} << 24) | (uint32_t{id.m_Mac[3]} << 16) |
                                     (uint32_t{id.m_Mac[4]} << 8) | id.m_Mac[5]);
-    memory->Put32(Reg::IP_CONFIG_OPTIONS, 0x00000007);  // persistent, DHCP, link-local
-    memory->Put32(Reg::IP_CONFIG_CURRENT, 0x00000001);  // persistent
-    memory->Put32(Reg::CURRENT_IP, id.m_nIp);
-    memory->Put32(Reg::CURRENT_MASK, id.m_nMask);
-    memory->Put32(Reg::CURRENT_GATEWAY, id.m_nGateway);
+    memory->Put32(Reg::IP_CONFIG_OPTIONS,
+                  IP_CONFIG_PERSISTENT | IP_CONFIG_DHCP | IP_CONFIG_LINK_LOCAL);
+    if (flash.m_bPersistentIp) {
+        memory->Put32(Reg::IP_CONFIG_CURRENT, IP_CONFIG_PERSISTENT);
+        memory->Put32(Reg::CURRENT_IP, flash.m_nIp);
+        memory->Put32(Reg::CURRENT_MASK, flash.m_nMask);
+        memory->Put32(Reg::CURRENT_GATEWAY, flash.m_nGateway);
+        memory->Put32(Reg::PERSISTENT_IP, flash.m_nIp);
+        memory->Put32(Reg::PERSISTENT_MASK, flash.m_nMask);
+        memory->Put32(Reg::PERSISTENT_GATEWAY, flash.m_nGateway);
+    } else {
+        memory->Put32(Reg::IP_CONFIG_CURRENT, IP_CONFIG_DHCP | IP_CONFIG_LINK_LOCAL);
+        memory->Put32(Reg::CURRENT_IP, id.m_nIp);
+        memory->Put32(Reg::CURRENT_MASK, id.m_nMask);
+        memory->Put32(Reg::CURRENT_GATEWAY, id.m_nGateway);
+    }
     memory->PutText(Reg::MANUFACTURER_NAME, Reg::NAME_FIELD_SIZE, id.m_sManufacturer);
     memory->PutText(Reg::MODEL_NAME, Reg::NAME_FIELD_SIZE, id.m_sModel);
     memory->PutText(Reg::DEVICE_VERSION, Reg::NAME_FIELD_SIZE, id.m_sDeviceVersion);
@@ -38,7 +71,7 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options,
     memory->PutText(Reg::MANUFACTURER_INFO, Reg::MANUFACTURER_INFO_SIZE,
                     KvDeviceReg::EXTENSION_MARKER + id.m_sManufacturerInfo);
     memory->PutText(Reg::SERIAL_NUMBER, Reg::SHORT_FIELD_SIZE, id.m_sSerialNumber);
-    memory->PutText(Reg::USER_NAME, Reg::SHORT_FIELD_SIZE, id.m_sUserName);
+    memory->PutText(Reg::USER_NAME, Reg::SHORT_FIELD_SIZE, flash.m_sUserName);
     memory->PutText(Reg::FIRST_URL, Reg::URL_SIZE, firstUrl);
     memory->PutText(Reg::SECOND_URL, Reg::URL_SIZE, secondUrl);
     memory->Put32(Reg::NETWORK_INTERFACES, 1);
@@ -64,7 +97,11 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options,
 }  // namespace
 
 SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point start)
-    : m_tStart(start), m_tLastContact(start) {
+    : m_Options(options),
+      m_Flash(FactoryFlash(options.m_Identity)),
+      m_tAwake(start),
+      m_tStart(start),
+      m_tLastContact(start) {
     const std::string_view xml = SimGenICamXml();
     const std::span<const uint8_t> xmlBytes(reinterpret_cast<const uint8_t*>(xml.data()),
                                             xml.size());
@@ -75,8 +112,9 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
         SimLocalUrl("KvSimGigE.zip", ZIP_XML_ADDRESS, static_cast<uint32_t>(zip.size()));
     const bool zipFirst = options.m_eXml == SimXmlVariant::ZIP;
 
-    auto bootstrap =
-        MakeBootstrap(options, zipFirst ? zipUrl : plainUrl, zipFirst ? plainUrl : zipUrl);
+    m_sFirstUrl = zipFirst ? zipUrl : plainUrl;
+    m_sSecondUrl = zipFirst ? plainUrl : zipUrl;
+    auto bootstrap = MakeBootstrap(options, m_Flash, m_sFirstUrl, m_sSecondUrl);
     m_pBootstrap = bootstrap.get();
     m_AddressSpace.AddBlock(std::move(bootstrap));
 
@@ -89,10 +127,12 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
     files->PutBytes(ZIP_XML_ADDRESS, zip);
     m_AddressSpace.AddBlock(std::move(files));
 
-    auto info = std::make_unique<SimMemoryBlock>(KvDeviceReg::SPECIFIC_BASE, 8);
+    // Reset and save-to-flash read 0; writes to them are the device's to act on.
+    auto info = std::make_unique<SimMemoryBlock>(KvDeviceReg::SPECIFIC_BASE, DEVICE_CONTROL_SIZE);
     info->Put32(KvDeviceReg::EXTENSION_VERSION, options.m_nExtensionVersion);
     info->Put32(KvDeviceReg::CAMERA_ID,
                 KvDeviceReg::PackCameraId(options.m_nCameraIdFirst, options.m_nCameraIdSecond));
+    info->Put32(KvDeviceReg::FLASH_CAPABILITIES, FLASH_CAPABILITIES);
     m_AddressSpace.AddBlock(std::move(info));
 }
 
@@ -111,6 +151,16 @@ uint32_t SimGigEDevice::CurrentIp() const {
 bool SimGigEDevice::IsAcquiring() const {
     std::lock_guard lock(m_mLock);
     return m_pCamera->IsAcquiring();
+}
+
+bool SimGigEDevice::IsBooting(Clock::time_point now) const {
+    std::lock_guard lock(m_mLock);
+    return now < m_tAwake;
+}
+
+SimFlash SimGigEDevice::Flash() const {
+    std::lock_guard lock(m_mLock);
+    return m_Flash;
 }
 
 void SimGigEDevice::Tick(Clock::time_point now) {
@@ -137,6 +187,9 @@ void SimGigEDevice::DropControl() {
 
 Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::time_point now) {
     std::lock_guard lock(m_mLock);
+    if (now < m_tAwake) {
+        return {};  // restarting: nothing listens yet
+    }
     ExpireHeartbeat(now);
     const auto command = ParseCommand(packet);
     if (!command) {
@@ -283,8 +336,11 @@ Bytes SimGigEDevice::WriteMemory(const Command& command, const SimPeer& from,
     if (uint64_t{address} + data.size() > Reg::BOOTSTRAP_END && address < Reg::BOOTSTRAP_END) {
         return EncodeWriteMemAck(Status::INVALID_ADDRESS, id, 0);
     }
-    if (address < Reg::BOOTSTRAP_END) {
-        // Word by word, so that the privilege and timestamp registers keep their rules.
+    const bool deviceControl =
+        address >= KvDeviceReg::SPECIFIC_BASE && address < KvDeviceReg::DEVICE_CONTROL_END;
+    if (address < Reg::BOOTSTRAP_END || deviceControl) {
+        // Word by word, so that the privilege, timestamp, reset and flash
+        // registers keep their rules.
         for (size_t i = 0; i < data.size(); i += 4) {
             const uint16_t status = WriteWord(from, address + static_cast<uint32_t>(i),
                                               KvBigEndian::Get32(&data[i]), now);
@@ -332,10 +388,57 @@ uint16_t SimGigEDevice::WriteWord(const SimPeer& from, uint32_t address, uint32_
             // The test-packet bit fires once and does not stay set.
             value &= ~0x80000000u;
             break;
+        case KvDeviceReg::DEVICE_RESET:
+        case KvDeviceReg::FLASH_SAVE:
+            return WriteDeviceControl(address, value, now);
         default:
             break;
     }
     return m_AddressSpace.Write32(address, value);
+}
+
+uint16_t SimGigEDevice::WriteDeviceControl(uint32_t address, uint32_t value,
+                                           Clock::time_point now) {
+    if (address == KvDeviceReg::FLASH_SAVE) {
+        return SaveToFlash(value);
+    }
+    if (value != KvDeviceReg::DEVICE_RESET_KEY) {
+        return Status::INVALID_PARAMETER;
+    }
+    // The write is acknowledged (the answer is built from this status), then
+    // the device is gone until it has booted.
+    Restart(now);
+    m_tAwake = now + m_Options.m_BootDelay;
+    return Status::SUCCESS;
+}
+
+uint16_t SimGigEDevice::SaveToFlash(uint32_t groups) {
+    if (groups & ~FLASH_CAPABILITIES) {
+        return Status::INVALID_PARAMETER;  // nothing is kept when a group cannot be
+    }
+    m_Flash.m_bPersistentIp = groups & KvDeviceReg::FLASH_IP;
+    if (m_Flash.m_bPersistentIp) {
+        m_Flash.m_nIp = m_pBootstrap->Get32(Reg::CURRENT_IP);
+        m_Flash.m_nMask = m_pBootstrap->Get32(Reg::CURRENT_MASK);
+        m_Flash.m_nGateway = m_pBootstrap->Get32(Reg::CURRENT_GATEWAY);
+    }
+    m_Flash.m_sUserName.clear();
+    if (groups & KvDeviceReg::FLASH_NAME) {
+        const auto field = m_pBootstrap->View(Reg::USER_NAME, Reg::SHORT_FIELD_SIZE);
+        m_Flash.m_sUserName.assign(field.begin(), std::find(field.begin(), field.end(), 0));
+    }
+    m_Flash.m_Configuration = (groups & KvDeviceReg::FLASH_CONFIG)
+                                  ? m_pCamera->GetConfiguration()
+                                  : SimCameraFeatures::Configuration{};
+    return Status::SUCCESS;
+}
+
+void SimGigEDevice::Restart(Clock::time_point now) {
+    m_Controller.reset();
+    const auto fresh = MakeBootstrap(m_Options, m_Flash, m_sFirstUrl, m_sSecondUrl);
+    m_pBootstrap->PutBytes(0, fresh->View(0, Reg::BOOTSTRAP_END));
+    m_pCamera->Boot(m_Flash.m_Configuration);
+    m_tStart = now;
 }
 
 uint16_t SimGigEDevice::WriteControlPrivilege(const SimPeer& from, uint32_t value,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "KvByteOrder.h"
@@ -252,4 +254,128 @@ TEST_F(Device, TimestampLatchesTheDeviceClock) {
     Read(Reg::TIMESTAMP_VALUE_HIGH, high);
     Read(Reg::TIMESTAMP_VALUE_LOW, low);
     EXPECT_EQ((uint64_t{high} << 32) | low, 1500000000u);
+}
+
+namespace {
+
+std::string UserName(const Bytes& field) {
+    return std::string(field.begin(), std::find(field.begin(), field.end(), 0));
+}
+
+}  // namespace
+
+TEST_F(Device, ResetIsAcknowledgedThenSilentUntilBootedWithoutController) {
+    const uint32_t F = KvDeviceReg::FEATURES_BASE;
+    EXPECT_EQ(Write(KvDeviceReg::DEVICE_RESET, KvDeviceReg::DEVICE_RESET_KEY),
+              Status::ACCESS_DENIED)
+        << "only the controller may restart the device";
+    ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
+    ASSERT_EQ(Write(F + SimCameraFeatures::WIDTH, 320), Status::SUCCESS);
+    ASSERT_EQ(Write(F + SimCameraFeatures::ACQUISITION_START, 1), Status::SUCCESS);
+    EXPECT_EQ(Write(KvDeviceReg::DEVICE_RESET, 1), Status::INVALID_PARAMETER)
+        << "a stray value does not restart the device";
+    EXPECT_EQ(m_Device.Controller(), HOST_A);
+
+    EXPECT_EQ(Write(KvDeviceReg::DEVICE_RESET, KvDeviceReg::DEVICE_RESET_KEY), Status::SUCCESS);
+    EXPECT_FALSE(m_Device.Controller());
+    EXPECT_FALSE(m_Device.IsAcquiring());
+    const SimGigEOptions defaults;
+    m_tNow += defaults.m_BootDelay - 1ms;
+    EXPECT_FALSE(Send(EncodeDiscoveryCommand(NextId(), false)).m_bAnswered) << "still booting";
+
+    m_tNow += 1ms;
+    uint32_t value = 0;
+    ASSERT_EQ(Read(Reg::CCP, value), Status::SUCCESS);
+    EXPECT_EQ(value, Ccp::RELEASED);
+    ASSERT_EQ(Read(F + SimCameraFeatures::WIDTH, value), Status::SUCCESS);
+    EXPECT_EQ(value, 640u) << "an unsaved configuration is gone";
+    EXPECT_EQ(Write(Reg::CCP, Ccp::CONTROL, HOST_B), Status::SUCCESS) << "anyone may take over";
+}
+
+TEST_F(Device, FlashKeepsTheGroupsAskedForAcrossAReset) {
+    const uint32_t F = KvDeviceReg::FEATURES_BASE;
+    const SimDeviceIdentity factory;
+    uint32_t capabilities = 0;
+    ASSERT_EQ(Read(KvDeviceReg::FLASH_CAPABILITIES, capabilities), Status::SUCCESS);
+    EXPECT_EQ(capabilities,
+              KvDeviceReg::FLASH_IP | KvDeviceReg::FLASH_NAME | KvDeviceReg::FLASH_CONFIG);
+
+    auto change = [&] {
+        ForceIpRequest request;
+        request.m_Mac = factory.m_Mac;
+        request.m_nIp = 0x7F0000B5;
+        request.m_nMask = 0xFFFFFF00;
+        ASSERT_EQ(Send(EncodeForceIpCommand(NextId(), request)).m_Header.m_nStatus,
+                  Status::SUCCESS);
+        ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
+        const uint8_t name[16] = {'l', 'i', 'n', 'e', '-', '7'};
+        ASSERT_EQ(Send(EncodeWriteMemCommand(NextId(), Reg::USER_NAME, name)).m_Header.m_nStatus,
+                  Status::SUCCESS);
+        ASSERT_EQ(Write(F + SimCameraFeatures::WIDTH, 320), Status::SUCCESS);
+        ASSERT_EQ(Write(F + SimCameraFeatures::GAIN, std::bit_cast<uint32_t>(6.0f)),
+                  Status::SUCCESS);
+    };
+    auto reset = [&] {
+        ASSERT_EQ(Write(KvDeviceReg::DEVICE_RESET, KvDeviceReg::DEVICE_RESET_KEY), Status::SUCCESS);
+        m_tNow += 1h;
+    };
+    struct Seen {
+        uint32_t m_nIp, m_nIpConfig, m_nPersistentIp, m_nWidth, m_nGain;
+        std::string m_sName;
+    };
+    auto seen = [&] {
+        Seen s{};
+        Read(Reg::CURRENT_IP, s.m_nIp);
+        Read(Reg::IP_CONFIG_CURRENT, s.m_nIpConfig);
+        Read(Reg::PERSISTENT_IP, s.m_nPersistentIp);
+        Read(F + SimCameraFeatures::WIDTH, s.m_nWidth);
+        Read(F + SimCameraFeatures::GAIN, s.m_nGain);
+        Bytes name;
+        ReadMem(Reg::USER_NAME, Reg::SHORT_FIELD_SIZE, &name);
+        s.m_sName = UserName(name);
+        return s;
+    };
+
+    // Everything kept.
+    change();
+    ASSERT_EQ(Write(KvDeviceReg::FLASH_SAVE,
+                    KvDeviceReg::FLASH_IP | KvDeviceReg::FLASH_NAME | KvDeviceReg::FLASH_CONFIG),
+              Status::SUCCESS);
+    ASSERT_EQ(Write(F + SimCameraFeatures::WIDTH, 480), Status::SUCCESS) << "after the save";
+    reset();
+    Seen s = seen();
+    EXPECT_EQ(s.m_nIp, 0x7F0000B5u);
+    EXPECT_EQ(s.m_nPersistentIp, 0x7F0000B5u);
+    EXPECT_EQ(s.m_nIpConfig, 0x1u) << "persistent IP";
+    EXPECT_EQ(s.m_sName, "line-7");
+    EXPECT_EQ(s.m_nWidth, 320u) << "the saved value, not the one written after the save";
+    EXPECT_EQ(s.m_nGain, std::bit_cast<uint32_t>(6.0f));
+
+    // Nothing kept: DHCP (the factory address), no name, the default configuration.
+    change();
+    ASSERT_EQ(Write(KvDeviceReg::FLASH_SAVE, 0), Status::SUCCESS);
+    reset();
+    s = seen();
+    EXPECT_EQ(s.m_nIp, factory.m_nIp);
+    EXPECT_EQ(s.m_nIpConfig, 0x6u) << "DHCP and link-local";
+    EXPECT_EQ(s.m_nPersistentIp, 0u);
+    EXPECT_EQ(s.m_sName, "");
+    EXPECT_EQ(s.m_nWidth, 640u);
+    EXPECT_EQ(s.m_nGain, std::bit_cast<uint32_t>(0.0f));
+
+    // A group the device cannot keep refuses the whole save.
+    change();
+    for (uint32_t groups : {KvDeviceReg::FLASH_NAME | KvDeviceReg::FLASH_STATE, 0x10u}) {
+        EXPECT_EQ(Write(KvDeviceReg::FLASH_SAVE, groups), Status::INVALID_PARAMETER) << groups;
+    }
+    EXPECT_EQ(m_Device.Flash().m_sUserName, "") << "the flash is untouched";
+
+    // Memory writes reach the same rules as register writes.
+    ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
+    uint8_t word[4] = {};
+    KvBigEndian::Put32(word, KvDeviceReg::FLASH_NAME);
+    ASSERT_EQ(
+        Send(EncodeWriteMemCommand(NextId(), KvDeviceReg::FLASH_SAVE, word)).m_Header.m_nStatus,
+        Status::SUCCESS);
+    EXPECT_EQ(m_Device.Flash().m_sUserName, "line-7");
 }

@@ -9,6 +9,13 @@
 // device; parameter 24 tells callers which kind of connection they hold.
 //
 // Device parameters (identifiers of this repository):
+//   6 to 11, 20, 21       integers, the connection's timing (ranges in
+//                         KvDevice.cpp, queried by the options pages): 6 answer
+//                         time-out, 7 first packet time-out, 8 packet time-out,
+//                         9 request time-out (ms), 10 command retry count, 11
+//                         packet size (bytes), 20 heartbeat interval and 21
+//                         expiration (ms; 0 or at least 500). Connect takes the
+//                         entry's values into them and refuses one outside.
 //   15 "Communication Mode"   integer, read-only: the communication mode the
 //                             connection speaks (the entry's GigE Vision mode,
 //                             GigE Vision sockets when the entry names none);
@@ -47,6 +54,14 @@ class KvConfig;
 class KvDeviceExtension;
 
 namespace KvDeviceParam {
+inline constexpr uint32_t ANSWER_TIMEOUT = 6;
+inline constexpr uint32_t FIRST_PACKET_TIMEOUT = 7;
+inline constexpr uint32_t PACKET_TIMEOUT = 8;
+inline constexpr uint32_t REQUEST_TIMEOUT = 9;
+inline constexpr uint32_t RETRY_COUNT = 10;
+inline constexpr uint32_t PACKET_SIZE = 11;
+inline constexpr uint32_t HEARTBEAT_INTERVAL = 20;
+inline constexpr uint32_t HEARTBEAT_EXPIRATION = 21;
 inline constexpr uint32_t COMMUNICATION_MODE = 15;
 inline constexpr uint32_t DEVICE_NAME = 16;
 inline constexpr uint32_t CONNECTION_LOSSES = 19;
@@ -92,10 +107,13 @@ public:
     bool IsConnected() const;
     uint32_t GetConnectFlags() const { return m_nFlags; }
 
-    // The plain GigE Vision control channel offers no way to reset a device
-    // nor to keep its configuration or state: both answer 26 until our device
-    // protocol carries them. SaveConfiguration keeps the name (parameter 16)
-    // in the device's user-name register.
+    // Our device (the extension marker) restarts through its reset register and
+    // keeps IP address, name, configuration and state in its flash (a false
+    // flag boots that group with its default); groups the device cannot keep
+    // answer 26 and nothing is saved. After Reset the connection is closed:
+    // connect again once the device answers. Other devices offer neither over
+    // the plain control channel: Reset answers 26, and SaveConfiguration can
+    // only put the name (parameter 16) into the user-name register.
     KvResult Reset();
     KvResult SaveConfiguration(bool saveIp, bool saveName, bool saveConfig, bool saveState);
 

@@ -39,8 +39,9 @@ constexpr IntegerParameter INTEGER_PARAMETERS[] = {
      "Times a command is sent again after its acknowledge timed out"},
     {KvConfigParam::HEARTBEAT_INTERVAL, "Heartbeat Interval", 100, INT32_LIMIT, 1000,
      "Time between two heartbeats of a controlling connection (ms)"},
-    {KvConfigParam::HEARTBEAT_EXPIRATION, "Heartbeat Expiration", 500, INT32_LIMIT, 3000,
-     "Time after which a device without heartbeat drops its controller (ms)"},
+    {KvConfigParam::HEARTBEAT_EXPIRATION, "Heartbeat Expiration", 0, INT32_LIMIT, 3000,
+     "Time after which a device without heartbeat drops its controller (ms); 0 keeps the "
+     "device's own"},
     {KvConfigParam::MULTI_TARGET_MODE, "Multi-target Mode", 0, 2, 0,
      "0 unicast, 1 multicast, 2 multi-unicast"},
     {KvConfigParam::MASTER, "Master", 0, 1, 1,

@@ -33,6 +33,47 @@ KvString WithoutBrackets(const KvString& text) {
     return KvString(s);
 }
 
+// The connection's timing: the limits the options pages check the user's
+// values against, and what Connect accepts from an entry. An acknowledge is due
+// within a minute at the very most; a whole image may take ten (long exposures,
+// triggers); a packet is a whole IP datagram, from the 576 bytes every host
+// takes to the 16-bit limit of the stream packet size; the heartbeat beats at
+// least every minute, and the device may wait up to ten before it drops its
+// controller (0: the expiration is left to the device).
+struct TimingParameter {
+    uint32_t m_nId;
+    uint32_t m_nConfigId;
+    const char* m_pName;
+    int64_t m_nMin;
+    int64_t m_nMax;
+    int64_t m_nDefault;
+    const char* m_pDescription;
+};
+
+constexpr int64_t MINUTE_MS = 60000;
+constexpr int64_t SHORTEST_EXPIRATION_MS = 500;
+
+constexpr TimingParameter TIMING_PARAMETERS[] = {
+    {KvDeviceParam::ANSWER_TIMEOUT, Cfg::ANSWER_TIMEOUT, "Answer Timeout", 1, MINUTE_MS, 500,
+     "Time to wait for the acknowledge of a command (ms)"},
+    {KvDeviceParam::FIRST_PACKET_TIMEOUT, Cfg::FIRST_PACKET_TIMEOUT, "First Packet Timeout", 0,
+     10 * MINUTE_MS, 0,
+     "Time to wait for the first packet of an image (ms); 0 leaves it to the request time-out"},
+    {KvDeviceParam::PACKET_TIMEOUT, Cfg::PACKET_TIMEOUT, "Packet Timeout", 1, MINUTE_MS, 500,
+     "Time to wait between two packets of an image (ms)"},
+    {KvDeviceParam::REQUEST_TIMEOUT, Cfg::REQUEST_TIMEOUT, "Request Timeout", 1, 10 * MINUTE_MS,
+     5000, "Time to wait for a whole image (ms)"},
+    {KvDeviceParam::RETRY_COUNT, Cfg::RETRY_COUNT, "Command Retry Count", 0, 100, 3,
+     "Times a command is sent again after its acknowledge timed out"},
+    {KvDeviceParam::PACKET_SIZE, Cfg::PACKET_SIZE, "Packet Size", 576, 65535, 1500,
+     "Size of a stream packet as a whole IP datagram (bytes)"},
+    {KvDeviceParam::HEARTBEAT_INTERVAL, Cfg::HEARTBEAT_INTERVAL, "Heartbeat Interval", 100,
+     MINUTE_MS, 1000, "Time between two heartbeats of a controlling connection (ms)"},
+    {KvDeviceParam::HEARTBEAT_EXPIRATION, Cfg::HEARTBEAT_EXPIRATION, "Heartbeat Expiration", 0,
+     10 * MINUTE_MS, 3000,
+     "Time after which a device without heartbeat drops its controller (ms): 0, or 500 and more"},
+};
+
 template <typename T>
 T ReadOr(const KvConfig& config, uint32_t id, T fallback) {
     T value{};
@@ -52,6 +93,11 @@ KvDevice::~KvDevice() {
 
 void KvDevice::RegisterParameters() {
     using namespace KvDeviceParam;
+    for (const TimingParameter& t : TIMING_PARAMETERS) {
+        AddParameter(t.m_pName, KvParameterType::INT64, t.m_nId, t.m_pDescription);
+        SetParameterRange(t.m_nId, t.m_nMin, t.m_nMax);
+        SetParameterDefault(t.m_nId, t.m_nDefault);
+    }
     AddParameter("Communication Mode", KvParameterType::INT64, COMMUNICATION_MODE,
                  "Communication mode of the connection; 0 while not connected");
     AddParameter("Device Name", KvParameterType::TEXT, DEVICE_NAME,
@@ -75,10 +121,17 @@ void KvDevice::RegisterParameters() {
 }
 
 KvResult KvDevice::OnParameterSet(uint32_t, uint32_t id, const KvString& name, bool,
-                                  const KvString&, int64_t, double) {
+                                  const KvString&, int64_t intValue, double) {
     if (IsReadOnlyForUsers(id) && !t_bInternalStore) {
         return KV_ERROR("The device parameter \"" + name.str() + "\" is read-only",
                         KvCode::READ_ONLY);
+    }
+    // A device needs some time to tell a late heartbeat from a lost controller.
+    if (id == KvDeviceParam::HEARTBEAT_EXPIRATION && intValue > 0 &&
+        intValue < SHORTEST_EXPIRATION_MS) {
+        return KV_ERROR(
+            "Heartbeat expiration " + std::to_string(intValue) + " ms: 0, or at least 500 ms",
+            KvCode::INVALID_ARGUMENT);
     }
     return KvCode::OK;
 }
@@ -106,10 +159,24 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
     const int64_t mode = ReadOr<int64_t>(config, Cfg::COMMUNICATION_MODE, 0);
     const bool slave = ReadOr<int64_t>(config, Cfg::MULTI_TARGET_MODE, 0) == MULTICAST &&
                        ReadOr<int64_t>(config, Cfg::MASTER, 1) == 0;
+    for (const TimingParameter& t : TIMING_PARAMETERS) {
+        const int64_t value = ReadOr<int64_t>(config, t.m_nConfigId, t.m_nDefault);
+        if (SetParameter(t.m_nId, value) != KvCode::OK) {
+            return KV_ERROR("The configuration's " + std::string(t.m_pName) + " " +
+                                std::to_string(value) + " is not one this device accepts (" +
+                                std::to_string(t.m_nMin) + " to " + std::to_string(t.m_nMax) + ")",
+                            KvCode::INVALID_ARGUMENT);
+        }
+    }
+    auto timing = [this](uint32_t id) {
+        int64_t value = 0;
+        GetParameter(id, value);
+        return static_cast<uint32_t>(value);
+    };
 
     GvcpClient& client = *m_pClient;
-    client.SetAnswerTimeout(ReadOr<uint32_t>(config, Cfg::ANSWER_TIMEOUT, 500));
-    client.SetRetryCount(ReadOr<uint32_t>(config, Cfg::RETRY_COUNT, 3));
+    client.SetAnswerTimeout(timing(KvDeviceParam::ANSWER_TIMEOUT));
+    client.SetRetryCount(timing(KvDeviceParam::RETRY_COUNT));
     uint16_t commandPort = 0;
     GetParameter(KvDeviceParam::COMMAND_PORT, commandPort);
     if (client.Open(ip, "", Gvcp::PORT, commandPort) != KvCode::OK) {
@@ -137,8 +204,16 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
         return fail(client);
     }
     m_bLost = false;
-    const uint32_t interval = ReadOr<uint32_t>(config, Cfg::HEARTBEAT_INTERVAL, 1000);
-    const uint32_t expiration = ReadOr<uint32_t>(config, Cfg::HEARTBEAT_EXPIRATION, 3000);
+    const uint32_t interval = timing(KvDeviceParam::HEARTBEAT_INTERVAL);
+    uint32_t expiration = timing(KvDeviceParam::HEARTBEAT_EXPIRATION);
+    // 0 keeps the device's own heartbeat timeout, and the loss is judged by it.
+    if (expiration == 0 &&
+        client.ReadRegister(Gvcp::Reg::HEARTBEAT_TIMEOUT, expiration) != KvCode::OK) {
+        if (client.HasControl()) {
+            client.ReleaseControl();
+        }
+        return fail(client);
+    }
     if (interval > 0 && client.StartHeartbeat(interval, expiration, [this](KvResult code) {
             OnLoss(code);
         }) != KvCode::OK) {
@@ -253,16 +328,45 @@ KvResult KvDevice::Reset() {
     if (const KvResult r = CheckConnected(); r != KvCode::OK) {
         return r;
     }
-    return KV_ERROR("The device offers no reset over its control channel", KvCode::NOT_SUPPORTED);
+    if (!m_bOurDevice) {
+        return KV_ERROR("The device offers no reset over its control channel",
+                        KvCode::NOT_SUPPORTED);
+    }
+    if (m_pClient->WriteRegister(KvDeviceReg::DEVICE_RESET, KvDeviceReg::DEVICE_RESET_KEY) !=
+        KvCode::OK) {
+        return SetErrorInfo(*m_pClient);
+    }
+    // The device has dropped us and is booting: nothing is left to release,
+    // and its silence is no loss to report.
+    m_bLost = true;
+    Disconnect();
+    ClearErrorInfo();
+    return KvCode::OK;
 }
 
 KvResult KvDevice::SaveConfiguration(bool saveIp, bool saveName, bool saveConfig, bool saveState) {
     if (const KvResult r = CheckConnected(); r != KvCode::OK) {
         return r;
     }
-    if (saveIp || saveConfig || saveState) {
-        return KV_ERROR("The device cannot keep its IP address, configuration or state",
-                        KvCode::NOT_SUPPORTED);
+    const uint32_t groups =
+        (saveIp ? KvDeviceReg::FLASH_IP : 0) | (saveName ? KvDeviceReg::FLASH_NAME : 0) |
+        (saveConfig ? KvDeviceReg::FLASH_CONFIG : 0) | (saveState ? KvDeviceReg::FLASH_STATE : 0);
+    uint32_t kept = KvDeviceReg::FLASH_NAME;  // other devices: the user-name register only
+    if (m_bOurDevice &&
+        m_pClient->ReadRegister(KvDeviceReg::FLASH_CAPABILITIES, kept) != KvCode::OK) {
+        return SetErrorInfo(*m_pClient);
+    }
+    if (const uint32_t missing = groups & ~kept; missing != 0) {
+        std::string what;
+        for (const auto& [bit, text] : {std::pair{KvDeviceReg::FLASH_IP, "IP address"},
+                                        {KvDeviceReg::FLASH_NAME, "name"},
+                                        {KvDeviceReg::FLASH_CONFIG, "configuration"},
+                                        {KvDeviceReg::FLASH_STATE, "state"}}) {
+            if (missing & bit) {
+                what += (what.empty() ? "" : ", ") + std::string(text);
+            }
+        }
+        return KV_ERROR("The device cannot keep its " + what, KvCode::NOT_SUPPORTED);
     }
     if (saveName) {
         KvString name;
@@ -276,6 +380,9 @@ KvResult KvDevice::SaveConfiguration(bool saveIp, bool saveName, bool saveConfig
         if (m_pClient->WriteMemory(Gvcp::Reg::USER_NAME, field) != KvCode::OK) {
             return SetErrorInfo(*m_pClient);
         }
+    }
+    if (m_bOurDevice && m_pClient->WriteRegister(KvDeviceReg::FLASH_SAVE, groups) != KvCode::OK) {
+        return SetErrorInfo(*m_pClient);
     }
     return KvCode::OK;
 }

@@ -75,9 +75,9 @@ KvResult KvDevice::OpenRedeze() {
         if (m_pClient->ReadRegister(KvDeviceReg::EXTENSION_VERSION, version) != KvCode::OK) {
             return SetErrorInfo(*m_pClient);
         }
-        // Serial ports and I/O blocks came with 1.1; another major is another protocol.
+        // Serial ports and I/O blocks came with 1.2; another major is another protocol.
         r.m_bOurs = (version >> 16) == (KvDeviceReg::EXTENSION_VERSION_VALUE >> 16) &&
-                    (version & 0xFFFF) >= 1;
+                    (version & 0xFFFF) >= KvDeviceReg::MINOR_SERIAL_AND_IO;
     }
     if (r.m_Extensions.find(8192) == r.m_Extensions.end()) {
         r.m_Extensions[8192] = MakeDeviceInfoExtension();

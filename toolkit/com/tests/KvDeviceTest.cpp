@@ -83,7 +83,6 @@ TEST(KvDevice, ConnectTakesControlAndDisconnectReleasesIt) {
     EXPECT_EQ(id[1], 3);
     EXPECT_EQ(id[2], 0);
 
-    EXPECT_EQ(device.Reset(), KvCode::NOT_SUPPORTED);
     device.SetParameter(KvDeviceParam::DEVICE_NAME, KvString("line-4"));
     ASSERT_EQ(device.SaveConfiguration(false, true, false, false), KvCode::OK);
     ASSERT_EQ(device.ReadMemory(Gvcp::Reg::USER_NAME, back, &count), KvCode::OK);
@@ -217,4 +216,62 @@ TEST(KvDevice, SetIpOnConnectGivesTheDeviceTheEntryAddress) {
         << device.GetInfoString().str();
     EXPECT_EQ(sim.m_Device.CurrentIp(), 0x7F00004Bu);
     EXPECT_EQ(device.GetConnectFlags(), KvDevice::FLAG_SET_IP_ON_CONNECT);
+}
+
+TEST(KvDevice, TimingParametersHaveTheRangesTheOptionsPagesCheckAgainst) {
+    KvDevice device;  // default-constructed, as the options pages keep one
+    namespace D = KvDeviceParam;
+    for (uint32_t id :
+         {D::ANSWER_TIMEOUT, D::RETRY_COUNT, D::FIRST_PACKET_TIMEOUT, D::PACKET_TIMEOUT,
+          D::REQUEST_TIMEOUT, D::PACKET_SIZE, D::HEARTBEAT_INTERVAL, D::HEARTBEAT_EXPIRATION}) {
+        int64_t min = -1, max = -1, value = -1;
+        ASSERT_EQ(device.GetParameterRange(id, min, max), KvCode::OK) << id;
+        ASSERT_EQ(device.GetParameter(id, value), KvCode::OK) << id;
+        EXPECT_LE(min, value) << id;
+        EXPECT_LE(value, max) << id;
+        EXPECT_EQ(device.SetParameter(id, max + 1), KvCode::INVALID_ARGUMENT) << id;
+        EXPECT_EQ(device.SetParameter(id, min), KvCode::OK) << id;
+    }
+    // Heartbeat expiration: 0 (the device's own) or from 500 on.
+    int64_t min = -1, max = -1;
+    device.GetParameterRange(D::HEARTBEAT_EXPIRATION, min, max);
+    EXPECT_EQ(min, 0);
+    for (const auto& [value, result] : {std::pair<int64_t, KvResult>{0, KvCode::OK},
+                                        {1, KvCode::INVALID_ARGUMENT},
+                                        {499, KvCode::INVALID_ARGUMENT},
+                                        {500, KvCode::OK},
+                                        {max, KvCode::OK}}) {
+        EXPECT_EQ(device.SetParameter(D::HEARTBEAT_EXPIRATION, value), result) << value;
+    }
+    int64_t kept = -1;
+    device.GetParameter(D::HEARTBEAT_EXPIRATION, kept);
+    EXPECT_EQ(kept, max) << "a refused value changes nothing";
+}
+
+TEST(KvDevice, ConnectTakesTheEntryTimingAndRefusesWhatTheDeviceCannotUse) {
+    GvcpTestDevice sim("127.0.0.186");
+    KvConfig config;
+    Entry(config, "127.0.0.186", 0, 1, 200, 0);  // expiration 0: the device's own
+    KvDevice device;
+    ASSERT_EQ(device.Connect(config), KvCode::OK) << device.GetInfoString().str();
+    EXPECT_EQ(Param(device, KvDeviceParam::ANSWER_TIMEOUT), 200);
+    EXPECT_EQ(Param(device, KvDeviceParam::HEARTBEAT_INTERVAL), 200);
+    uint32_t timeout = 0;
+    ASSERT_EQ(device.ReadRegister(Gvcp::Reg::HEARTBEAT_TIMEOUT, &timeout), KvCode::OK);
+    EXPECT_EQ(timeout, Gvcp::DEFAULT_HEARTBEAT_TIMEOUT_MS) << "the device keeps its own";
+    ASSERT_EQ(device.Disconnect(), KvCode::OK);
+
+    // The configuration takes these; the device refuses to run with them.
+    for (const auto& [id, value] : {std::pair<uint32_t, int64_t>{PACKET_TIMEOUT, 0},
+                                    {HEARTBEAT_EXPIRATION, 300},
+                                    {REQUEST_TIMEOUT, 3600000}}) {
+        KvConfig bad;
+        Entry(bad, "127.0.0.186");
+        ASSERT_EQ(bad.SetParameter(id, value), KvCode::OK) << id;
+        EXPECT_EQ(device.Connect(bad), KvCode::INVALID_ARGUMENT) << id;
+        EXPECT_NE(device.GetInfoString().str().find(std::to_string(value)), std::string::npos)
+            << device.GetInfoString().str();
+        EXPECT_FALSE(device.IsConnected());
+        EXPECT_FALSE(sim.m_Device.Controller().has_value()) << id;
+    }
 }

@@ -23,6 +23,20 @@ public:
     virtual void Write(const void* buffer, int64_t address, int64_t length) = 0;
 };
 
+class IValue;
+
+// The selector relation of the file's pSelected elements: a selector (say
+// GainSelector) chooses which instance of the features it selects (Gain) the
+// device shows. Every node answers it; a node without pSelected is no selector.
+class ISelector : virtual public IBase {
+public:
+    virtual bool IsSelector() const = 0;
+    // The features this node selects, in file order.
+    virtual void GetSelectedFeatures(FeatureList_t& features) const = 0;
+    // The selectors that select this node.
+    virtual void GetSelectingFeatures(FeatureList_t& features) const = 0;
+};
+
 class INode : virtual public IBase {
 public:
     // The node's name; with fullQualified the name space prefix ("Std::" or
@@ -41,6 +55,9 @@ public:
     virtual void GetChildren(NodeList_t& children) const = 0;
     // Drops the cached bytes of the registers this node reads.
     virtual void InvalidateNode() = 0;
+    // The node the file's pAlias names: the same feature under its other
+    // name (a standard feature for a custom one, say); null when there is none.
+    virtual INode* GetAlias() const = 0;
 };
 
 class IValue : virtual public INode {

@@ -62,5 +62,6 @@ using CEnumerationPtr = CPointer<IEnumeration>;
 using CEnumEntryPtr = CPointer<IEnumEntry>;
 using CCommandPtr = CPointer<ICommand>;
 using CPortPtr = CPointer<IPort>;
+using CSelectorPtr = CPointer<ISelector>;
 
 }  // namespace GenApi
