@@ -76,7 +76,11 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
     const bool zipFirst = options.m_eXml == SimXmlVariant::ZIP;
 
     auto bootstrap =
-        MakeBootstrap(options, zipFirst ? zipUrl : plainUrl, zipFirst ? plainUrl : zipUrl);
+        MakeBootstrap(options,
+                      !options.m_sFirstUrlOverride.empty() ? options.m_sFirstUrlOverride
+                      : zipFirst                           ? zipUrl
+                                                           : plainUrl,
+                      zipFirst ? plainUrl : zipUrl);
     m_pBootstrap = bootstrap.get();
     m_AddressSpace.AddBlock(std::move(bootstrap));
 
