@@ -8,6 +8,9 @@ const char* KvToolUsage() {
            "  write-register R V       write V to R\n"
            "  read-memory R COUNT      COUNT bytes from R, in hexadecimal\n"
            "  genicam [FILE]           the device's GenICam XML, unpacked\n"
+           "  gev features             every GenICam feature below Root with its value\n"
+           "  gev get F | set F V      read or write one feature (in its text form)\n"
+           "  gev save FILE | load FILE  the device's configuration with its feature values\n"
            "  --help                   this text\n";
 }
 

@@ -10,6 +10,7 @@
 #include "KvDevice.h"
 #include "KvDeviceFinder.h"
 #include "KvGvcp.h"
+#include "KvToolGev.h"
 #include "KvToolZip.h"
 
 namespace {
@@ -190,6 +191,7 @@ constexpr KvToolCommand COMMANDS[] = {
     {"discover", 0, 0, Discover},          {"info", 0, 0, Info},
     {"read-register", 1, 1, ReadRegister}, {"write-register", 2, 2, WriteRegister},
     {"read-memory", 2, 2, ReadMemory},     {"genicam", 0, 1, GenICam},
+    {"gev", 1, 3, RunKvToolGev},
 };
 
 }  // namespace
