@@ -111,6 +111,10 @@ public:
     // 4 enumeration, 14 any other node or a name the map does not have; 13
     // without GenICam.
     uint32_t GetNodeType(const KvString& name);
+    // The camera's AcquisitionMode value for a mode name ("Continuous",
+    // "SingleFrame", ...; entry names without "EnumEntry_AcquisitionMode_"),
+    // as found at Connect; 18 when the camera does not offer it.
+    KvResult GetAcquisitionModeValue(const KvString& mode, int64_t& value);
     // Writes the XML file as the current source serves it (packed or not).
     KvResult SaveGenICamXML(const KvString& path);
 

@@ -367,6 +367,17 @@ uint32_t KvGigEVisionDevice::GetNodeType(const KvString& name) {
     return 14;
 }
 
+KvResult KvGigEVisionDevice::GetAcquisitionModeValue(const KvString& mode, int64_t& value) {
+    const auto it = m_pImpl->m_AcquisitionModes.find(mode);
+    if (it == m_pImpl->m_AcquisitionModes.end()) {
+        return m_pImpl->Fail(
+            "The acquisition mode \"" + mode.str() + "\" is not supported by the device!",
+            KvCode::INVALID_ARGUMENT, __LINE__);
+    }
+    value = it->second;
+    return KvCode::OK;
+}
+
 // ---- acquisition (not part of the library yet) -----------------------------
 
 KvResult KvGigEVisionDevice::NotYet() {

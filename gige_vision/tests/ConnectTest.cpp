@@ -5,6 +5,7 @@
 #include "GigEVisionTestCamera.h"
 #include "KvDevice.h"
 #include "KvDialogHook.h"
+#include "KvLocations.h"
 #include "KvMessageBox.h"
 
 namespace P = KvGigEVisionParam;
@@ -141,11 +142,22 @@ TEST(KvGigEVisionConnect, OptionalNodesMayBeMissingAndModeNamesLoseTheirPrefix) 
               KvCode::OK);
     ASSERT_EQ(device.Connect(camera.m_Config, 0), KvCode::OK) << device.GetInfoString().str();
     EXPECT_EQ(device.GetNodeType("AcquisitionFrameCount"), 14u);
-    CNodeMapRef* map = nullptr;
-    ASSERT_EQ(device.GetNodeMap(&map), KvCode::OK);
-    CEnumerationPtr mode = map->_GetNode("AcquisitionMode");
-    ASSERT_TRUE(mode.IsValid());
-    EXPECT_NE(mode->GetEntryByName("EnumEntry_AcquisitionMode_SingleFrame"), nullptr);
+    int64_t value = -1;
+    // Entry nodes are named EnumEntry_AcquisitionMode_<entry>; only the first
+    // occurrence of that prefix is taken away.
+    EXPECT_EQ(device.GetAcquisitionModeValue("EnumEntry_AcquisitionMode_SingleFrame", value),
+              KvCode::OK);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(device.GetAcquisitionModeValue("Continuous", value), KvCode::OK);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(device.GetAcquisitionModeValue("MultiFrame", value), KvCode::OK);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(device.GetAcquisitionModeValue("ContinuousRecording", value),
+              KvCode::INVALID_ARGUMENT);
+    std::string message;
+    ErrorCode(device, &message);
+    EXPECT_EQ(message,
+              "The acquisition mode \"ContinuousRecording\" is not supported by the device!");
 }
 
 TEST(KvGigEVisionConnect, InteractiveSourceAsksTheProgramsDialog) {
@@ -242,4 +254,22 @@ TEST(KvGigEVisionConnect, RepositorySourceLoadsBelowGenICamRoot) {
     std::filesystem::remove_all(folder);
     ASSERT_EQ(r, KvCode::OK) << device.GetInfoString().str();
     EXPECT_EQ(device.GetNodeType("Height"), 1u);
+}
+
+TEST(KvGigEVisionConnect, CacheVariablePointsAtTheToolkitsCacheOnlyWhileLoading) {
+    GigEVisionTestCamera camera("127.0.0.167");
+    KvString binaries;
+    ASSERT_EQ(TessaryBinariesLocation(binaries), KvCode::OK);
+    const std::filesystem::path cache =
+        std::filesystem::path(binaries.str()) / "GenICam/xml/GenApi/Quenlo/Cache";
+    std::filesystem::remove_all(cache);
+    ::setenv("GENICAM_CACHE", "/somewhere/else", 1);
+    KvGigEVisionDevice device;
+    const KvResult r = device.Connect(camera.m_Config, 0);
+    const char* after = std::getenv("GENICAM_CACHE");
+    const std::string value = after ? after : "(unset)";
+    ::unsetenv("GENICAM_CACHE");
+    ASSERT_EQ(r, KvCode::OK) << device.GetInfoString().str();
+    EXPECT_EQ(value, "/somewhere/else") << "put back after the load";
+    EXPECT_TRUE(std::filesystem::is_directory(cache)) << "created for the load";
 }

@@ -58,6 +58,12 @@ TEST(KvGigEVisionPeer, FeaturesReadAndWriteAsThePeersClientSeesThem) {
     }
     ASSERT_EQ(connected, KvCode::OK) << device.GetInfoString().str();
     EXPECT_EQ(TextParam(device, P::XML_LOCATION), "local") << "the XML came from its memory";
+    // Packet resend as the camera announces it.
+    uint32_t capability = 0;
+    ASSERT_EQ(device.GetDevice().ReadRegister(0x0934, &capability), KvCode::OK);
+    uint32_t attributes = 0;
+    device.GetAttributes(P::IGNORE_MISSING_PACKETS, attributes);
+    EXPECT_EQ((attributes & KV_ATTRIBUTE_READ_ONLY) != 0, (capability & 0x4) == 0);
     CNodeMapRef* map = nullptr;
     ASSERT_EQ(device.GetNodeMap(&map), KvCode::OK);
 

@@ -39,10 +39,7 @@ bool Number(const std::string& text, uint32_t& value) {
 // Reads need no control; only writes take it.
 bool Open(const KvToolArgs& args, KvDevice& device, bool control) {
     KvConfig config;
-    config.AddDevice();
-    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + args.m_sAddress + "]"));
-    config.SetParameter(KvConfigParam::MULTI_TARGET_MODE, int64_t{control ? 0 : 1});
-    config.SetParameter(KvConfigParam::MASTER, int64_t{control ? 1 : 0});
+    FillKvToolConfig(args.m_sAddress, control, config);
     if (device.Connect(config) != KvCode::OK) {
         Fail(device);
         return false;
@@ -195,6 +192,13 @@ constexpr KvToolCommand COMMANDS[] = {
 };
 
 }  // namespace
+
+void FillKvToolConfig(const std::string& address, bool control, KvConfig& config) {
+    config.AddDevice();
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
+    config.SetParameter(KvConfigParam::MULTI_TARGET_MODE, int64_t{control ? 0 : 1});
+    config.SetParameter(KvConfigParam::MASTER, int64_t{control ? 1 : 0});
+}
 
 const KvToolCommand* FindKvToolCommand(std::string_view name) {
     for (const KvToolCommand& c : COMMANDS) {

@@ -5,6 +5,8 @@
 
 #include "KvToolArgs.h"
 
+class KvConfig;
+
 struct KvToolCommand {
     std::string_view m_sName;
     size_t m_nMinArgs;
@@ -14,3 +16,7 @@ struct KvToolCommand {
 
 // Null for an unknown name.
 const KvToolCommand* FindKvToolCommand(std::string_view name);
+
+// One entry for the device at address: as its controller, or (for reading
+// only) without taking control.
+void FillKvToolConfig(const std::string& address, bool control, KvConfig& config);

@@ -6,6 +6,7 @@
 #include "KvConfig.h"
 #include "KvDevice.h"
 #include "KvGigEVisionDevice.h"
+#include "KvToolCommands.h"
 #include "KvXMLDocument.h"
 
 using namespace GenApi;
@@ -20,10 +21,7 @@ int Fail(const std::string& text) {
 // Reading needs no control of the camera; writing takes it.
 bool Open(const std::string& address, KvGigEVisionDevice& device, bool control) {
     KvConfig config;
-    config.AddDevice();
-    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
-    config.SetParameter(KvConfigParam::MULTI_TARGET_MODE, int64_t{control ? 0 : 1});
-    config.SetParameter(KvConfigParam::MASTER, int64_t{control ? 1 : 0});
+    FillKvToolConfig(address, control, config);
     if (device.Connect(config, 0) != KvCode::OK) {
         Fail(device.GetInfoString().str());
         return false;
@@ -71,14 +69,13 @@ void PrintCategory(ICategory& category, int depth, std::set<INode*>& seen) {
     }
 }
 
-int Features(KvGigEVisionDevice& device, CNodeMapRef& map) {
+int Features(CNodeMapRef& map) {
     CCategoryPtr root = map._GetNode("Root");
     if (!root.IsValid()) {
         return Fail("The device's GenICam file has no Root category");
     }
     std::set<INode*> seen;
     PrintCategory(*root, 0, seen);
-    (void)device;
     return 0;
 }
 
@@ -176,7 +173,7 @@ int RunKvToolGev(const KvToolArgs& args) {
     int status = 1;
     try {
         if (name == "features") {
-            status = Features(device, *map);
+            status = Features(*map);
         } else if (name == "get") {
             status = Get(*map, args.m_Args[1]);
         } else if (name == "set") {
