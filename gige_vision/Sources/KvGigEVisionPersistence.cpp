@@ -74,9 +74,13 @@ KvResult KvGigEVisionDevice::LoadFromXML(KvXMLDocument& doc) {
     if (const KvResult r = LocateDeviceInXML(d.m_Device, doc, *this); r != KvCode::OK) {
         return r;
     }
+    // The source is fixed only while connected: before a connection it stays
+    // writable, so that Connect and the selection dialog can still set it.
+    uint32_t attributes = 0;
+    GetAttributes(P::XML_SOURCE, attributes);
     d.SetReadOnly(P::XML_SOURCE, false);
     const KvResult loaded = KvPersistentRepository::LoadFromXML(doc);
-    d.SetReadOnly(P::XML_SOURCE, true);
+    d.SetReadOnly(P::XML_SOURCE, (attributes & KV_ATTRIBUTE_READ_ONLY) != 0);
     if (loaded != KvCode::OK) {
         doc.GotoParentElement();
         return loaded;

@@ -273,3 +273,18 @@ TEST(KvGigEVisionConnect, CacheVariablePointsAtTheToolkitsCacheOnlyWhileLoading)
     EXPECT_EQ(value, "/somewhere/else") << "put back after the load";
     EXPECT_TRUE(std::filesystem::is_directory(cache)) << "created for the load";
 }
+
+TEST(KvGigEVisionConnect, NoCameraGivesTheToolkitDevicesOwnError) {
+    KvConfig config;
+    config.AddDevice();
+    config.SetParameter(KvConfigParam::IP_ADDRESS, "[127.0.0.168]");
+    config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{100});
+    config.SetParameter(KvConfigParam::RETRY_COUNT, int64_t{1});
+    KvGigEVisionDevice device;
+    const KvResult r = device.Connect(config, 0);
+    EXPECT_NE(r, KvCode::OK);
+    KvDevice alone;
+    EXPECT_EQ(alone.Connect(config), r);
+    EXPECT_EQ(device.GetInfoString(), alone.GetInfoString());
+    EXPECT_FALSE(device.GetDevice().IsConnected());
+}

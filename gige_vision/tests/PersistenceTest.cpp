@@ -72,6 +72,9 @@ TEST(KvGigEVisionPersistence, FeatureValuesTravelWithTheConfiguration) {
     EXPECT_EQ(IntParam(fresh, P::MAX_PENDING_REQUESTS), 64);
     EXPECT_EQ(TextParam(fresh, P::XML_SOURCE), TextParam(device, P::XML_SOURCE));
     EXPECT_EQ(TextParam(fresh, P::XML_LOCATION), "local") << "the loaded source was parsed";
+    uint32_t attributes = 0;
+    fresh.GetAttributes(P::XML_SOURCE, attributes);
+    EXPECT_EQ(attributes & KV_ATTRIBUTE_READ_ONLY, 0u) << "still free to change before connecting";
     KvXMLDocument plain;
     ASSERT_EQ(plain.CreateDocument("Camera_Interface_Application"), KvCode::OK);
     ASSERT_EQ(fresh.SaveToXML(plain), KvCode::OK);
