@@ -128,3 +128,34 @@ TEST(GenICamRepository, MirrorsRootFeaturesAndAppliesOnlyWhatDiffers) {
     EXPECT_FALSE(GenICamRepository::IsExcludedName("GevSCPSPacketSize"));
     EXPECT_FALSE(GenICamRepository::IsExcludedName("GevHeartbeatTimeout"));
 }
+
+TEST(KvGigEVisionPersistence, EnumerationsComeBackByNameWhenTheirCodesChange) {
+    GigEVisionTestCamera camera("127.0.0.179");
+    TempFolder folder;
+    KvXMLDocument doc;
+    ASSERT_EQ(doc.CreateDocument("Camera_Interface_Application"), KvCode::OK);
+    {
+        KvGigEVisionDevice device;
+        ASSERT_EQ(device.Connect(camera.m_Config, 0), KvCode::OK) << device.GetInfoString().str();
+        CEnumerationPtr(MapOf(device)._GetNode("PixelFormat"))->FromString("Mono16");
+        ASSERT_EQ(device.SaveToXML(doc), KvCode::OK);
+    }
+    // A newer file of the same camera gives Mono16 and BayerRG8 each other's codes.
+    std::string xml = SimXmlWith("<Value>0x01100007</Value>", "<Value>0x0000AAAA</Value>");
+    xml.replace(xml.find("<Value>0x01080009</Value>"), 25, "<Value>0x01100007</Value>");
+    xml.replace(xml.find("<Value>0x0000AAAA</Value>"), 25, "<Value>0x01080009</Value>");
+    KvGigEVisionDevice device;
+    ASSERT_EQ(device.Connect(camera.m_Config, 0), KvCode::OK);
+    ASSERT_EQ(device.Disconnect(), KvCode::OK);
+    // Connected through the newer file, the saved configuration is loaded.
+    ASSERT_EQ(device.SetParameter(P::XML_SOURCE, KvString("File:" + folder.File("new.xml", xml))),
+              KvCode::OK);
+    ASSERT_EQ(device.Connect(camera.m_Config, 0), KvCode::OK) << device.GetInfoString().str();
+    ASSERT_EQ(device.LoadFromXML(doc), KvCode::OK) << device.GetInfoString().str();
+    EXPECT_TRUE(TextParam(device, P::XML_SOURCE).str().starts_with("Local:"))
+        << "the saved source is kept for the next connection";
+    EXPECT_EQ(CEnumerationPtr(MapOf(device)._GetNode("PixelFormat"))->ToString(), "Mono16");
+    uint32_t raw = 0;
+    ASSERT_EQ(device.GetDevice().ReadRegister(0x10010, &raw), KvCode::OK);
+    EXPECT_EQ(raw, 0x01080009u) << "the newer file's code for Mono16 went to the camera";
+}
