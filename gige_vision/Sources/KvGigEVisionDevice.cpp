@@ -14,44 +14,42 @@ namespace {
 // Toolkit device parameter: set true by every GigE Vision device object.
 constexpr uint32_t DEVICE_GENICAM_FLAG = 4096;
 
+// Ranges and defaults as the numbers are written (empty: no range).
 struct SoftwareParameter {
     uint32_t m_nId;
     const char* m_pName;
     uint32_t m_nType;
-    double m_dMin;
-    double m_dMax;
+    const char* m_pMin;
+    const char* m_pMax;
     const char* m_pDefault;
     uint32_t m_nAttributes;
 };
 
-constexpr double NO_RANGE = -1;
-constexpr double INT64_TOP = 9223372036854775807.0;  // marker for 0x7FFFFFFFFFFFFFFF
-
 // In the order they are added; the attribute words are exact.
 constexpr SoftwareParameter SOFTWARE_PARAMETERS[] = {
-    {P::CONVERSION_FLAGS, "Conversion Flags", KvParameterType::INT64, 0, INT64_TOP, "0", 0x2B},
-    {P::RED_GAIN, "RGB Filter Red Gain", KvParameterType::DOUBLE, 0.0001, 1000, "1", 0x0A},
-    {P::GREEN_GAIN, "RGB Filter Green Gain", KvParameterType::DOUBLE, 0.0001, 1000, "1", 0x0A},
-    {P::BLUE_GAIN, "RGB Filter Blue Gain", KvParameterType::DOUBLE, 0.0001, 1000, "1", 0x0A},
-    {P::RED_OFFSET, "RGB Filter Red Offset", KvParameterType::INT64, 0, 65535, "0", 0x0A},
-    {P::GREEN_OFFSET, "RGB Filter Green Offset", KvParameterType::INT64, 0, 65535, "0", 0x0A},
-    {P::BLUE_OFFSET, "RGB Filter Blue Offset", KvParameterType::INT64, 0, 65535, "0", 0x0A},
-    {P::BAD_IMAGE_PASSTHROUGH, "Bad Image Passthrough", KvParameterType::BOOL, 0, 1, "0", 0x08},
-    {P::IGNORE_MISSING_PACKETS, "Ignore Missing Packets", KvParameterType::BOOL, 0, 1, "0", 0x08},
-    {P::MAX_PENDING_REQUESTS, "Maximum Pending Requests", KvParameterType::INT64, 0, 4096, "32",
+    {P::CONVERSION_FLAGS, "Conversion Flags", KvParameterType::INT64, "0", "0x7FFFFFFFFFFFFFFF",
+     "0", 0x2B},
+    {P::RED_GAIN, "RGB Filter Red Gain", KvParameterType::DOUBLE, "0.0001", "1000", "1", 0x0A},
+    {P::GREEN_GAIN, "RGB Filter Green Gain", KvParameterType::DOUBLE, "0.0001", "1000", "1", 0x0A},
+    {P::BLUE_GAIN, "RGB Filter Blue Gain", KvParameterType::DOUBLE, "0.0001", "1000", "1", 0x0A},
+    {P::RED_OFFSET, "RGB Filter Red Offset", KvParameterType::INT64, "0", "65535", "0", 0x0A},
+    {P::GREEN_OFFSET, "RGB Filter Green Offset", KvParameterType::INT64, "0", "65535", "0", 0x0A},
+    {P::BLUE_OFFSET, "RGB Filter Blue Offset", KvParameterType::INT64, "0", "65535", "0", 0x0A},
+    {P::BAD_IMAGE_PASSTHROUGH, "Bad Image Passthrough", KvParameterType::BOOL, "0", "1", "0", 0x08},
+    {P::IGNORE_MISSING_PACKETS, "Ignore Missing Packets", KvParameterType::BOOL, "0", "1", "0",
+     0x08},
+    {P::MAX_PENDING_REQUESTS, "Maximum Pending Requests", KvParameterType::INT64, "0", "4096", "32",
      0x28},
-    {P::XML_SOURCE, "GenICam XML Source", KvParameterType::TEXT, NO_RANGE, NO_RANGE, "", 0x08},
-    {P::XML_LOCATION, "GenICam XML Location", KvParameterType::TEXT, NO_RANGE, NO_RANGE, "", 0x33},
-    {P::XML_FILENAME, "GenICam XML Filename", KvParameterType::TEXT, NO_RANGE, NO_RANGE, "", 0x33},
-    {P::XML_EXTENSION, "GenICam XML Extension", KvParameterType::TEXT, NO_RANGE, NO_RANGE, "",
+    {P::XML_SOURCE, "GenICam XML Source", KvParameterType::TEXT, "", "", "", 0x08},
+    {P::XML_LOCATION, "GenICam XML Location", KvParameterType::TEXT, "", "", "", 0x33},
+    {P::XML_FILENAME, "GenICam XML Filename", KvParameterType::TEXT, "", "", "", 0x33},
+    {P::XML_EXTENSION, "GenICam XML Extension", KvParameterType::TEXT, "", "", "", 0x33},
+    {P::XML_VENDOR, "GenICam XML Repository Vendor", KvParameterType::TEXT, "", "", "", 0x33},
+    {P::XML_MODEL, "GenICam XML Repository Model", KvParameterType::TEXT, "", "", "", 0x33},
+    {P::XML_ADDRESS, "GenICam XML File Address", KvParameterType::INT64, "0", "4294967295", "0",
      0x33},
-    {P::XML_VENDOR, "GenICam XML Repository Vendor", KvParameterType::TEXT, NO_RANGE, NO_RANGE, "",
+    {P::XML_LENGTH, "GenICam XML File Length", KvParameterType::INT64, "0", "4294967295", "0",
      0x33},
-    {P::XML_MODEL, "GenICam XML Repository Model", KvParameterType::TEXT, NO_RANGE, NO_RANGE, "",
-     0x33},
-    {P::XML_ADDRESS, "GenICam XML File Address", KvParameterType::INT64, 0, 4294967295.0, "0",
-     0x33},
-    {P::XML_LENGTH, "GenICam XML File Length", KvParameterType::INT64, 0, 4294967295.0, "0", 0x33},
 };
 
 constexpr const char* NOT_YET_TEXT = "Image acquisition is not supported yet";
@@ -192,22 +190,15 @@ void KvGigEVisionDevice::AddSoftwareParameters() {
     EnableReadOnlyChecking(false);
     for (const SoftwareParameter& p : SOFTWARE_PARAMETERS) {
         AddParameter(p.m_pName, p.m_nType, p.m_nId);
-        if (p.m_dMin != NO_RANGE) {
-            if (p.m_nType == KvParameterType::DOUBLE) {
-                SetParameterRange(p.m_nId, p.m_dMin, p.m_dMax);
-            } else if (p.m_dMax == INT64_TOP) {
-                SetParameterRange(p.m_nId, int64_t{0}, INT64_MAX);
-            } else {
-                SetParameterRange(p.m_nId, static_cast<int64_t>(p.m_dMin),
-                                  static_cast<int64_t>(p.m_dMax));
-            }
-        }
-        if (p.m_nType == KvParameterType::TEXT) {
-            SetParameterDefault(p.m_nId, KvString(p.m_pDefault));
-        } else if (p.m_nType == KvParameterType::DOUBLE) {
+        if (p.m_nType == KvParameterType::DOUBLE) {
+            SetParameterRange(p.m_nId, std::stod(p.m_pMin), std::stod(p.m_pMax));
             SetParameterDefault(p.m_nId, std::stod(p.m_pDefault));
+        } else if (p.m_nType != KvParameterType::TEXT) {
+            SetParameterRange(p.m_nId, int64_t{std::stoll(p.m_pMin, nullptr, 0)},
+                              int64_t{std::stoll(p.m_pMax, nullptr, 0)});
+            SetParameterDefault(p.m_nId, int64_t{std::stoll(p.m_pDefault, nullptr, 0)});
         } else {
-            SetParameterDefault(p.m_nId, int64_t{std::stoll(p.m_pDefault)});
+            SetParameterDefault(p.m_nId, KvString(p.m_pDefault));
         }
         SetAttributes(p.m_nId, p.m_nAttributes);
     }
