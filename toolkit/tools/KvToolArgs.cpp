@@ -13,6 +13,9 @@ const char* KvToolUsage() {
            "                           LINE, send each line read from standard input\n"
            "  link-serial [PORT]       link serial port PORT (default 1) to a pseudo-terminal\n"
            "                           for a terminal program; runs until interrupted\n"
+           "  gev features             every GenICam feature below Root with its value\n"
+           "  gev get F | set F V      read or write one feature (in its text form)\n"
+           "  gev save FILE | load FILE  the device's configuration with its feature values\n"
            "  --help                   this text\n";
 }
 

@@ -10,6 +10,7 @@
 #include "KvDevice.h"
 #include "KvDeviceFinder.h"
 #include "KvGvcp.h"
+#include "KvToolGev.h"
 #include "KvToolZip.h"
 
 namespace {
@@ -38,10 +39,7 @@ bool Number(const std::string& text, uint32_t& value) {
 // Reads need no control; only writes take it.
 bool Open(const KvToolArgs& args, KvDevice& device, bool control) {
     KvConfig config;
-    config.AddDevice();
-    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + args.m_sAddress + "]"));
-    config.SetParameter(KvConfigParam::MULTI_TARGET_MODE, int64_t{control ? 0 : 1});
-    config.SetParameter(KvConfigParam::MASTER, int64_t{control ? 1 : 0});
+    FillKvToolConfig(args.m_sAddress, control, config);
     if (device.Connect(config) != KvCode::OK) {
         Fail(device);
         return false;
@@ -191,6 +189,7 @@ constexpr KvToolCommand COMMANDS[] = {
     {"read-register", 1, 1, ReadRegister}, {"write-register", 2, 2, WriteRegister},
     {"read-memory", 2, 2, ReadMemory},     {"genicam", 0, 1, GenICam},
     {"console", 0, 64, KvToolConsole},     {"link-serial", 0, 1, KvToolLinkSerial},
+    {"gev", 1, 3, RunKvToolGev},
 };
 
 }  // namespace
@@ -203,6 +202,13 @@ int KvToolFail(const std::string& text) {
 }
 int KvToolFail(const KvErrorInterface& source) {
     return Fail(source);
+}
+
+void FillKvToolConfig(const std::string& address, bool control, KvConfig& config) {
+    config.AddDevice();
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
+    config.SetParameter(KvConfigParam::MULTI_TARGET_MODE, int64_t{control ? 0 : 1});
+    config.SetParameter(KvConfigParam::MASTER, int64_t{control ? 1 : 0});
 }
 
 const KvToolCommand* FindKvToolCommand(std::string_view name) {

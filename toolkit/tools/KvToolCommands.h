@@ -6,6 +6,8 @@
 
 #include "KvToolArgs.h"
 
+class KvConfig;
+
 struct KvToolCommand {
     std::string_view m_sName;
     size_t m_nMinArgs;
@@ -28,3 +30,7 @@ int KvToolFail(const KvErrorInterface& source);
 
 int KvToolConsole(const KvToolArgs& args);     // KvToolConsole.cpp
 int KvToolLinkSerial(const KvToolArgs& args);  // KvToolLinkSerial.cpp
+
+// One entry for the device at address: as its controller, or (for reading
+// only) without taking control.
+void FillKvToolConfig(const std::string& address, bool control, KvConfig& config);

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "MemoryPort.h"
+#include "PeerControlOutput.h"
 
 extern char** environ;
 
@@ -76,36 +77,6 @@ public:
 private:
     pid_t m_Pid = -1;
 };
-
-// "Name = value ..." lines of arv-tool's control command.
-std::map<std::string, std::string> ParseControl(const std::string& out) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t eq = line.find(" = ");
-        if (eq != std::string::npos) {
-            values[line.substr(0, eq)] = line.substr(eq + 3);
-        }
-    }
-    return values;
-}
-
-void CollectFeatures(ICategory& category, std::vector<INode*>& out, std::set<INode*>& seen) {
-    FeatureList_t features;
-    category.GetFeatures(features);
-    for (IValue* f : features) {
-        INode* node = f->GetNode();
-        if (!seen.insert(node).second) {
-            continue;
-        }
-        if (CCategoryPtr sub = node; sub.IsValid()) {
-            CollectFeatures(*sub, out, seen);
-        } else {
-            out.push_back(node);
-        }
-    }
-}
 
 }  // namespace
 
@@ -168,20 +139,10 @@ TEST(ThirdPartyFile, FakeCameraXmlLoadsAndEveryFeatureReadsAsThePeerReadsIt) {
         SCOPED_TRACE(node->GetName());
         std::string text;
         ASSERT_NO_THROW({
+            text = PeerStyleValue(*node);
             if (CIntegerPtr i = node; i.IsValid()) {
-                text = std::to_string(i->GetValue());
                 i->GetMin();
                 i->GetMax();
-            } else if (CFloatPtr f = node; f.IsValid()) {
-                text = std::to_string(f->GetValue());
-            } else if (CEnumerationPtr e = node; e.IsValid()) {
-                text = e->ToString();
-            } else if (CBooleanPtr b = node; b.IsValid()) {
-                text = b->GetValue() ? "true" : "false";
-            } else if (CStringPtr s = node; s.IsValid()) {
-                text = s->GetValue();
-            } else if (CValuePtr v = node; v.IsValid()) {
-                text = v->ToString();
             }
         });
         ours[node->GetName()] = text;
@@ -193,21 +154,5 @@ TEST(ThirdPartyFile, FakeCameraXmlLoadsAndEveryFeatureReadsAsThePeerReadsIt) {
         names += " " + name;
     }
     const auto peer = ParseControl(camera.Tool("control" + names));
-    for (const auto& [name, value] : ours) {
-        auto it = peer.find(name);
-        ASSERT_NE(it, peer.end()) << name << " not read by arv-tool";
-        std::string theirs = it->second;
-        CFloatPtr f = map._GetNode(name);
-        if (f.IsValid()) {
-            EXPECT_NEAR(std::stod(value), std::stod(theirs),
-                        1e-6 * std::max(1.0, std::fabs(std::stod(value))))
-                << name;
-            continue;
-        }
-        // Integers are printed with their range after the value.
-        if (CIntegerPtr(map._GetNode(name)).IsValid()) {
-            theirs = theirs.substr(0, theirs.find(' '));
-        }
-        EXPECT_EQ(value, theirs) << name;
-    }
+    ExpectSameAsPeer(map, ours, peer);
 }

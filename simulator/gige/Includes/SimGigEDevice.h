@@ -45,6 +45,9 @@ struct SimGigEOptions {
     SimDeviceIdentity m_Identity;
     // Which packing the first URL names; the second URL names the other one.
     SimXmlVariant m_eXml = SimXmlVariant::PLAIN;
+    // When not empty, the first URL says this instead (hosts must then fall
+    // back to the second one).
+    std::string m_sFirstUrlOverride;
     // Identification of the camera attached to the device (0, 0 when none).
     uint8_t m_nCameraIdFirst = 0;
     uint8_t m_nCameraIdSecond = 0;

@@ -112,7 +112,9 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
         SimLocalUrl("KvSimGigE.zip", ZIP_XML_ADDRESS, static_cast<uint32_t>(zip.size()));
     const bool zipFirst = options.m_eXml == SimXmlVariant::ZIP;
 
-    m_sFirstUrl = zipFirst ? zipUrl : plainUrl;
+    m_sFirstUrl = !options.m_sFirstUrlOverride.empty() ? options.m_sFirstUrlOverride
+                  : zipFirst                           ? zipUrl
+                                                       : plainUrl;
     m_sSecondUrl = zipFirst ? plainUrl : zipUrl;
     auto bootstrap = MakeBootstrap(options, m_Flash, m_sFirstUrl, m_sSecondUrl);
     m_pBootstrap = bootstrap.get();

@@ -85,6 +85,12 @@ T ReadOr(const KvConfig& config, uint32_t id, T fallback) {
 KvDevice::KvDevice() : m_pClient(std::make_unique<GvcpClient>()) {
     SetRepositoryName("KvDevice");
     RegisterParameters();
+    // Values only the device sets carry the read-only bit too, so that
+    // loading a saved configuration passes them over instead of failing.
+    for (uint32_t id : {KvDeviceParam::COMMUNICATION_MODE, KvDeviceParam::CONTROL,
+                        KvDeviceParam::DATA_CHANNELS}) {
+        SetAttributes(id, KV_ATTRIBUTE_READ_ONLY);
+    }
 }
 
 KvDevice::~KvDevice() {
@@ -138,7 +144,9 @@ KvResult KvDevice::OnParameterSet(uint32_t, uint32_t id, const KvString& name, b
 
 void KvDevice::Store(uint32_t id, int64_t value) {
     t_bInternalStore = true;
+    SetAttributes(id, 0);
     SetParameter(id, value);
+    SetAttributes(id, KV_ATTRIBUTE_READ_ONLY);
     t_bInternalStore = false;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "SimChildProcess.h"
@@ -17,6 +18,16 @@ struct Kvsim {
         EXPECT_TRUE(m_Child.WaitForOutput("serving", 10s));
     }
     SimChildProcess m_Child;
+};
+
+// A file name below the system's temporary folder, removed afterwards.
+struct TempPath {
+    explicit TempPath(const std::string& name)
+        : m_sPath(
+              (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name))
+                  .string()) {}
+    ~TempPath() { std::filesystem::remove(m_sPath); }
+    std::string m_sPath;
 };
 
 std::string Kvtool(const std::string& address, std::vector<std::string> command, int& status) {
@@ -102,4 +113,43 @@ TEST(Kvtool, AgainstThePeerFakeCamera) {
     out = Kvtool("127.0.0.85", {"read-register", "0x1f0"}, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "0x00001234\n");
+}
+
+TEST(Kvtool, GevReadsWritesSavesAndLoadsFeatures) {
+    Kvsim sim("127.0.0.177", {"--xml", "zip"});
+    TempPath saved("kvtool-gev.xml");
+    struct Case {
+        std::vector<std::string> m_Command;
+        int m_nStatus;
+        std::string m_sOutput;  // expected output, or a part of it after '*'
+    };
+    const Case cases[] = {
+        {{"gev", "features"}, 0, "*  Width = 640\n"},
+        {{"gev", "features"}, 0, "*ImageFormatControl\n"},
+        {{"gev", "set", "Width", "320"}, 0, ""},
+        {{"gev", "set", "PixelFormat", "Mono16"}, 0, ""},
+        {{"gev", "get", "Width"}, 0, "320\n"},
+        {{"gev", "save", saved.m_sPath}, 0, ""},
+        {{"gev", "set", "Width", "512"}, 0, ""},
+        {{"gev", "set", "PixelFormat", "Mono8"}, 0, ""},
+        {{"gev", "load", saved.m_sPath}, 0, ""},
+        {{"gev", "get", "Width"}, 0, "320\n"},
+        {{"gev", "get", "PixelFormat"}, 0, "Mono16\n"},
+        {{"gev", "get", "NoSuchFeature"}, 1, ""},
+        {{"gev", "set", "Width", "7"}, 1, ""},  // below the minimum
+        {{"gev", "load", saved.m_sPath + ".missing"}, 1, ""},
+        {{"gev", "get"}, 2, ""},
+        {{"gev", "frobnicate"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        const std::string out = Kvtool("127.0.0.177", c.m_Command, status);
+        const std::string what = c.m_Command[1];
+        EXPECT_EQ(status, c.m_nStatus) << what << ": " << out;
+        if (!c.m_sOutput.empty() && c.m_sOutput[0] == '*') {
+            EXPECT_NE(out.find(c.m_sOutput.substr(1)), std::string::npos) << what << ": " << out;
+        } else {
+            EXPECT_EQ(out, c.m_sOutput) << what;
+        }
+    }
 }

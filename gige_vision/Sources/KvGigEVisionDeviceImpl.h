@@ -1,0 +1,84 @@
+#pragma once
+// The inside of a KvGigEVisionDevice: the toolkit device, the node map and
+// its port, the nodes the device works with, and the XML retrieval.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "GenApi/GenApi.h"
+#include "KvDevice.h"
+#include "KvGigEVisionDevice.h"
+#include "KvGigEVisionPort.h"
+#include "KvPerfMonitor.h"
+#include "KvRGBFilter.h"
+
+class KvImageBuffer;
+
+// Source name of every error the device records.
+inline constexpr const char* KV_GEV_SOURCE = "KvGigEVisionDevice";
+inline constexpr const char* KV_GENICAM_UNAVAILABLE_TEXT = "GenICam is not available!";
+
+struct KvGigEVisionDeviceImpl : public KvObject {
+    explicit KvGigEVisionDeviceImpl(KvGigEVisionDevice& owner);
+    ~KvGigEVisionDeviceImpl() override;
+
+    // Records an error on the owning device and returns its code.
+    KvResult Fail(std::string_view message, KvResult code, int line);
+    KvResult GenICamUnavailable(KvResult code, int line) {
+        return Fail(KV_GENICAM_UNAVAILABLE_TEXT, code, line);
+    }
+
+    // The XML machinery (GenICamXMLSource.cpp, GenICamXMLRetrieval.cpp).
+    void ParseXMLSource(const KvString& source);
+    KvResult LoadGenICamXML();
+    KvResult RetrieveXML(std::string& text, uint32_t& length);
+    KvResult RetrieveFromDevice(std::string& text, uint32_t& length);
+    KvResult RetrieveFromHttp(std::string& text);
+    KvResult RetrieveFromFile(std::string& text);
+    KvResult UncompressXML(std::string& text);
+
+    // Binds the node pointers and the acquisition-mode table (Connect, step 8
+    // and 9); 25 with the missing node's message.
+    KvResult BindNodes();
+    // Forgets the nodes and deletes the node map and the port.
+    void ReleaseGenICam();
+
+    static void OnDeviceEvent(void* context, uint32_t event, uint32_t data);
+
+    KvString GetText(uint32_t id) const;
+    int64_t GetInt(uint32_t id) const;
+    void SetReadOnly(uint32_t id, bool readOnly);
+
+    KvGigEVisionDevice& m_Owner;
+    mutable KvDevice m_Device;
+    mutable KvRGBFilter m_RGBFilter{16};
+    KvImageBuffer* m_pImageBuffer = nullptr;  // of the last StartGrabbing
+    uint32_t m_nGrabFlags = 0;
+    bool m_bGenICamAvailable = false;
+    bool m_bPassive = false;
+    std::unique_ptr<KvGigEVisionPort> m_pPort;
+    std::unique_ptr<GenApi::CNodeMapRef> m_pNodeMap;
+    GenApi::CIntegerPtr m_ptrWidth;
+    GenApi::CIntegerPtr m_ptrHeight;
+    GenApi::CEnumerationPtr m_ptrPixelFormat;
+    GenApi::CCommandPtr m_ptrAcquisitionStart;
+    GenApi::CCommandPtr m_ptrAcquisitionStop;
+    GenApi::CEnumerationPtr m_ptrAcquisitionMode;
+    GenApi::CIntegerPtr m_ptrAcquisitionFrameCount;  // may be empty
+    GenApi::CIntegerPtr m_ptrTLParamsLocked;         // may be empty
+    std::map<KvString, int64_t> m_AcquisitionModes;
+    // Answered for channels while acquisition is not part of the library.
+    mutable KvPerfMonitor m_SpareMonitor;
+};
+
+// Reads the device's two XML locations from its bootstrap memory; an empty
+// text for a location that cannot be read.
+void KvReadGenICamUrls(KvDevice& device, KvString& first, KvString& second);
+
+// Inflates a ZIP archive's first entry or a zlib stream (UncompressXML
+// without the device): 0, or 17 with the message in error.
+KvResult KvUncompressGenICamXML(std::string& text, std::string& error);
+
+// Fetches an HTTP URL (agent "GenICam", no cached copy, status 200 required).
+bool KvHttpGet(const std::string& url, std::string& body);

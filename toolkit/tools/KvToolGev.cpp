@@ -1,0 +1,193 @@
+#include "KvToolGev.h"
+
+#include <iostream>
+#include <set>
+
+#include "KvConfig.h"
+#include "KvDevice.h"
+#include "KvGigEVisionDevice.h"
+#include "KvToolCommands.h"
+#include "KvXMLDocument.h"
+
+using namespace GenApi;
+
+namespace {
+
+int Fail(const std::string& text) {
+    std::cerr << "kvtool: " << text << "\n";
+    return 1;
+}
+
+// Reading needs no control of the camera; writing takes it.
+bool Open(const std::string& address, KvGigEVisionDevice& device, bool control) {
+    KvConfig config;
+    FillKvToolConfig(address, control, config);
+    if (device.Connect(config, 0) != KvCode::OK) {
+        Fail(device.GetInfoString().str());
+        return false;
+    }
+    return true;
+}
+
+std::string ValueText(INode& node) {
+    const EAccessMode mode = node.GetAccessMode();
+    if (CCommandPtr(&node).IsValid()) {
+        return "(command)";
+    }
+    if (mode != RO && mode != RW) {
+        return std::string("(") + AccessModeName(mode) + ")";
+    }
+    CValuePtr value = &node;
+    if (!value.IsValid()) {
+        return "(no value)";
+    }
+    try {
+        return value->ToString();
+    } catch (const GenICam::GenericException& e) {
+        return std::string("(") + e.GetDescription() + ")";
+    }
+}
+
+void PrintCategory(ICategory& category, int depth, std::set<INode*>& seen) {
+    if (!seen.insert(category.GetNode()).second) {
+        return;
+    }
+    FeatureList_t features;
+    category.GetFeatures(features);
+    for (IValue* feature : features) {
+        INode* node = feature ? feature->GetNode() : nullptr;
+        if (!node) {
+            continue;
+        }
+        const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+        if (CCategoryPtr sub = node; sub.IsValid()) {
+            std::cout << indent << node->GetName() << "\n";
+            PrintCategory(*sub, depth + 1, seen);
+        } else {
+            std::cout << indent << node->GetName() << " = " << ValueText(*node) << "\n";
+        }
+    }
+}
+
+int Features(CNodeMapRef& map) {
+    CCategoryPtr root = map._GetNode("Root");
+    if (!root.IsValid()) {
+        return Fail("The device's GenICam file has no Root category");
+    }
+    std::set<INode*> seen;
+    PrintCategory(*root, 0, seen);
+    return 0;
+}
+
+int Get(CNodeMapRef& map, const std::string& name) {
+    INode* node = map._GetNode(name);
+    if (!node) {
+        return Fail("No feature named " + name);
+    }
+    CValuePtr value = node;
+    if (!value.IsValid() || CCategoryPtr(node).IsValid()) {
+        return Fail(name + " has no value");
+    }
+    std::cout << value->ToString() << "\n";
+    return 0;
+}
+
+int Set(CNodeMapRef& map, const std::string& name, const std::string& text) {
+    INode* node = map._GetNode(name);
+    if (!node) {
+        return Fail("No feature named " + name);
+    }
+    if (CCommandPtr command = node; command.IsValid()) {
+        command->Execute();
+        return 0;
+    }
+    CValuePtr value = node;
+    if (!value.IsValid() || CCategoryPtr(node).IsValid()) {
+        return Fail(name + " has no value");
+    }
+    value->FromString(text, true);
+    return 0;
+}
+
+int Save(KvGigEVisionDevice& device, const std::string& path) {
+    KvXMLDocument doc;
+    if (doc.CreateDocument("Camera_Interface_Application") != KvCode::OK) {
+        return Fail(doc.GetInfoString().str());
+    }
+    if (device.SaveToXML(doc) != KvCode::OK) {
+        return Fail(device.GetInfoString().str());
+    }
+    if (doc.SaveDocument(path) != KvCode::OK) {
+        return Fail(doc.GetInfoString().str());
+    }
+    return 0;
+}
+
+int Load(KvGigEVisionDevice& device, const std::string& path) {
+    KvXMLDocument doc;
+    if (doc.LoadDocument(path) != KvCode::OK) {
+        return Fail(doc.GetInfoString().str());
+    }
+    if (device.LoadFromXML(doc) != KvCode::OK) {
+        return Fail(device.GetInfoString().str());
+    }
+    return 0;
+}
+
+struct Action {
+    const char* m_pName;
+    size_t m_nArgs;  // after the action's name
+    bool m_bControl;
+};
+
+constexpr Action ACTIONS[] = {
+    {"features", 0, false}, {"get", 1, false}, {"set", 2, true},
+    {"save", 1, false},     {"load", 1, true},
+};
+
+}  // namespace
+
+int RunKvToolGev(const KvToolArgs& args) {
+    const std::string& name = args.m_Args[0];
+    const Action* action = nullptr;
+    for (const Action& a : ACTIONS) {
+        if (name == a.m_pName) {
+            action = &a;
+        }
+    }
+    if (!action || args.m_Args.size() != action->m_nArgs + 1) {
+        std::cerr << "kvtool: gev features | get F | set F V | save FILE | load FILE\n";
+        return 2;
+    }
+    if (!KvGigEVisionDevice::IsAvailable()) {
+        return Fail("GenICam is not available!");
+    }
+    KvGigEVisionDevice device;
+    if (!Open(args.m_sAddress, device, action->m_bControl)) {
+        return 1;
+    }
+    CNodeMapRef* map = nullptr;
+    if (device.GetNodeMap(&map) != KvCode::OK) {
+        return Fail(device.GetInfoString().str());
+    }
+    int status = 1;
+    try {
+        if (name == "features") {
+            status = Features(*map);
+        } else if (name == "get") {
+            status = Get(*map, args.m_Args[1]);
+        } else if (name == "set") {
+            status = Set(*map, args.m_Args[1], args.m_Args[2]);
+        } else if (name == "save") {
+            status = Save(device, args.m_Args[1]);
+        } else {
+            status = Load(device, args.m_Args[1]);
+        }
+    } catch (const GenICam::GenericException& e) {
+        status = Fail(e.GetDescription());
+    }
+    if (device.Disconnect() != KvCode::OK && status == 0) {
+        status = Fail(device.GetInfoString().str());
+    }
+    return status;
+}
