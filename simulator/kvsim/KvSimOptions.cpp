@@ -15,6 +15,10 @@ const char* KvSimUsage() {
            "  --model M         model name (up to 31 characters)\n"
            "  --mac XX:XX:XX:XX:XX:XX   MAC address\n"
            "  --camera-id F,S   identification bytes of the attached camera (0..255 each)\n"
+           "  --gige            the plain GigE Vision camera (its own GenICam file, test-pattern\n"
+           "                    frames on stream channel 0)\n"
+           "  --drop PERCENT    drop this share of stream packets (0 to 100; resends are kept)\n"
+           "  --link-rate MBPS  line rate of the stream in Mbit/s (default 1000; 0 = unlimited)\n"
            "  --help            this text\n"
            "\n"
            "Stops cleanly on SIGINT or SIGTERM.\n";
@@ -56,6 +60,10 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
             options.m_bHelp = true;
             return true;
         }
+        if (arg == "--gige") {
+            options.m_bGigE = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             error = "missing value after " + arg;
             return false;
@@ -92,6 +100,22 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
             (arg == "--serial" ? identity.m_sSerialNumber
              : arg == "--name" ? identity.m_sUserName
                                : identity.m_sModel) = value;
+        } else if (arg == "--drop") {
+            char* end = nullptr;
+            const double percent = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(percent >= 0 && percent <= 100)) {
+                error = "--drop takes a percentage from 0 to 100";
+                return false;
+            }
+            options.m_dDropPercent = percent;
+        } else if (arg == "--link-rate") {
+            char* end = nullptr;
+            const unsigned long rate = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || rate > 1000000) {
+                error = "--link-rate takes megabits per second from 0 to 1000000";
+                return false;
+            }
+            options.m_nLinkMbps = static_cast<uint32_t>(rate);
         } else if (arg == "--mac") {
             if (!ParseMac(value, identity.m_Mac)) {
                 error = "not a MAC address: " + value;

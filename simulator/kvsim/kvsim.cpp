@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "KvSimOptions.h"
+#include "SimGvspSender.h"
+#include "SimTestPattern.h"
 #include "SimUdpFrontEnd.h"
 
 int main(int argc, char** argv) {
@@ -30,12 +32,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvsim: %s\n", error.c_str());
         return 1;
     }
+    // The plain camera streams its test pattern; for now it is also what runs
+    // without --gige.
+    SimPatternSource pattern(device);
+    SimGvspSenderOptions streamOptions;
+    streamOptions.m_dDropPercent = options.m_dDropPercent;
+    streamOptions.m_nLinkMbps = options.m_nLinkMbps;
+    SimGvspSender sender(device, pattern, streamOptions);
+    if (!sender.Start(options.m_sAddress, error)) {
+        std::fprintf(stderr, "kvsim: %s\n", error.c_str());
+        return 1;
+    }
     std::printf("kvsim: serving on %s:%u\n", options.m_sAddress.c_str(), options.m_nPort);
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&stopSignals, &received);
     frontEnd.Stop();
+    sender.Stop();
     std::printf("kvsim: stopped by signal %d\n", received);
     return 0;
 }

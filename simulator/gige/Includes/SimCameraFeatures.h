@@ -41,6 +41,15 @@ public:
     uint16_t Write(uint32_t offset, std::span<const uint8_t> data) override;
 
     bool IsAcquiring() const { return m_bAcquiring; }
+    void StopAcquisition() { m_bAcquiring = false; }
+    uint32_t AcquisitionMode() const { return m_nAcquisitionMode; }
+    uint32_t AcquisitionFrameCount() const { return m_nFrameCount; }
+    uint32_t Width() const { return m_nWidth; }
+    uint32_t Height() const { return m_nHeight; }
+    uint32_t OffsetX() const { return m_nOffsetX; }
+    uint32_t OffsetY() const { return m_nOffsetY; }
+    uint32_t PixelFormat() const { return m_nPixelFormat; }
+    float FrameRate() const { return m_fFrameRate; }
 
 private:
     uint16_t ReadWord(uint32_t offset, uint32_t& value) const;

@@ -15,6 +15,7 @@
 
 #include "KvGvcpCodec.h"
 #include "SimAddressSpace.h"
+#include "SimStreamListener.h"
 
 class SimCameraFeatures;
 class SimMemoryBlock;
@@ -70,6 +71,19 @@ public:
     bool IsAcquiring() const;
     SimAddressSpace& AddressSpace() { return m_AddressSpace; }
 
+    // The stream side (a sender beside the device; null removes it).
+    void SetStreamListener(SimStreamListener* listener);
+    SimStreamChannel StreamChannel() const;
+    SimAcquisition Acquisition() const;
+    // The camera's current image format and frame rate.
+    SimImageFormat ImageFormat() const;
+    // The device clock: nanoseconds since start or the last timestamp reset.
+    uint64_t Timestamp(Clock::time_point now) const;
+    // A single- or multi-frame acquisition has sent its frames.
+    void FinishAcquisition();
+    // The UDP source port the stream leaves from, shown in its register.
+    void SetStreamSourcePort(uint16_t port);
+
 private:
     Gvcp::Bytes Discovery(const Gvcp::Command& command);
     Gvcp::Bytes ForceIp(const Gvcp::Command& command);
@@ -94,4 +108,5 @@ private:
     SimCameraFeatures* m_pCamera = nullptr;  // owned by m_AddressSpace
     std::optional<SimPeer> m_Controller;
     Clock::time_point m_tLastContact;
+    SimStreamListener* m_pStreamListener = nullptr;
 };

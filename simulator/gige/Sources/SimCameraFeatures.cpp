@@ -8,7 +8,10 @@
 
 namespace {
 
-constexpr uint32_t PIXEL_FORMATS[] = {0x01080001, 0x01100007, 0x01080009, 0x02180014};
+// The entries of the PixelFormat enumeration of the camera's GenICam file.
+constexpr uint32_t PIXEL_FORMATS[] = {0x01080001, 0x01100003, 0x01100005, 0x01100007,
+                                      0x01080008, 0x01080009, 0x0108000A, 0x0108000B,
+                                      0x02180014, 0x02180015, 0x0210001F};
 
 uint32_t BitsPerPixel(uint32_t pixelFormat) {
     return (pixelFormat >> 16) & 0xFF;
@@ -171,7 +174,7 @@ uint16_t SimCameraFeatures::WriteWord(uint32_t offset, uint32_t value) {
         case EXPOSURE_TIME:
             return FloatInRange(value, 10.0f, 1e6f, m_fExposureUs) ? SUCCESS : INVALID_PARAMETER;
         case FRAME_RATE:
-            return FloatInRange(value, 1.0f, 120.0f, m_fFrameRate) ? SUCCESS : INVALID_PARAMETER;
+            return FloatInRange(value, 1.0f, 1000.0f, m_fFrameRate) ? SUCCESS : INVALID_PARAMETER;
         case GAIN:
             return FloatInRange(value, 0.0f, 24.0f, m_fGainDb) ? SUCCESS : INVALID_PARAMETER;
         case TL_PARAMS_LOCKED:
