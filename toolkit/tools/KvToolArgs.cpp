@@ -8,6 +8,9 @@ const char* KvToolUsage() {
            "  write-register R V       write V to R\n"
            "  read-memory R COUNT      COUNT bytes from R, in hexadecimal\n"
            "  genicam [FILE]           the device's GenICam XML, unpacked\n"
+           "  grab --count N --output DIR\n"
+           "                           grab N images (default 10) from stream channel 0 and\n"
+           "                           save them as bitmaps in DIR, with rate and packet counts\n"
            "  --help                   this text\n";
 }
 
