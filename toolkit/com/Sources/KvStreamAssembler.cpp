@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint32_t MAX_RETRIES = 3;
 constexpr size_t MAX_RANGES_PER_REQUEST = 64;
+constexpr uint16_t RESTART_DISTANCE = 64;
 
 // Block ids are 16-bit and skip 0 when they wrap: "newer" is a positive
 // distance of less than half the range.
@@ -279,8 +280,12 @@ void KvStreamAssembler::HandlePacket(const Gvsp::Header& header, std::span<const
     }
     Block* block = FindBlock(header.m_nBlockId);
     if (!block) {
-        if (m_bHaveLastBlock && !IsNewer(header.m_nBlockId, m_nLastBlockId)) {
-            ignore(nullptr);  // an image already completed, given up or dropped
+        // An image already completed, given up or dropped: late packets of
+        // it are ignored. An id far behind the newest one means the camera
+        // started counting again (a restarted acquisition), not a late packet.
+        if (m_bHaveLastBlock && !IsNewer(header.m_nBlockId, m_nLastBlockId) &&
+            static_cast<uint16_t>(m_nLastBlockId - header.m_nBlockId) <= RESTART_DISTANCE) {
+            ignore(nullptr);
             return;
         }
         m_bHaveLastBlock = true;
