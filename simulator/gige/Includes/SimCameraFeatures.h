@@ -28,7 +28,8 @@ public:
         ACQUISITION_STATUS = 0x38,
         SENSOR_WIDTH = 0x3C,
         SENSOR_HEIGHT = 0x40,
-        END = 0x44,
+        RECORDED_FRAME_COUNT = 0x44,  // frames in the camera's memory (read-only)
+        END = 0x48,
     };
     static constexpr uint32_t SENSOR_WIDTH_PIXELS = 1024;
     static constexpr uint32_t SENSOR_HEIGHT_LINES = 768;
@@ -42,6 +43,7 @@ public:
 
     bool IsAcquiring() const { return m_bAcquiring; }
     void StopAcquisition() { m_bAcquiring = false; }
+    void SetRecordedFrameCount(uint32_t count) { m_nRecordedFrames = count; }
     uint32_t AcquisitionMode() const { return m_nAcquisitionMode; }
     uint32_t AcquisitionFrameCount() const { return m_nFrameCount; }
     uint32_t Width() const { return m_nWidth; }
@@ -68,4 +70,5 @@ private:
     float m_fGainDb = 0.0f;
     uint32_t m_nTlParamsLocked = 0;
     bool m_bAcquiring = false;
+    uint32_t m_nRecordedFrames = 0;
 };

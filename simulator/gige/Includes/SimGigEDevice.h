@@ -81,6 +81,8 @@ public:
     uint64_t Timestamp(Clock::time_point now) const;
     // A single- or multi-frame acquisition has sent its frames.
     void FinishAcquisition();
+    // How many frames the camera's memory holds, shown in its feature.
+    void SetRecordedFrameCount(uint32_t count);
     // The UDP source port the stream leaves from, shown in its register.
     void SetStreamSourcePort(uint16_t port);
 

@@ -34,6 +34,15 @@ namespace SimAcquisitionMode {
 inline constexpr uint32_t CONTINUOUS = 0;
 inline constexpr uint32_t SINGLE_FRAME = 1;
 inline constexpr uint32_t MULTI_FRAME = 2;
+// Frames go to the camera's memory instead of the stream until stopped.
+inline constexpr uint32_t CONTINUOUS_RECORDING = 3;
+// The recorded frames, oldest first, until none is left.
+inline constexpr uint32_t CONTINUOUS_READOUT = 4;
+// The next recorded frame.
+inline constexpr uint32_t SINGLE_FRAME_READOUT = 5;
+// The next AcquisitionFrameCount recorded frames.
+inline constexpr uint32_t MULTI_FRAME_READOUT = 6;
+inline constexpr uint32_t LAST = MULTI_FRAME_READOUT;
 }  // namespace SimAcquisitionMode
 
 struct SimAcquisition {

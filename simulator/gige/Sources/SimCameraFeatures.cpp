@@ -5,6 +5,7 @@
 
 #include "KvByteOrder.h"
 #include "KvGvcp.h"
+#include "SimStreamListener.h"
 
 namespace {
 
@@ -104,6 +105,9 @@ uint16_t SimCameraFeatures::ReadWord(uint32_t offset, uint32_t& value) const {
         case SENSOR_HEIGHT:
             value = SENSOR_HEIGHT_LINES;
             break;
+        case RECORDED_FRAME_COUNT:
+            value = m_nRecordedFrames;
+            break;
         default:
             return Gvcp::Status::INVALID_ADDRESS;
     }
@@ -154,7 +158,7 @@ uint16_t SimCameraFeatures::WriteWord(uint32_t offset, uint32_t value) {
             }
             return INVALID_PARAMETER;
         case ACQUISITION_MODE:
-            if (value > 2)
+            if (value > SimAcquisitionMode::LAST)
                 return INVALID_PARAMETER;
             m_nAcquisitionMode = value;
             return SUCCESS;
@@ -186,6 +190,7 @@ uint16_t SimCameraFeatures::WriteWord(uint32_t offset, uint32_t value) {
         case ACQUISITION_STATUS:
         case SENSOR_WIDTH:
         case SENSOR_HEIGHT:
+        case RECORDED_FRAME_COUNT:
             return WRITE_PROTECT;
         default:
             return Gvcp::Status::INVALID_ADDRESS;

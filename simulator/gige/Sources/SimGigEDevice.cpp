@@ -158,6 +158,11 @@ void SimGigEDevice::FinishAcquisition() {
     m_pCamera->StopAcquisition();
 }
 
+void SimGigEDevice::SetRecordedFrameCount(uint32_t count) {
+    std::lock_guard lock(m_mLock);
+    m_pCamera->SetRecordedFrameCount(count);
+}
+
 void SimGigEDevice::SetStreamSourcePort(uint16_t port) {
     std::lock_guard lock(m_mLock);
     m_pBootstrap->Put32(Reg::SCSP0, port);

@@ -11,6 +11,10 @@
 //
 // A share of first transmissions can be dropped on purpose (never resends),
 // so hosts can test their recovery against it.
+//
+// The recording modes keep frames in the camera's memory (SimRecording)
+// instead of sending them; the readout modes send them later as new blocks
+// that carry the frames' own pixels and capture timestamps.
 
 #include <atomic>
 #include <condition_variable>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "SimImageSource.h"
+#include "SimRecording.h"
 
 class SimGigEDevice;
 
@@ -64,7 +69,14 @@ private:
     struct Outgoing;
 
     void Run();
+    // One frame period of an acquisition in the given mode; true when the
+    // acquisition has ended by itself.
+    bool FrameDue(const SimAcquisition& acquisition, const SimStreamChannel& channel,
+                  uint64_t& sent);
     void SendFrame(const SimStreamChannel& channel);
+    void RecordFrame();
+    bool SendRecordedFrame(const SimStreamChannel& channel);
+    void Transmit(Frame& frame, const SimStreamChannel& channel);
     // Resends and test packets asked for since the last call.
     void ServiceRequests();
     void Resend(const Gvcp::PacketResendRequest& request, const SimStreamChannel& channel);
@@ -94,6 +106,7 @@ private:
 
     // Owned by the sending thread.
     std::vector<Frame> m_History;
+    SimRecording m_Recording;
     uint64_t m_nFrameId = 0;
     uint32_t m_nRandom = 1;
     uint32_t m_nDropThreshold = 0;  // of 2^32

@@ -158,6 +158,16 @@ void SimGvspSender::Run() {
             generation = m_nAcquisitionGeneration;
         }
         ServiceRequests();
+        {
+            std::lock_guard lock(m_mRequests);
+            if (!m_bAcquiring) {
+                continue;  // woken for requests only
+            }
+        }
+        if (m_Device.Acquisition().m_nMode == SimAcquisitionMode::CONTINUOUS_RECORDING) {
+            m_Recording.Clear();  // each recording starts empty
+            m_Device.SetRecordedFrameCount(0);
+        }
         uint64_t sent = 0;
         auto next = Clock::now();
         for (;;) {
@@ -172,21 +182,14 @@ void SimGvspSender::Run() {
             }
             const SimStreamChannel channel = m_Device.StreamChannel();
             const SimImageFormat format = m_Source.NextFormat();
-            // A closed channel (no host, or its controller was lost) sends nothing.
-            if (channel.m_nPort != 0 && channel.m_nDestinationIp != 0) {
-                SendFrame(channel);
-                ++sent;
-                const SimAcquisition acquisition = m_Device.Acquisition();
-                if ((acquisition.m_nMode == SimAcquisitionMode::SINGLE_FRAME && sent >= 1) ||
-                    (acquisition.m_nMode == SimAcquisitionMode::MULTI_FRAME &&
-                     sent >= acquisition.m_nFrameCount)) {
-                    m_Device.FinishAcquisition();
-                    std::lock_guard lock(m_mRequests);
-                    if (m_nAcquisitionGeneration == generation) {
-                        m_bAcquiring = false;
-                    }
-                    break;
+            const SimAcquisition acquisition = m_Device.Acquisition();
+            if (FrameDue(acquisition, channel, sent)) {
+                m_Device.FinishAcquisition();
+                std::lock_guard lock(m_mRequests);
+                if (m_nAcquisitionGeneration == generation) {
+                    m_bAcquiring = false;
                 }
+                break;
             }
             const auto period = std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(1.0 / std::max(format.m_dFrameRate, 0.01)));
@@ -212,6 +215,35 @@ void SimGvspSender::Run() {
             }
         }
     }
+}
+
+bool SimGvspSender::FrameDue(const SimAcquisition& acquisition, const SimStreamChannel& channel,
+                             uint64_t& sent) {
+    using namespace SimAcquisitionMode;
+    const uint32_t mode = acquisition.m_nMode;
+    if (mode == CONTINUOUS_RECORDING) {
+        RecordFrame();
+        return false;
+    }
+    // A closed channel (no host, or its controller was lost) sends nothing,
+    // and a readout keeps its frames for when it opens.
+    if (channel.m_nPort == 0 || channel.m_nDestinationIp == 0) {
+        return false;
+    }
+    const bool readout =
+        mode == CONTINUOUS_READOUT || mode == SINGLE_FRAME_READOUT || mode == MULTI_FRAME_READOUT;
+    if (readout) {
+        if (!SendRecordedFrame(channel)) {
+            return true;  // the memory has no more frames
+        }
+    } else {
+        SendFrame(channel);
+    }
+    ++sent;
+    const bool single = mode == SINGLE_FRAME || mode == SINGLE_FRAME_READOUT;
+    const bool multi = mode == MULTI_FRAME || mode == MULTI_FRAME_READOUT;
+    return (single && sent >= 1) || (multi && sent >= acquisition.m_nFrameCount) ||
+           (mode == CONTINUOUS_READOUT && m_Recording.Unread() == 0);
 }
 
 bool SimGvspSender::DropThisPacket() {
@@ -262,7 +294,7 @@ std::span<const uint8_t> SimGvspSender::BuildPacket(const Frame& frame, uint32_t
 void SimGvspSender::SendFrame(const SimStreamChannel& channel) {
     const SimImageFormat format = m_Source.NextFormat();
     const size_t size = format.PayloadSize();
-    if (size == 0 || Gvsp::PayloadPerPacket(channel.m_nPacketSize) == 0) {
+    if (size == 0) {
         return;
     }
     ++m_nFrameId;
@@ -272,6 +304,36 @@ void SimGvspSender::SendFrame(const SimStreamChannel& channel) {
     frame.m_nBlockId = BlockIdOf(m_nFrameId);
     frame.m_Format = format;
     frame.m_nTimestamp = m_Device.Timestamp(Clock::now());
+    Transmit(frame, channel);
+}
+
+void SimGvspSender::RecordFrame() {
+    ++m_nFrameId;
+    m_Recording.Record(m_Source, m_nFrameId, m_Device.Timestamp(Clock::now()));
+    m_Device.SetRecordedFrameCount(static_cast<uint32_t>(m_Recording.Count()));
+}
+
+bool SimGvspSender::SendRecordedFrame(const SimStreamChannel& channel) {
+    const SimRecordedFrame* recorded = m_Recording.NextToRead();
+    if (!recorded) {
+        return false;
+    }
+    // A new block of the stream that carries the frame as it was captured.
+    ++m_nFrameId;
+    Frame& frame = m_History[m_nFrameId % m_History.size()];
+    frame.m_Data = recorded->m_Data;
+    frame.m_nBlockId = BlockIdOf(m_nFrameId);
+    frame.m_Format = recorded->m_Format;
+    frame.m_nTimestamp = recorded->m_nTimestamp;
+    Transmit(frame, channel);
+    return true;
+}
+
+void SimGvspSender::Transmit(Frame& frame, const SimStreamChannel& channel) {
+    const size_t size = frame.m_Data.size();
+    if (Gvsp::PayloadPerPacket(channel.m_nPacketSize) == 0) {
+        return;
+    }
     frame.m_nPacketSize = channel.m_nPacketSize;
     frame.m_nPayloadPackets = Gvsp::PayloadPacketCount(size, channel.m_nPacketSize);
     ApplyFragmentation(channel.m_bDoNotFragment);

@@ -224,3 +224,81 @@ TEST(SenderDrop, DropsAboutTheShareAskedAndNeverTheResends) {
 }
 
 }  // namespace
+
+namespace {
+
+// Block id, capture timestamp and pattern frame of every image in packets.
+struct Image {
+    uint16_t m_nBlockId;
+    uint64_t m_nTimestamp;
+    uint64_t m_nPatternFrame;  // 0 when the data matches no frame tried
+};
+
+std::vector<Image> Images(const std::vector<Packet>& packets, size_t bytes) {
+    std::vector<Image> images;
+    Bytes data;
+    for (const Packet& p : packets) {
+        if (p.m_Header.m_nFormat == Gvsp::Format::LEADER) {
+            const auto leader = Gvsp::ParseImageLeader(Gvsp::ByteView(p.m_Bytes).subspan(8));
+            images.push_back({p.m_Header.m_nBlockId, leader ? leader->m_nTimestamp : 0, 0});
+            data.clear();
+        } else if (p.m_Header.m_nFormat == Gvsp::Format::PAYLOAD) {
+            data.insert(data.end(), p.m_Bytes.begin() + 8, p.m_Bytes.end());
+        } else if (!images.empty() && data.size() == bytes) {
+            for (uint64_t frame = 1; frame < 64; ++frame) {
+                if (SimFindPatternMismatch(frame, data) == bytes) {
+                    images.back().m_nPatternFrame = frame;
+                }
+            }
+        }
+    }
+    return images;
+}
+
+}  // namespace
+
+TEST_F(Sender, RecordingKeepsFramesThatTheReadoutModesSendLaterInOrder) {
+    using namespace SimAcquisitionMode;
+    const size_t bytes = 64 * 48;
+    Feature(SimCameraFeatures::FRAME_RATE, std::bit_cast<uint32_t>(100.0f));
+    ASSERT_EQ(Feature(SimCameraFeatures::ACQUISITION_MODE, CONTINUOUS_RECORDING), Status::SUCCESS);
+    Feature(SimCameraFeatures::ACQUISITION_START, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(55));
+    Feature(SimCameraFeatures::ACQUISITION_STOP, 1);
+    EXPECT_TRUE(Collect(200).empty()) << "recording sends nothing";
+    uint32_t recorded = 0;
+    m_Device.AddressSpace().Read32(
+        KvDeviceReg::FEATURES_BASE + SimCameraFeatures::RECORDED_FRAME_COUNT, recorded);
+    ASSERT_GE(recorded, 4u);
+
+    // One frame, then two, then the rest: the captured frames 1, 2, 3, ... in
+    // order, as new blocks with their capture timestamps.
+    Feature(SimCameraFeatures::ACQUISITION_MODE, SINGLE_FRAME_READOUT);
+    Feature(SimCameraFeatures::ACQUISITION_START, 1);
+    std::vector<Image> images = Images(Collect(), bytes);
+    Feature(SimCameraFeatures::ACQUISITION_MODE, MULTI_FRAME_READOUT);
+    Feature(SimCameraFeatures::ACQUISITION_FRAME_COUNT, 2);
+    Feature(SimCameraFeatures::ACQUISITION_START, 1);
+    for (const Image& i : Images(Collect(), bytes)) {
+        images.push_back(i);
+    }
+    Feature(SimCameraFeatures::ACQUISITION_MODE, CONTINUOUS_READOUT);
+    Feature(SimCameraFeatures::ACQUISITION_START, 1);
+    for (const Image& i : Images(Collect(), bytes)) {
+        images.push_back(i);
+    }
+    EXPECT_FALSE(m_Device.IsAcquiring()) << "the readout ends when the memory is read";
+    ASSERT_EQ(images.size(), recorded);
+    for (size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i].m_nPatternFrame, i + 1) << "readout " << i;
+        EXPECT_EQ(images[i].m_nBlockId, recorded + i + 1) << "a new block for each readout";
+        if (i > 0) {
+            EXPECT_GT(images[i].m_nTimestamp, images[i - 1].m_nTimestamp);
+        }
+    }
+    // Nothing left: a further readout ends at once without a frame.
+    Feature(SimCameraFeatures::ACQUISITION_MODE, SINGLE_FRAME_READOUT);
+    Feature(SimCameraFeatures::ACQUISITION_START, 1);
+    EXPECT_TRUE(Collect(200).empty());
+    EXPECT_FALSE(m_Device.IsAcquiring());
+}
