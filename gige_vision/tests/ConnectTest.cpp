@@ -44,6 +44,7 @@ TEST(KvGigEVisionConnect, EmptySourceTakesTheFirstUrlAndBindsTheNodes) {
     for (SimXmlVariant variant : {SimXmlVariant::PLAIN, SimXmlVariant::ZIP}) {
         SimGigEOptions options;
         options.m_eXml = variant;
+        options.m_bPacketResend = false;
         GigEVisionTestCamera camera("127.0.0.160", options);
         KvGigEVisionDevice device;
         ASSERT_EQ(device.Connect(camera.m_Config, 0), KvCode::OK) << device.GetInfoString().str();
@@ -52,7 +53,7 @@ TEST(KvGigEVisionConnect, EmptySourceTakesTheFirstUrlAndBindsTheNodes) {
                   variant == SimXmlVariant::ZIP ? "zip" : "xml");
         EXPECT_EQ(device.SetParameter(P::XML_SOURCE, "File:/x.xml"), KvCode::READ_ONLY)
             << "the source is fixed while connected";
-        // The simulated camera offers no packet resend.
+        // A camera without packet resend: missing packets can only be ignored.
         EXPECT_EQ(IntParam(device, P::IGNORE_MISSING_PACKETS), 1);
         EXPECT_EQ(device.SetParameter(P::IGNORE_MISSING_PACKETS, false), KvCode::READ_ONLY);
 
@@ -152,12 +153,12 @@ TEST(KvGigEVisionConnect, OptionalNodesMayBeMissingAndModeNamesLoseTheirPrefix) 
     EXPECT_EQ(value, 0);
     EXPECT_EQ(device.GetAcquisitionModeValue("MultiFrame", value), KvCode::OK);
     EXPECT_EQ(value, 2);
-    EXPECT_EQ(device.GetAcquisitionModeValue("ContinuousRecording", value),
+    EXPECT_EQ(device.GetAcquisitionModeValue("SingleFrameRecording", value),
               KvCode::INVALID_ARGUMENT);
     std::string message;
     ErrorCode(device, &message);
     EXPECT_EQ(message,
-              "The acquisition mode \"ContinuousRecording\" is not supported by the device!");
+              "The acquisition mode \"SingleFrameRecording\" is not supported by the device!");
 }
 
 TEST(KvGigEVisionConnect, InteractiveSourceAsksTheProgramsDialog) {

@@ -20,6 +20,10 @@ const char* KvSimUsage() {
            "                    follows it on the line (0..1, default 0)\n"
            "  --mac XX:XX:XX:XX:XX:XX   MAC address\n"
            "  --camera-id F,S   identification bytes of the attached camera (0..255 each)\n"
+           "  --gige            the plain GigE Vision camera (its own GenICam file, test-pattern\n"
+           "                    frames on stream channel 0)\n"
+           "  --drop PERCENT    drop this share of stream packets (0 to 100; resends are kept)\n"
+           "  --link-rate MBPS  line rate of the stream in Mbit/s (default 1000; 0 = unlimited)\n"
            "  --help            this text\n"
            "\n"
            "Stops cleanly on SIGINT or SIGTERM.\n";
@@ -63,6 +67,10 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
         }
         if (arg == "--color") {
             options.m_Redeze.m_Camera.m_bColor = true;
+            continue;
+        }
+        if (arg == "--gige") {
+            options.m_bGigE = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -117,6 +125,22 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
             }
             (noise ? options.m_Redeze.m_Camera.m_dNoiseRate
                    : options.m_Redeze.m_Camera.m_dStartTemperature) = number;
+        } else if (arg == "--drop") {
+            char* end = nullptr;
+            const double percent = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(percent >= 0 && percent <= 100)) {
+                error = "--drop takes a percentage from 0 to 100";
+                return false;
+            }
+            options.m_dDropPercent = percent;
+        } else if (arg == "--link-rate") {
+            char* end = nullptr;
+            const unsigned long rate = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || rate > 1000000) {
+                error = "--link-rate takes megabits per second from 0 to 1000000";
+                return false;
+            }
+            options.m_nLinkMbps = static_cast<uint32_t>(rate);
         } else if (arg == "--mac") {
             if (!ParseMac(value, identity.m_Mac)) {
                 error = "not a MAC address: " + value;

@@ -16,6 +16,9 @@ struct KvSimOptions {
     // The ZE Redeze with a Kovra camera on its console, kvsim's default device.
     SimRedezeOptions m_Redeze;
     SimGigEOptions& m_Device = m_Redeze.m_Device;
+    bool m_bGigE = false;         // the plain GigE Vision camera personality
+    double m_dDropPercent = 0;    // share of stream packets dropped on purpose
+    uint32_t m_nLinkMbps = 1000;  // line rate of the stream
     bool m_bHelp = false;
 };
 

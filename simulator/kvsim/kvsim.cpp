@@ -2,8 +2,11 @@
 // SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "KvSimOptions.h"
+#include "SimGvspSender.h"
+#include "SimTestPattern.h"
 #include "SimUdpFrontEnd.h"
 
 int main(int argc, char** argv) {
@@ -25,10 +28,29 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    SimRedezeDevice redeze(options.m_Redeze);
-    SimUdpFrontEnd frontEnd(redeze.Device());
-    if (!redeze.StartInterrupts(options.m_sAddress, error) ||
+    // The ZE Redeze with its Kovra camera unless the plain GigE Vision camera is asked for.
+    std::unique_ptr<SimRedezeDevice> redeze;
+    std::unique_ptr<SimGigEDevice> plain;
+    if (options.m_bGigE) {
+        plain = std::make_unique<SimGigEDevice>(options.m_Device);
+    } else {
+        redeze = std::make_unique<SimRedezeDevice>(options.m_Redeze);
+    }
+    SimGigEDevice& device = plain ? *plain : redeze->Device();
+    SimUdpFrontEnd frontEnd(device);
+    if ((redeze && !redeze->StartInterrupts(options.m_sAddress, error)) ||
         !frontEnd.Start(options.m_sAddress, options.m_nPort, error)) {
+        std::fprintf(stderr, "kvsim: %s\n", error.c_str());
+        return 1;
+    }
+    // The test pattern streams from both personalities until the Kovra camera's
+    // own frames are carried by the ZE Redeze.
+    SimPatternSource pattern(device);
+    SimGvspSenderOptions streamOptions;
+    streamOptions.m_dDropPercent = options.m_dDropPercent;
+    streamOptions.m_nLinkMbps = options.m_nLinkMbps;
+    SimGvspSender sender(device, pattern, streamOptions);
+    if (!sender.Start(options.m_sAddress, error)) {
         std::fprintf(stderr, "kvsim: %s\n", error.c_str());
         return 1;
     }
@@ -38,6 +60,7 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&stopSignals, &received);
     frontEnd.Stop();
+    sender.Stop();
     std::printf("kvsim: stopped by signal %d\n", received);
     return 0;
 }

@@ -16,8 +16,7 @@
 namespace {
 
 int Fail(const std::string& text) {
-    std::cerr << "kvtool: " << text << "\n";
-    return 1;
+    return KvToolFail(text);
 }
 int Fail(const KvErrorInterface& source) {
     return Fail(source.GetInfoString().str());
@@ -36,15 +35,8 @@ bool Number(const std::string& text, uint32_t& value) {
     }
 }
 
-// Reads need no control; only writes take it.
 bool Open(const KvToolArgs& args, KvDevice& device, bool control) {
-    KvConfig config;
-    FillKvToolConfig(args.m_sAddress, control, config);
-    if (device.Connect(config) != KvCode::OK) {
-        Fail(device);
-        return false;
-    }
-    return true;
+    return KvToolOpenDevice(args, device, control);
 }
 
 int Discover(const KvToolArgs& args) {
@@ -152,28 +144,9 @@ int GenICam(const KvToolArgs& args) {
     KvDevice device;
     if (!Open(args, device, false))
         return 1;
-    std::string url(Gvcp::Reg::URL_SIZE, '\0');
-    uint32_t count = Gvcp::Reg::URL_SIZE;
-    if (device.ReadMemory(Gvcp::Reg::FIRST_URL, url.data(), &count) != KvCode::OK)
-        return Fail(device);
-    url.resize(std::strlen(url.c_str()));
-    std::string name;
-    uint32_t address = 0, size = 0;
-    if (!ParseLocalUrl(url, name, address, size) || size == 0 || size > (64u << 20))
-        return Fail("The device's first URL names no file in its memory: \"" + url + "\"");
-    std::vector<uint8_t> file(size);
-    count = size;
-    if (device.ReadMemory(address, file.data(), &count) != KvCode::OK)
-        return Fail(device);
-    std::string xml(file.begin(), file.end());
-    const bool zipped = name.size() >= 4 && (name.ends_with(".zip") || name.ends_with(".ZIP"));
-    if (zipped) {
-        std::string error;
-        auto unpacked = KvUnzipFirst(file, error);
-        if (!unpacked)
-            return Fail(error);
-        xml = std::move(*unpacked);
-    }
+    std::string xml, error;
+    if (!KvToolReadGenICam(device, xml, error))
+        return Fail(error);
     if (args.m_Args.empty()) {
         std::cout << xml;
         return std::cout.flush() ? 0 : Fail("Cannot write to standard output");
@@ -184,24 +157,14 @@ int GenICam(const KvToolArgs& args) {
     return 0;
 }
 
-constexpr KvToolCommand COMMANDS[] = {
-    {"discover", 0, 0, Discover},          {"info", 0, 0, Info},
-    {"read-register", 1, 1, ReadRegister}, {"write-register", 2, 2, WriteRegister},
-    {"read-memory", 2, 2, ReadMemory},     {"genicam", 0, 1, GenICam},
-    {"console", 0, 64, KvToolConsole},     {"link-serial", 0, 1, KvToolLinkSerial},
-    {"gev", 1, 3, RunKvToolGev},
-};
-
 }  // namespace
 
-bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control) {
-    return Open(args, device, control);
-}
 int KvToolFail(const std::string& text) {
-    return Fail(text);
+    std::cerr << "kvtool: " << text << "\n";
+    return 1;
 }
 int KvToolFail(const KvErrorInterface& source) {
-    return Fail(source);
+    return KvToolFail(source.GetInfoString().str());
 }
 
 void FillKvToolConfig(const std::string& address, bool control, KvConfig& config) {
@@ -210,6 +173,60 @@ void FillKvToolConfig(const std::string& address, bool control, KvConfig& config
     config.SetParameter(KvConfigParam::MULTI_TARGET_MODE, int64_t{control ? 0 : 1});
     config.SetParameter(KvConfigParam::MASTER, int64_t{control ? 1 : 0});
 }
+
+// Reads need no control; only writes take it.
+bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control) {
+    KvConfig config;
+    FillKvToolConfig(args.m_sAddress, control, config);
+    if (device.Connect(config) != KvCode::OK) {
+        KvToolFail(device);
+        return false;
+    }
+    return true;
+}
+
+bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error) {
+    std::string url(Gvcp::Reg::URL_SIZE, '\0');
+    uint32_t count = Gvcp::Reg::URL_SIZE;
+    if (device.ReadMemory(Gvcp::Reg::FIRST_URL, url.data(), &count) != KvCode::OK) {
+        error = device.GetInfoString().str();
+        return false;
+    }
+    url.resize(std::strlen(url.c_str()));
+    std::string name;
+    uint32_t address = 0, size = 0;
+    if (!ParseLocalUrl(url, name, address, size) || size == 0 || size > (64u << 20)) {
+        error = "The device's first URL names no file in its memory: \"" + url + "\"";
+        return false;
+    }
+    std::vector<uint8_t> file(size);
+    count = size;
+    if (device.ReadMemory(address, file.data(), &count) != KvCode::OK) {
+        error = device.GetInfoString().str();
+        return false;
+    }
+    xml.assign(file.begin(), file.end());
+    const bool zipped = name.size() >= 4 && (name.ends_with(".zip") || name.ends_with(".ZIP"));
+    if (zipped) {
+        auto unpacked = KvUnzipFirst(file, error);
+        if (!unpacked)
+            return false;
+        xml = std::move(*unpacked);
+    }
+    return true;
+}
+
+namespace {
+
+constexpr KvToolCommand COMMANDS[] = {
+    {"discover", 0, 0, Discover},          {"info", 0, 0, Info},
+    {"read-register", 1, 1, ReadRegister}, {"write-register", 2, 2, WriteRegister},
+    {"read-memory", 2, 2, ReadMemory},     {"genicam", 0, 1, GenICam},
+    {"console", 0, 64, KvToolConsole},     {"link-serial", 0, 1, KvToolLinkSerial},
+    {"gev", 1, 3, RunKvToolGev},           {"grab", 0, 4, KvToolGrab},
+};
+
+}  // namespace
 
 const KvToolCommand* FindKvToolCommand(std::string_view name) {
     for (const KvToolCommand& c : COMMANDS) {

@@ -7,6 +7,8 @@
 #include "KvToolArgs.h"
 
 class KvConfig;
+class KvDevice;
+class KvErrorInterface;
 
 struct KvToolCommand {
     std::string_view m_sName;
@@ -19,18 +21,18 @@ struct KvToolCommand {
 const KvToolCommand* FindKvToolCommand(std::string_view name);
 
 // Shared by the commands in files of their own.
-class KvDevice;
-class KvErrorInterface;
-// Connects to args' address, with the control privilege or as a monitor;
-// reports a failure on standard error.
-bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control);
 // Reports on standard error and answers the exit status 1.
 int KvToolFail(const std::string& text);
 int KvToolFail(const KvErrorInterface& source);
-
-int KvToolConsole(const KvToolArgs& args);     // KvToolConsole.cpp
-int KvToolLinkSerial(const KvToolArgs& args);  // KvToolLinkSerial.cpp
-
 // One entry for the device at address: as its controller, or (for reading
 // only) without taking control.
 void FillKvToolConfig(const std::string& address, bool control, KvConfig& config);
+// Connects to --address, with the control privilege or as a monitor; reports a
+// failure on standard error.
+bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control);
+// The device's GenICam file through its first URL, unpacked when zipped.
+bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error);
+
+int KvToolConsole(const KvToolArgs& args);     // KvToolConsole.cpp
+int KvToolLinkSerial(const KvToolArgs& args);  // KvToolLinkSerial.cpp
+int KvToolGrab(const KvToolArgs& args);        // KvToolGrab.cpp

@@ -28,7 +28,8 @@ public:
         ACQUISITION_STATUS = 0x38,
         SENSOR_WIDTH = 0x3C,
         SENSOR_HEIGHT = 0x40,
-        END = 0x44,
+        RECORDED_FRAME_COUNT = 0x44,  // frames in the camera's memory (read-only)
+        END = 0x48,
     };
     static constexpr uint32_t SENSOR_WIDTH_PIXELS = 1024;
     static constexpr uint32_t SENSOR_HEIGHT_LINES = 768;
@@ -59,6 +60,16 @@ public:
     Configuration GetConfiguration() const;
     // The camera as it comes up after a restart: this configuration, unlocked, idle.
     void Boot(const Configuration& configuration);
+    void StopAcquisition() { m_bAcquiring = false; }
+    void SetRecordedFrameCount(uint32_t count) { m_nRecordedFrames = count; }
+    uint32_t AcquisitionMode() const { return m_nAcquisitionMode; }
+    uint32_t AcquisitionFrameCount() const { return m_nFrameCount; }
+    uint32_t Width() const { return m_nWidth; }
+    uint32_t Height() const { return m_nHeight; }
+    uint32_t OffsetX() const { return m_nOffsetX; }
+    uint32_t OffsetY() const { return m_nOffsetY; }
+    uint32_t PixelFormat() const { return m_nPixelFormat; }
+    float FrameRate() const { return m_fFrameRate; }
 
 private:
     uint16_t ReadWord(uint32_t offset, uint32_t& value) const;
@@ -77,4 +88,5 @@ private:
     float m_fGainDb = Configuration{}.m_fGainDb;
     uint32_t m_nTlParamsLocked = 0;
     bool m_bAcquiring = false;
+    uint32_t m_nRecordedFrames = 0;
 };

@@ -17,6 +17,7 @@
 #include "KvGvcpCodec.h"
 #include "SimAddressSpace.h"
 #include "SimCameraFeatures.h"
+#include "SimStreamListener.h"
 
 class SimMemoryBlock;
 
@@ -48,6 +49,8 @@ struct SimGigEOptions {
     // When not empty, the first URL says this instead (hosts must then fall
     // back to the second one).
     std::string m_sFirstUrlOverride;
+    // Whether the device announces (and serves) packet resend.
+    bool m_bPacketResend = true;
     // Identification of the camera attached to the device (0, 0 when none).
     uint8_t m_nCameraIdFirst = 0;
     uint8_t m_nCameraIdSecond = 0;
@@ -96,6 +99,21 @@ public:
     SimFlash Flash() const;
     SimAddressSpace& AddressSpace() { return m_AddressSpace; }
 
+    // The stream side (a sender beside the device; null removes it).
+    void SetStreamListener(SimStreamListener* listener);
+    SimStreamChannel StreamChannel() const;
+    SimAcquisition Acquisition() const;
+    // The camera's current image format and frame rate.
+    SimImageFormat ImageFormat() const;
+    // The device clock: nanoseconds since start or the last timestamp reset.
+    uint64_t Timestamp(Clock::time_point now) const;
+    // A single- or multi-frame acquisition has sent its frames.
+    void FinishAcquisition();
+    // How many frames the camera's memory holds, shown in its feature.
+    void SetRecordedFrameCount(uint32_t count);
+    // The UDP source port the stream leaves from, shown in its register.
+    void SetStreamSourcePort(uint16_t port);
+
 private:
     Gvcp::Bytes Discovery(const Gvcp::Command& command);
     Gvcp::Bytes ForceIp(const Gvcp::Command& command);
@@ -129,4 +147,5 @@ private:
     SimCameraFeatures* m_pCamera = nullptr;  // owned by m_AddressSpace
     std::optional<SimPeer> m_Controller;
     Clock::time_point m_tLastContact;
+    SimStreamListener* m_pStreamListener = nullptr;
 };

@@ -5,10 +5,14 @@
 
 #include "KvByteOrder.h"
 #include "KvGvcp.h"
+#include "SimStreamListener.h"
 
 namespace {
 
-constexpr uint32_t PIXEL_FORMATS[] = {0x01080001, 0x01100007, 0x01080009, 0x02180014};
+// The entries of the PixelFormat enumeration of the camera's GenICam file.
+constexpr uint32_t PIXEL_FORMATS[] = {0x01080001, 0x01100003, 0x01100005, 0x01100007,
+                                      0x01080008, 0x01080009, 0x0108000A, 0x0108000B,
+                                      0x02180014, 0x02180015, 0x0210001F};
 
 uint32_t BitsPerPixel(uint32_t pixelFormat) {
     return (pixelFormat >> 16) & 0xFF;
@@ -121,6 +125,9 @@ uint16_t SimCameraFeatures::ReadWord(uint32_t offset, uint32_t& value) const {
         case SENSOR_HEIGHT:
             value = SENSOR_HEIGHT_LINES;
             break;
+        case RECORDED_FRAME_COUNT:
+            value = m_nRecordedFrames;
+            break;
         default:
             return Gvcp::Status::INVALID_ADDRESS;
     }
@@ -171,7 +178,7 @@ uint16_t SimCameraFeatures::WriteWord(uint32_t offset, uint32_t value) {
             }
             return INVALID_PARAMETER;
         case ACQUISITION_MODE:
-            if (value > 2)
+            if (value > SimAcquisitionMode::LAST)
                 return INVALID_PARAMETER;
             m_nAcquisitionMode = value;
             return SUCCESS;
@@ -191,7 +198,7 @@ uint16_t SimCameraFeatures::WriteWord(uint32_t offset, uint32_t value) {
         case EXPOSURE_TIME:
             return FloatInRange(value, 10.0f, 1e6f, m_fExposureUs) ? SUCCESS : INVALID_PARAMETER;
         case FRAME_RATE:
-            return FloatInRange(value, 1.0f, 120.0f, m_fFrameRate) ? SUCCESS : INVALID_PARAMETER;
+            return FloatInRange(value, 1.0f, 1000.0f, m_fFrameRate) ? SUCCESS : INVALID_PARAMETER;
         case GAIN:
             return FloatInRange(value, 0.0f, 24.0f, m_fGainDb) ? SUCCESS : INVALID_PARAMETER;
         case TL_PARAMS_LOCKED:
@@ -203,6 +210,7 @@ uint16_t SimCameraFeatures::WriteWord(uint32_t offset, uint32_t value) {
         case ACQUISITION_STATUS:
         case SENSOR_WIDTH:
         case SENSOR_HEIGHT:
+        case RECORDED_FRAME_COUNT:
             return WRITE_PROTECT;
         default:
             return Gvcp::Status::INVALID_ADDRESS;

@@ -4,6 +4,8 @@
 
 #include "KvByteOrder.h"
 #include "KvDeviceRegisters.h"
+#include "KvGvspCodec.h"
+#include "SimCameraFeatures.h"
 #include "SimGenICamFile.h"
 #include "SimMemoryBlock.h"
 
@@ -25,6 +27,10 @@ constexpr uint32_t FLASH_CAPABILITIES =
     KvDeviceReg::FLASH_IP | KvDeviceReg::FLASH_NAME | KvDeviceReg::FLASH_CONFIG;
 constexpr uint32_t DEVICE_CONTROL_SIZE =
     KvDeviceReg::FLASH_CAPABILITIES + 4 - KvDeviceReg::SPECIFIC_BASE;
+constexpr uint32_t SCPS_FIRE_TEST_PACKET = 0x80000000;
+constexpr uint32_t SCPS_DO_NOT_FRAGMENT = 0x40000000;
+constexpr uint32_t MIN_PACKET_SIZE = 576;  // the smallest datagram every IPv4 host takes
+constexpr uint32_t MAX_PACKET_SIZE = 16384;
 
 SimFlash FactoryFlash(const SimDeviceIdentity& id) {
     SimFlash flash;
@@ -79,7 +85,8 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options, con
     memory->Put32(Reg::STREAM_CHANNELS, 1);
     memory->Put32(Reg::GVCP_CAPABILITY, GVCP_CAP_USER_NAME | GVCP_CAP_SERIAL_NUMBER |
                                             GVCP_CAP_HEARTBEAT_DISABLE | GVCP_CAP_WRITEMEM |
-                                            GVCP_CAP_CONCATENATION);
+                                            GVCP_CAP_CONCATENATION |
+                                            (options.m_bPacketResend ? GVCP_CAP_PACKET_RESEND : 0));
     memory->Put32(Reg::HEARTBEAT_TIMEOUT, DEFAULT_HEARTBEAT_TIMEOUT_MS);
     memory->Put32(Reg::TIMESTAMP_FREQ_HIGH, 0);
     memory->Put32(Reg::TIMESTAMP_FREQ_LOW, TICK_FREQUENCY);
@@ -165,6 +172,56 @@ SimFlash SimGigEDevice::Flash() const {
     return m_Flash;
 }
 
+void SimGigEDevice::SetStreamListener(SimStreamListener* listener) {
+    std::lock_guard lock(m_mLock);
+    m_pStreamListener = listener;
+}
+
+SimStreamChannel SimGigEDevice::StreamChannel() const {
+    std::lock_guard lock(m_mLock);
+    SimStreamChannel channel;
+    channel.m_nDestinationIp = m_pBootstrap->Get32(Reg::SCDA0);
+    channel.m_nPort = static_cast<uint16_t>(m_pBootstrap->Get32(Reg::SCP0));
+    const uint32_t size = m_pBootstrap->Get32(Reg::SCPS0);
+    channel.m_nPacketSize = size & 0xFFFF;
+    channel.m_bDoNotFragment = (size & SCPS_DO_NOT_FRAGMENT) != 0;
+    channel.m_nPacketDelay = m_pBootstrap->Get32(Reg::SCPD0);
+    return channel;
+}
+
+SimAcquisition SimGigEDevice::Acquisition() const {
+    std::lock_guard lock(m_mLock);
+    return {m_pCamera->IsAcquiring(), m_pCamera->AcquisitionMode(),
+            m_pCamera->AcquisitionFrameCount()};
+}
+
+SimImageFormat SimGigEDevice::ImageFormat() const {
+    std::lock_guard lock(m_mLock);
+    return {m_pCamera->Width(),   m_pCamera->Height(),      m_pCamera->OffsetX(),
+            m_pCamera->OffsetY(), m_pCamera->PixelFormat(), m_pCamera->FrameRate()};
+}
+
+uint64_t SimGigEDevice::Timestamp(Clock::time_point now) const {
+    std::lock_guard lock(m_mLock);
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_tStart).count());
+}
+
+void SimGigEDevice::FinishAcquisition() {
+    std::lock_guard lock(m_mLock);
+    m_pCamera->StopAcquisition();
+}
+
+void SimGigEDevice::SetRecordedFrameCount(uint32_t count) {
+    std::lock_guard lock(m_mLock);
+    m_pCamera->SetRecordedFrameCount(count);
+}
+
+void SimGigEDevice::SetStreamSourcePort(uint16_t port) {
+    std::lock_guard lock(m_mLock);
+    m_pBootstrap->Put32(Reg::SCSP0, port);
+}
+
 void SimGigEDevice::Tick(Clock::time_point now) {
     std::lock_guard lock(m_mLock);
     ExpireHeartbeat(now);
@@ -200,6 +257,7 @@ Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::t
     if (m_Controller && *m_Controller == from) {
         m_tLastContact = now;
     }
+    const bool wasAcquiring = m_pCamera->IsAcquiring();
     Bytes answer;
     switch (command->m_Header.m_nCommand) {
         case Cmd::DISCOVERY:
@@ -221,12 +279,21 @@ Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::t
             answer = WriteMemory(*command, from, now);
             break;
         case Cmd::PACKETRESEND:
-            return {};  // streams are not simulated yet; resend has no ack
+            // Only the stream's own host asks; a resend is never acknowledged.
+            if (m_pStreamListener && m_Options.m_bPacketResend && MayRead(from)) {
+                if (const auto request = ParsePacketResendPayload(command->m_Payload)) {
+                    m_pStreamListener->OnPacketResend(*request);
+                }
+            }
+            return {};
         default:
             answer = EncodeAck(Status::NOT_IMPLEMENTED,
                                static_cast<uint16_t>(command->m_Header.m_nCommand + 1),
                                command->m_Header.m_nRequestId);
             break;
+    }
+    if (m_pStreamListener && m_pCamera->IsAcquiring() != wasAcquiring) {
+        m_pStreamListener->OnAcquisitionChanged(m_pCamera->IsAcquiring());
     }
     if (!(command->m_Header.m_nFlags & FLAG_ACK_REQUIRED)) {
         return {};
@@ -386,10 +453,19 @@ uint16_t SimGigEDevice::WriteWord(const SimPeer& from, uint32_t address, uint32_
             }
             return Status::SUCCESS;  // a control register: it never reads back the bits
         }
-        case Reg::SCPS0:
+        case Reg::SCPS0: {
+            const uint32_t size = value & 0xFFFF;
+            if (size < MIN_PACKET_SIZE || size > MAX_PACKET_SIZE) {
+                return Status::INVALID_PARAMETER;
+            }
             // The test-packet bit fires once and does not stay set.
-            value &= ~0x80000000u;
-            break;
+            const bool fire = (value & SCPS_FIRE_TEST_PACKET) != 0;
+            const uint16_t status = m_AddressSpace.Write32(address, value & ~SCPS_FIRE_TEST_PACKET);
+            if (status == Status::SUCCESS && fire && m_pStreamListener) {
+                m_pStreamListener->OnTestPacket();
+            }
+            return status;
+        }
         case KvDeviceReg::DEVICE_RESET:
         case KvDeviceReg::FLASH_SAVE:
             return WriteDeviceControl(address, value, now);

@@ -189,3 +189,11 @@ TEST(SimGenICamFile, EveryRegisterTheFileNamesIsServedWithItsAccess) {
         EXPECT_EQ(featuresSeen[feature], 1) << feature;
     }
 }
+
+// The peer client reads the file in whole words and prints it without a
+// terminator of its own: a length that is a multiple of 4 leaves it no zero
+// byte and it prints what follows in its memory. Keep the file's length off
+// a multiple of 4.
+TEST(SimGenICamFile, LengthLeavesRoomForTheTerminatorOfWordReaders) {
+    EXPECT_NE(SimGenICamXml().size() % 4, 0u);
+}

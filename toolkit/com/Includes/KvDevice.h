@@ -36,8 +36,7 @@
 //   33 "Interrupt Port"       uint16: local port of the interrupt channel.
 //   34 "Data Port"            uint16: first local port of the data channels.
 //   38 "Automatic Packet Size" bool: let the data channels find the packet size.
-// 33, 34 and 38 are kept for the data and interrupt channels, which are not
-// part of this class yet.
+// 33 is kept for the interrupt channel, which is not part of this class yet.
 //
 // Threads: calls may come from any thread; the heartbeat thread raises the
 // event callback when the device is lost.
@@ -46,12 +45,17 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "KvPersistentRepository.h"
+#include "KvStreamAssembler.h"
 
 class GvcpClient;
 class KvConfig;
 class KvDeviceExtension;
+class KvChannel;
+class KvStreamChannel;
+struct DataReceiverSetting;
 
 namespace KvDeviceParam {
 inline constexpr uint32_t ANSWER_TIMEOUT = 6;
@@ -226,4 +230,64 @@ private:
     uint32_t m_nFlags = 0;
     mutable std::mutex m_mCallbacks;
     Registration m_Callbacks[2];
+
+    // ---- Stream channels: image data (KvDeviceStream.cpp) ----
+public:
+    // Receive flags.
+    // Complete incomplete images as good; their status bits tell what is missing.
+    static constexpr uint32_t RECEIVE_PASS_BAD_IMAGES = KvStreamAssembler::FLAG_PASS_BAD_IMAGES;
+    // Never ask for lost packets again: an image completes with what came.
+    static constexpr uint32_t RECEIVE_IGNORE_MISSING_PACKETS =
+        KvStreamAssembler::FLAG_IGNORE_MISSING_PACKETS;
+    // DeviceIoControl code: continuous mode of a channel's receiver. Input
+    // of at least 5 bytes: the channel identifier (32 bits, host order) and
+    // an enable byte. In continuous mode an image that finds no receive
+    // waiting is counted as dropped and the next image carries the "image
+    // dropped" status bit; outside it such images pass unnoticed.
+    static constexpr uint32_t IOCTL_CONTINUOUS_MODE = 0x222098;
+
+    // Arms one receive of the next image on the channel into buffer (the
+    // caller keeps buffer, info and count alive until the event is
+    // signalled). The channel is opened on first use: its socket bound to
+    // the address the device is reached from (port: parameter 34 plus the
+    // channel, or chosen by the system), and, with the control privilege,
+    // the device's channel registers set to it with the configuration's
+    // packet size (or the largest that passes when parameter 38 is set).
+    // Completion signals event with the image's code: 0, 31 when packets
+    // stayed missing, 4 when the image is larger than the buffer, 39 when
+    // aborted. info (may be null) receives id, status bits, counters,
+    // timestamp, size, GigE Vision pixel format, width and height; count
+    // (may be null) the bytes received. Without an event the call waits for
+    // the image and returns its code. Several receives may wait at once;
+    // images take them in order. 21 when too many wait already.
+    KvResult ReceiveData(const KvChannel& channel, void* buffer, uint32_t size,
+                         KvResultEvent* event, DriverSharedMemory* info, uint32_t* count,
+                         uint32_t flags, const DataReceiverSetting* setting = nullptr);
+    // Forgets partly received images and waiting datagrams; armed receives
+    // wait for the next image. Returns at once.
+    KvResult FlushData(const KvChannel& channel);
+    // Completes every armed receive of the channel with 39 at once.
+    KvResult AbortReceiveData(const KvChannel& channel);
+    // One datagram to the device's control port from the channel's socket
+    // (opens the path for the stream through host firewalls).
+    KvResult SendData(const KvChannel& channel, const void* data, uint32_t size);
+    // 26 for codes other than IOCTL_CONTINUOUS_MODE.
+    KvResult DeviceIoControl(uint32_t code, const void* input, uint32_t inputSize, void* output,
+                             uint32_t outputSize, uint32_t* returned = nullptr);
+    // Counters of an open channel since it opened; 18 when it is not open.
+    KvResult GetStreamStatistics(const KvChannel& channel, KvStreamStatistics& statistics);
+    // The packet size the channel uses; 0 while it is not open.
+    uint32_t GetStreamPacketSize(const KvChannel& channel);
+
+private:
+    KvResult OpenChannel(uint32_t id, KvStreamChannel*& channel);
+    KvResult FindPacketSize(KvStreamChannel& channel, uint32_t id, uint32_t& packetSize);
+    void CloseChannels();
+
+    std::mutex m_mChannels;
+    std::vector<std::unique_ptr<KvStreamChannel>> m_Channels;  // by identifier
+    uint32_t m_nStreamPacketSize = 1500;                       // from the configuration at connect
+    uint32_t m_nStreamPacketTimeoutMs = 500;
+    bool m_bResendSupported = false;
+    // ---- end of stream channels ----
 };

@@ -9,6 +9,7 @@
 #include "KvDeviceRegisters.h"
 #include "KvGvcp.h"
 #include "KvMacText.h"
+#include "KvStreamChannel.h"
 
 namespace {
 
@@ -231,6 +232,8 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
         return fail(client);
     }
     m_nFlags = flags;
+    m_nStreamPacketSize = ReadOr<uint32_t>(config, Cfg::PACKET_SIZE, 1500);
+    m_nStreamPacketTimeoutMs = ReadOr<uint32_t>(config, Cfg::PACKET_TIMEOUT, 500);
     Store(KvDeviceParam::COMMUNICATION_MODE, KvCommunicationMode::IsGigEVision(mode)
                                                  ? mode
                                                  : KvCommunicationMode::GIGE_VISION_SOCKETS);
@@ -293,6 +296,7 @@ KvResult KvDevice::Disconnect() {
     }
     CloseRedeze();
     GvcpClient& client = *m_pClient;
+    CloseChannels();  // while the privilege is still held, so the device stops sending
     client.StopHeartbeat();
     KvResult result = KvCode::OK;
     // A lost device is not asked: it either does not answer or already dropped us.

@@ -1,8 +1,13 @@
 // Our client against an independent GigE Vision camera: the Aravis fake camera.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "GvcpClient.h"
 #include "GvcpDiscovery.h"
+#include "KvChannel.h"
+#include "KvConfig.h"
+#include "KvDevice.h"
 #include "SimChildProcess.h"
 
 using namespace Gvcp;
@@ -10,6 +15,7 @@ using namespace Gvcp;
 namespace {
 
 const char* const ADDRESS = "127.0.0.56";
+const char* const STREAM_ADDRESS = "127.0.0.142";
 
 // "Local:name;address;length" in hexadecimal, as the first URL holds it.
 bool ParseLocalUrl(const std::string& url, uint32_t& address, uint32_t& length) {
@@ -21,6 +27,35 @@ bool ParseLocalUrl(const std::string& url, uint32_t& address, uint32_t& length) 
         static_cast<uint32_t>(std::stoul(url.substr(first + 1, second - first - 1), nullptr, 16));
     length = static_cast<uint32_t>(std::stoul(url.substr(second + 1), nullptr, 16));
     return true;
+}
+
+// The address of a register the device's file names, as any client finds it.
+std::optional<uint32_t> RegisterAddress(const std::string& file, const std::string& name) {
+    const size_t node = file.find("Name=\"" + name + "\"");
+    const size_t open = file.find("<Address>", node);
+    if (node == std::string::npos || open == std::string::npos) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(std::stoul(file.substr(open + 9), nullptr, 0));
+}
+
+std::string ReadDeviceFile(GvcpClient& client) {
+    std::string url(Reg::URL_SIZE, '\0');
+    if (client.ReadMemory(Reg::FIRST_URL, std::span(reinterpret_cast<uint8_t*>(url.data()),
+                                                    url.size())) != KvCode::OK) {
+        return {};
+    }
+    url.resize(url.find('\0'));
+    uint32_t address = 0, length = 0;
+    if (!ParseLocalUrl(url, address, length)) {
+        return {};
+    }
+    std::string file(length, '\0');
+    if (client.ReadMemory(address, std::span(reinterpret_cast<uint8_t*>(file.data()),
+                                             file.size())) != KvCode::OK) {
+        return {};
+    }
+    return file;
 }
 
 }  // namespace
@@ -93,4 +128,65 @@ TEST(GvcpPeerCamera, ClientDiscoversReadsFetchesTheFileAndWritesThePeerCamera) {
     EXPECT_EQ(client.ReleaseControl(), KvCode::OK);
 
     EXPECT_EQ(camera.Kill(SIGINT), 0) << "the peer camera should stop cleanly on SIGINT";
+}
+
+TEST(GvcpPeerCamera, OurReceiverTakesThePeerCamerasStream) {
+    if (!SimHaveProgram("arv-fake-gv-camera-0.8")) {
+        GTEST_SKIP() << "arv-fake-gv-camera-0.8 missing (Debian package aravis-tools): the "
+                        "receiver is not tested against the peer camera";
+    }
+    if (!SimAddLoopbackAddress(STREAM_ADDRESS)) {
+        GTEST_SKIP()
+            << "the peer camera binds only to an address lo carries; run inside scripts/netns";
+    }
+    SimChildProcess camera;
+    ASSERT_TRUE(camera.Start({"arv-fake-gv-camera-0.8", "-i", STREAM_ADDRESS}));
+    GvcpClient probe;
+    probe.SetAnswerTimeout(200);
+    ASSERT_EQ(probe.Open(STREAM_ADDRESS), KvCode::OK);
+    std::string file;
+    for (int i = 0; i < 25 && file.empty(); ++i) {
+        file = ReadDeviceFile(probe);
+    }
+    ASSERT_FALSE(file.empty()) << "the peer camera never served its file";
+    probe.Close();
+    const auto start = RegisterAddress(file, "AcquisitionCommandRegister");
+    ASSERT_TRUE(start) << "the peer's file names no acquisition command register";
+
+    KvConfig config;
+    ASSERT_EQ(config.AddDevice(), KvCode::OK);
+    config.SetParameter(KvConfigParam::IP_ADDRESS,
+                        KvString(std::string("[") + STREAM_ADDRESS + "]"));
+    KvDevice device;
+    ASSERT_EQ(device.Connect(config), KvCode::OK) << device.GetInfoString().str();
+    const KvChannel channel(0);
+    // Mono8 at 512 x 512, the peer camera's default format.
+    constexpr uint32_t IMAGE = 512 * 512;
+    struct Slot {
+        std::vector<uint8_t> m_Data = std::vector<uint8_t>(IMAGE);
+        KvResultEvent m_Event{true, false};
+        DriverSharedMemory m_Info;
+    };
+    std::vector<Slot> slots(4);
+    for (Slot& slot : slots) {
+        ASSERT_EQ(device.ReceiveData(channel, slot.m_Data.data(), IMAGE, &slot.m_Event,
+                                     &slot.m_Info, nullptr, 0),
+                  KvCode::OK);
+    }
+    ASSERT_EQ(device.WriteRegister(*start, 1), KvCode::OK);
+    uint32_t lastId = 0;
+    for (Slot& slot : slots) {
+        ASSERT_EQ(slot.m_Event.WaitForResult(5000), KvCode::OK);
+        EXPECT_EQ(slot.m_Info.m_nImageSize, IMAGE);
+        EXPECT_EQ(slot.m_Info.m_nWidth, 512u);
+        EXPECT_EQ(slot.m_Info.m_nPixelType, 0x01080001u);
+        EXPECT_EQ(slot.m_Info.m_nLostPacketCount, 0u);
+        if (lastId) {
+            EXPECT_EQ(slot.m_Info.m_nImageID, lastId + 1);
+        }
+        lastId = slot.m_Info.m_nImageID;
+    }
+    device.WriteRegister(*start, 0);
+    EXPECT_EQ(device.Disconnect(), KvCode::OK);
+    EXPECT_EQ(camera.Kill(SIGINT), 0);
 }

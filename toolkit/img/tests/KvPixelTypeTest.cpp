@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "KvGigEPixelFormat.h"
 #include "KvPixelTypeFactory.h"
 
 namespace {
@@ -146,4 +147,18 @@ TEST(KvPixelTypeFactory, ConvertersExistForWhatTheProgramsAsk) {
                   p.exists ? 0u : 26u);
         EXPECT_EQ(converter != nullptr, p.exists);
     }
+}
+
+// Every network camera format maps to a type the factory knows, sized as the
+// camera sends it (bits per pixel in bits 16..23 of the code).
+TEST(KvGigEPixelFormat, EveryMappedFormatIsAKnownTypeOfTheCamerasSize) {
+    for (const KvGigEPixelFormat& format : KV_GIGE_PIXEL_FORMATS) {
+        SCOPED_TRACE(format.m_nGigECode);
+        ASSERT_TRUE(KvPixelTypeFactory::HasPixelType(format.m_nPixelType));
+        const KvPixelType type = KvPixelTypeFactory::GetPixelType(format.m_nPixelType);
+        const uint32_t bits = (format.m_nGigECode >> 16) & 0xFF;
+        EXPECT_EQ(type.GetBufferSizeFor(64, 4), size_t{64} * 4 * bits / 8);
+    }
+    EXPECT_FALSE(KvFindGigEPixelFormat(0x01080003));
+    EXPECT_EQ(KvFindGigEPixelFormat(0x0108000B)->m_nBayerFlag, KvConversion::BAYER_BGGR);
 }

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Stream benchmark: the same kvsim stream received by our receiver and by the
+peer receiver (arv-camera-test-0.8), one after the other, at rising frame
+rates with 1500- and 9000-byte packets. Reports throughput, frames lost and
+CPU seconds per gigabyte received for both. Runs only inside scripts/netns.
+"""
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+
+def run_child(argv):
+    """Runs argv to its end; returns (output, cpu seconds of the child)."""
+    child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    output = child.stdout.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return output, usage.ru_utime + usage.ru_stime, child.returncode
+
+
+def ours(build, address, fps, packet, seconds, width, height):
+    out, cpu, code = run_child([f"{build}/bin/kv_bench_stream_receiver", "--address", address,
+                                "--seconds", str(seconds), "--fps", str(fps),
+                                "--packet-size", str(packet), "--width", str(width),
+                                "--height", str(height)])
+    values = dict(re.findall(r"(\w+)=([\d.]+)", out))
+    if code != 0 or "frames" not in values:
+        return None, out
+    frames = int(values["frames"])
+    elapsed = float(values["seconds"])
+    # Intervals between the first and the last image: frames - 1 of them.
+    received = int(values["bytes"]) * (frames - 1) / frames if frames else 0
+    return {"frames": frames, "lost": int(values["bad"]) + int(values["missing"]),
+            "bytes": received, "seconds": elapsed, "cpu": cpu}, out
+
+
+def peer(address, fps, packet, seconds, width, height):
+    out, cpu, code = run_child(["arv-camera-test-0.8", "-n", address, f"--duration={seconds}",
+                                "-f", str(fps), "-i", str(packet), "-w", str(width),
+                                "-h", str(height)])
+    def stat(name):
+        m = re.search(rf"^{name}\s*=\s*(\d+)", out, re.M)
+        return int(m.group(1)) if m else 0
+    if "n_completed_buffers" not in out:
+        return None, out
+    return {"frames": stat("n_completed_buffers"),
+            "lost": stat("n_failures") + stat("n_missing_frames") + stat("n_underruns"),
+            "bytes": stat("n_transferred_bytes"), "seconds": float(seconds), "cpu": cpu}, out
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True, help="release build folder")
+    parser.add_argument("--address", default="127.0.0.150")
+    parser.add_argument("--seconds", type=int, default=3)
+    parser.add_argument("--rates", default="50,100,200,400,800")
+    parser.add_argument("--packets", default="1500,9000")
+    parser.add_argument("--width", type=int, default=1024)
+    parser.add_argument("--height", type=int, default=768)
+    parser.add_argument("--link-rate", default="10000", help="kvsim line rate in Mbit/s")
+    args = parser.parse_args()
+    if os.environ.get("KV_IN_PRIVATE_NETNS") != "1":
+        sys.exit("stream_bench.py runs only inside scripts/netns")
+
+    kvsim = subprocess.Popen([f"{args.build}/bin/kvsim", "--address", args.address, "--gige",
+                              "--link-rate", args.link_rate],
+                             stdout=subprocess.PIPE, text=True)
+    if "serving" not in kvsim.stdout.readline():
+        sys.exit("kvsim did not start")
+    frame = args.width * args.height
+    print(f"Same kvsim stream ({args.width}x{args.height} Mono8, {frame} bytes a frame, line "
+          f"rate {args.link_rate} Mbit/s), {args.seconds} s per run; CPU is the receiving "
+          "process's user+system time.")
+    header = (f"{'packet':>6} {'fps':>5} {'wanted MB/s':>11} | {'ours MB/s':>9} {'lost':>5} "
+              f"{'CPU s/GB':>8} | {'peer MB/s':>9} {'lost':>5} {'CPU s/GB':>8} | ratio")
+    print(header)
+    print("-" * len(header))
+    try:
+        for packet in [int(p) for p in args.packets.split(",")]:
+            for fps in [int(r) for r in args.rates.split(",")]:
+                row = []
+                for name, receive in (("ours", lambda: ours(args.build, args.address, fps, packet,
+                                                            args.seconds, args.width, args.height)),
+                                      ("peer", lambda: peer(args.address, fps, packet,
+                                                            args.seconds, args.width,
+                                                            args.height))):
+                    result, out = receive()
+                    if result is None:
+                        print(f"{name} receiver failed at {fps} fps, {packet} bytes:\n{out}",
+                              file=sys.stderr)
+                    row.append(result)
+                    time.sleep(0.3)
+                cells = []
+                for r in row:
+                    if r is None or r["seconds"] <= 0 or r["bytes"] <= 0:
+                        cells.append(f"{'-':>9} {'-':>5} {'-':>8}")
+                        continue
+                    mbs = r["bytes"] / r["seconds"] / 1e6
+                    cells.append(f"{mbs:9.1f} {r['lost']:5d} {r['cpu'] / (r['bytes'] / 1e9):8.2f}")
+                ratio = "-"
+                if all(r and r["bytes"] > 0 for r in row):
+                    # CPU per byte of the peer over ours: above 1 means we spend less.
+                    ratio = f"{(row[1]['cpu'] / row[1]['bytes']) / (row[0]['cpu'] / row[0]['bytes']):.2f}"
+                wanted = fps * frame / 1e6
+                print(f"{packet:6d} {fps:5d} {wanted:11.1f} | {cells[0]} | {cells[1]} | {ratio}",
+                      flush=True)
+    finally:
+        kvsim.send_signal(signal.SIGINT)
+        kvsim.wait()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,61 @@
+#pragma once
+// What the device model tells the stream sender that sits beside it. The
+// device calls these while it holds its own lock: a listener records what
+// happened and returns; it never calls back into the device from here.
+
+#include <cstdint>
+
+#include "KvGvspCodec.h"
+
+// The image format and pacing of the frames a camera produces.
+struct SimImageFormat {
+    uint32_t m_nWidth = 0;
+    uint32_t m_nHeight = 0;
+    uint32_t m_nOffsetX = 0;
+    uint32_t m_nOffsetY = 0;
+    uint32_t m_nPixelFormat = 0;  // GigE Vision pixel format code
+    double m_dFrameRate = 0;      // frames per second
+    size_t PayloadSize() const {
+        return size_t{m_nWidth} * m_nHeight * ((m_nPixelFormat >> 16) & 0xFF) / 8;
+    }
+};
+
+// Stream channel 0 as the host configured it in the bootstrap registers.
+struct SimStreamChannel {
+    uint32_t m_nDestinationIp = 0;  // host order
+    uint16_t m_nPort = 0;           // 0: channel closed
+    uint32_t m_nPacketSize = 0;     // whole IP datagram
+    bool m_bDoNotFragment = false;
+    uint32_t m_nPacketDelay = 0;  // timestamp ticks between packets
+};
+
+// AcquisitionMode values of the plain camera.
+namespace SimAcquisitionMode {
+inline constexpr uint32_t CONTINUOUS = 0;
+inline constexpr uint32_t SINGLE_FRAME = 1;
+inline constexpr uint32_t MULTI_FRAME = 2;
+// Frames go to the camera's memory instead of the stream until stopped.
+inline constexpr uint32_t CONTINUOUS_RECORDING = 3;
+// The recorded frames, oldest first, until none is left.
+inline constexpr uint32_t CONTINUOUS_READOUT = 4;
+// The next recorded frame.
+inline constexpr uint32_t SINGLE_FRAME_READOUT = 5;
+// The next AcquisitionFrameCount recorded frames.
+inline constexpr uint32_t MULTI_FRAME_READOUT = 6;
+inline constexpr uint32_t LAST = MULTI_FRAME_READOUT;
+}  // namespace SimAcquisitionMode
+
+struct SimAcquisition {
+    bool m_bAcquiring = false;
+    uint32_t m_nMode = SimAcquisitionMode::CONTINUOUS;
+    uint32_t m_nFrameCount = 1;  // frames of a multi-frame acquisition
+};
+
+class SimStreamListener {
+public:
+    virtual ~SimStreamListener() = default;
+    virtual void OnAcquisitionChanged(bool acquiring) = 0;
+    virtual void OnPacketResend(const Gvcp::PacketResendRequest& request) = 0;
+    // The host set the fire-test-packet bit of the packet size register.
+    virtual void OnTestPacket() = 0;
+};

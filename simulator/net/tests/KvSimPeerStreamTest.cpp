@@ -1,0 +1,61 @@
+// kvsim's stream received by an independent GigE Vision receiver:
+// arv-camera-test, inside the private namespace, always given an address.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "SimChildProcess.h"
+
+namespace {
+
+// "name = value" lines of the peer's closing report.
+uint64_t Reported(const std::string& report, const std::string& name) {
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(name + " ", 0) == 0) {
+            const size_t equals = line.find('=');
+            return equals == std::string::npos ? 0 : std::stoull(line.substr(equals + 1));
+        }
+    }
+    ADD_FAILURE() << "the peer reported no " << name << ":\n" << report;
+    return 0;
+}
+
+}  // namespace
+
+TEST(KvSimStream, PeerReceiverTakesEveryFrameAndRecoversDroppedPackets) {
+    if (!SimHaveProgram("arv-camera-test-0.8")) {
+        GTEST_SKIP() << "arv-camera-test-0.8 missing (Debian package aravis-tools): the stream "
+                        "is not tested against the peer receiver";
+    }
+    if (!SimInPrivateNamespace()) {
+        GTEST_SKIP() << "the peer receiver runs only inside scripts/netns";
+    }
+    struct Case {
+        const char* address;
+        const char* drop;
+    };
+    for (const Case& c : {Case{"127.0.0.143", "0"}, Case{"127.0.0.144", "2"}}) {
+        SCOPED_TRACE(c.drop);
+        SimChildProcess kvsim;
+        ASSERT_TRUE(kvsim.Start({KVSIM_PATH, "--address", c.address, "--gige", "--drop", c.drop}));
+        ASSERT_TRUE(kvsim.WaitForOutput("serving", std::chrono::seconds(10)));
+        int status = 0;
+        const std::string report = SimRunProgram(
+            {"arv-camera-test-0.8", "-n", c.address, "--duration=2", "-f", "50"}, status);
+        EXPECT_EQ(status, 0);
+        const uint64_t completed = Reported(report, "n_completed_buffers");
+        EXPECT_GE(completed, 50u) << report;
+        if (std::string(c.drop) == "0") {
+            EXPECT_EQ(Reported(report, "n_failures"), 0u) << report;
+            EXPECT_EQ(Reported(report, "n_missing_packets"), 0u) << report;
+        } else {
+            // The peer gives a frame up on its own clock when a resend comes
+            // late on a loaded machine: most frames, not all, must be saved.
+            EXPECT_GT(Reported(report, "n_resent_packets"), 0u) << "our resends served the peer";
+            EXPECT_LE(Reported(report, "n_failures") * 20, completed) << report;
+        }
+        EXPECT_EQ(kvsim.Kill(SIGINT), 0);
+    }
+}

@@ -1,0 +1,116 @@
+#pragma once
+// Puts a camera's frames on stream channel 0 of a simulated device: GVSP
+// leader, payload packets and trailer to the host and port the channel
+// registers name, paced by the camera's frame rate and the channel's packet
+// delay, with resends of lost packets from a history of recent frames.
+//
+// It runs beside the device model: the device tells it when acquisition
+// starts and stops and when a host asks for a resend or a test packet
+// (SimStreamListener); it reads the channel registers at every frame, so a
+// host may move the channel between frames. Frames come from an image source.
+//
+// A share of first transmissions can be dropped on purpose (never resends),
+// so hosts can test their recovery against it.
+//
+// The recording modes keep frames in the camera's memory (SimRecording)
+// instead of sending them; the readout modes send them later as new blocks
+// that carry the frames' own pixels and capture timestamps.
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimImageSource.h"
+#include "SimRecording.h"
+
+class SimGigEDevice;
+
+struct SimGvspSenderOptions {
+    double m_dDropPercent = 0;  // 0 to 100
+    uint32_t m_nDropSeed = 1;
+    size_t m_nHistoryFrames = 8;  // frames kept for resends
+    // The line rate the stream may use, in megabits per second (0: as fast
+    // as the host takes it). A camera cannot send faster than its link; a
+    // burst at memory speed would overflow any receiver at once.
+    uint32_t m_nLinkMbps = 1000;
+};
+
+class SimGvspSender : public SimStreamListener {
+public:
+    struct Counters {
+        uint64_t m_nFrames = 0;
+        uint64_t m_nPackets = 0;
+        uint64_t m_nDropped = 0;
+        uint64_t m_nResent = 0;
+        uint64_t m_nTestPackets = 0;
+    };
+
+    SimGvspSender(SimGigEDevice& device, SimImageSource& source, SimGvspSenderOptions options = {});
+    ~SimGvspSender() override;
+    SimGvspSender(const SimGvspSender&) = delete;
+    SimGvspSender& operator=(const SimGvspSender&) = delete;
+
+    // Binds a socket to the device's address (system-chosen port), joins the
+    // device and starts the sending thread; false with a reason otherwise.
+    bool Start(const std::string& address, std::string& error);
+    // Leaves the device and stops the thread; safe to call twice.
+    void Stop();
+    Counters GetCounters() const;
+
+    void OnAcquisitionChanged(bool acquiring) override;
+    void OnPacketResend(const Gvcp::PacketResendRequest& request) override;
+    void OnTestPacket() override;
+
+private:
+    struct Frame;
+    struct Outgoing;
+
+    void Run();
+    // One frame period of an acquisition in the given mode; true when the
+    // acquisition has ended by itself.
+    bool FrameDue(const SimAcquisition& acquisition, const SimStreamChannel& channel,
+                  uint64_t& sent);
+    void SendFrame(const SimStreamChannel& channel);
+    void RecordFrame();
+    bool SendRecordedFrame(const SimStreamChannel& channel);
+    void Transmit(Frame& frame, const SimStreamChannel& channel);
+    // Resends and test packets asked for since the last call.
+    void ServiceRequests();
+    void Resend(const Gvcp::PacketResendRequest& request, const SimStreamChannel& channel);
+    // Header of packet packetId of the frame into header; the data it
+    // carries (empty for leader and trailer).
+    std::span<const uint8_t> BuildPacket(const Frame& frame, uint32_t packetId, uint16_t status,
+                                         std::span<uint8_t> header, size_t& headerSize) const;
+    void Flush(std::vector<Outgoing>& batch, const SimStreamChannel& channel);
+    void ApplyFragmentation(bool doNotFragment);
+    bool DropThisPacket();
+
+    SimGigEDevice& m_Device;
+    SimImageSource& m_Source;
+    SimGvspSenderOptions m_Options;
+    int m_nSocket = -1;
+    int m_nFragmentationSetting = -1;
+    std::thread m_Thread;
+
+    mutable std::mutex m_mRequests;
+    std::condition_variable m_cvRequests;
+    bool m_bStop = false;
+    bool m_bAcquiring = false;
+    uint64_t m_nAcquisitionGeneration = 0;
+    std::vector<Gvcp::PacketResendRequest> m_Resends;
+    uint32_t m_nTestPackets = 0;
+    std::atomic<bool> m_bRequestsWaiting{false};
+
+    // Owned by the sending thread.
+    std::vector<Frame> m_History;
+    SimRecording m_Recording;
+    uint64_t m_nFrameId = 0;
+    uint32_t m_nRandom = 1;
+    uint32_t m_nDropThreshold = 0;  // of 2^32
+
+    mutable std::mutex m_mCounters;
+    Counters m_Counters;
+};

@@ -1,0 +1,142 @@
+#pragma once
+// Puts the GVSP packets of a stream channel together into the caller's
+// buffers. It knows no sockets: the channel hands it each batch of datagrams
+// and it says where the next datagrams' data should land, so that the one
+// copy an image costs is the kernel's, straight into the caller's buffer.
+//
+// Receives wait in a queue; each new block (image) takes the oldest one. A
+// block completes when its leader, every payload packet and its trailer are
+// in; lost packets are asked for again (when allowed) and an image that
+// stays incomplete completes as bad (or as good with its status bits set
+// when the caller passes bad images). Completion fills the caller's image
+// record and signals its result event with the image's result code.
+//
+// Not thread-safe: the channel serialises every call.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "KvEvent.h"
+#include "KvGvspCodec.h"
+#include "KvImageInfo.h"
+
+struct KvReceiveRequest {
+    uint8_t* m_pBuffer = nullptr;
+    size_t m_nSize = 0;
+    KvResultEvent* m_pEvent = nullptr;
+    DriverSharedMemory* m_pInfo = nullptr;  // may be null
+    uint32_t* m_pCount = nullptr;           // bytes received; may be null
+    uint32_t m_nFlags = 0;
+    bool m_bResend = true;  // lost packets may be asked for again
+};
+
+// Counters of a channel since it opened.
+struct KvStreamStatistics {
+    uint64_t m_nImages = 0;
+    uint64_t m_nBadImages = 0;
+    uint64_t m_nDroppedImages = 0;  // arrived while no receive waited
+    uint64_t m_nPackets = 0;
+    uint64_t m_nBytes = 0;
+    uint64_t m_nLostPackets = 0;
+    uint64_t m_nResendRequests = 0;
+    uint64_t m_nResentPackets = 0;
+    uint64_t m_nIgnoredPackets = 0;
+    uint64_t m_nMisplacedPackets = 0;  // packets that landed elsewhere and were moved
+    uint64_t m_nSocketOverflows = 0;   // datagrams the system dropped
+};
+
+class KvStreamAssembler {
+public:
+    using Clock = std::chrono::steady_clock;
+    using ResendSender = std::function<void(const Gvcp::PacketResendRequest&)>;
+
+    static constexpr uint32_t FLAG_PASS_BAD_IMAGES = 0x4;
+    static constexpr uint32_t FLAG_IGNORE_MISSING_PACKETS = 0x10;
+    static constexpr size_t MAX_ACTIVE_BLOCKS = 4;
+
+    // One received datagram: its first 8 bytes went to header, the data
+    // after them to slot (the place predicted for it) and then to spill.
+    struct Datagram {
+        const uint8_t* m_pHeader = nullptr;
+        size_t m_nSize = 0;  // the whole datagram
+        std::span<uint8_t> m_Slot;
+        std::span<uint8_t> m_Spill;  // as large as the largest datagram
+    };
+
+    KvStreamAssembler(uint16_t channel, ResendSender sendResend);
+    ~KvStreamAssembler();
+    KvStreamAssembler(const KvStreamAssembler&) = delete;
+    KvStreamAssembler& operator=(const KvStreamAssembler&) = delete;
+
+    // Data bytes per payload packet (from the channel's packet size).
+    void SetPacketSize(uint32_t packetSize);
+    uint32_t GetPacketSize() const { return m_nPacketSize; }
+    void SetPacketTimeout(std::chrono::milliseconds timeout) { m_tPacketTimeout = timeout; }
+    // Continuous mode: images that find no waiting receive are counted as
+    // dropped and the next image says so in its status.
+    void SetContinuous(bool on) { m_bContinuous = on; }
+    void SetMaxPending(size_t count) { m_nMaxPending = count ? count : DEFAULT_MAX_PENDING; }
+
+    // 21 when too many receives wait already.
+    KvResult Arm(const KvReceiveRequest& request);
+    // Completes every waiting and partly received image with 39.
+    void Abort();
+    // Forgets partly received images; their receives wait again for the next image.
+    void Flush();
+    bool HasWork() const { return !m_Pending.empty() || m_nActive > 0; }
+
+    // Where the data of datagram i of the next batch probably belongs, or an
+    // empty span (then it goes to the spill area).
+    std::span<uint8_t> PredictSlot(size_t index) const;
+    void OnBatch(std::span<Datagram> batch, Clock::time_point now);
+    // Asks for lost packets again, gives up on images that stay incomplete.
+    void OnTimer(Clock::time_point now);
+    // The earliest time OnTimer has something to do (max() when none).
+    Clock::time_point NextDeadline() const;
+    void AddSocketOverflows(uint32_t count);
+
+    const KvStreamStatistics& Statistics() const { return m_Statistics; }
+
+private:
+    static constexpr size_t DEFAULT_MAX_PENDING = 64;
+    struct Block;
+
+    Block* FindBlock(uint16_t blockId);
+    Block* StartBlock(uint16_t blockId, Clock::time_point now);
+    void HandlePacket(const Gvsp::Header& header, std::span<const uint8_t> data, bool inPlace,
+                      Clock::time_point now);
+    void PlacePayload(Block& block, uint32_t packetId, std::span<const uint8_t> data, bool inPlace);
+    void RequestMissing(Block& block, uint32_t first, uint32_t last);
+    void RequestAllMissing(Block& block);
+    bool IsComplete(const Block& block) const;
+    void Complete(Block& block, KvResult forced = 0);
+    void Release(Block& block);
+    size_t OffsetOf(uint32_t packetId) const { return size_t{packetId - 1} * m_nDataPerPacket; }
+
+    uint16_t m_nChannel;
+    ResendSender m_SendResend;
+    uint32_t m_nPacketSize = 1500;
+    size_t m_nDataPerPacket = Gvsp::PayloadPerPacket(1500);
+    std::chrono::milliseconds m_tPacketTimeout{500};
+    bool m_bContinuous = false;
+    size_t m_nMaxPending = DEFAULT_MAX_PENDING;
+    uint16_t m_nRequestId = 0;
+
+    std::deque<KvReceiveRequest> m_Pending;
+    std::vector<Block> m_Blocks;  // MAX_ACTIVE_BLOCKS slots
+    size_t m_nActive = 0;
+    bool m_bHaveLastBlock = false;
+    uint16_t m_nLastBlockId = 0;    // newest block seen
+    Block* m_pPredicted = nullptr;  // the block the next datagrams probably belong to
+    uint32_t m_nPredictedNext = 0;  // their first packet id
+
+    // Noted between images, given to the next image that completes.
+    uint32_t m_nCarriedIgnored = 0;
+    uint32_t m_nCarriedStatus = 0;
+    uint32_t m_nOverflowsSeen = 0;
+    KvStreamStatistics m_Statistics;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// The receiving end of one stream channel: a UDP socket with a large buffer
+// and a thread that takes datagrams in batches (recvmmsg), letting each land
+// where the assembler predicts it belongs in the caller's buffer.
+//
+// Calls may come from any thread. The thread holds the channel's lock only
+// while it takes and places one batch that is already there, never while
+// it waits, so Abort and Flush return at once.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "KvStreamAssembler.h"
+
+class KvStreamChannel {
+public:
+    static constexpr size_t BATCH = 32;
+    static constexpr size_t MAX_DATAGRAM = 16384;
+
+    explicit KvStreamChannel(uint16_t channel);
+    ~KvStreamChannel();
+    KvStreamChannel(const KvStreamChannel&) = delete;
+    KvStreamChannel& operator=(const KvStreamChannel&) = delete;
+
+    // Binds localIp:localPort (port 0: chosen by the system) and starts the
+    // thread. Resend requests and SendData go to deviceIp:devicePort.
+    // 14 with the reason in error otherwise.
+    KvResult Open(uint32_t localIp, uint16_t localPort, uint32_t deviceIp, uint16_t devicePort,
+                  std::string& error);
+    void Close();
+    uint32_t LocalIp() const { return m_nLocalIp; }
+    uint16_t LocalPort() const { return m_nLocalPort; }
+    // Bytes the system gave the socket's receive buffer.
+    int ReceiveBufferBytes() const { return m_nReceiveBuffer; }
+
+    void SetPacketSize(uint32_t packetSize);
+    uint32_t GetPacketSize() const;
+    void SetPacketTimeout(std::chrono::milliseconds timeout);
+    void SetContinuous(bool on);
+    void SetMaxPending(size_t count);
+
+    KvResult Arm(const KvReceiveRequest& request);
+    void Abort();
+    // Forgets partly received images and the datagrams waiting in the socket.
+    void Flush();
+    // One datagram to the device from this channel's socket; 14 on failure.
+    KvResult Send(std::span<const uint8_t> data);
+
+    // Packet size detection: watch for a datagram of exactly udpBytes, then
+    // wait for it (true when it came in time).
+    void ExpectTestPacket(size_t udpBytes);
+    bool WaitForTestPacket(std::chrono::milliseconds timeout);
+
+    KvStreamStatistics GetStatistics() const;
+
+private:
+    void Run();
+    void ReceiveBatches();
+    void SendResend(const Gvcp::PacketResendRequest& request);
+
+    int m_nSocket = -1;
+    int m_nWakeFd = -1;
+    uint32_t m_nLocalIp = 0;
+    uint16_t m_nLocalPort = 0;
+    uint32_t m_nDeviceIp = 0;
+    uint16_t m_nDevicePort = 0;
+    int m_nReceiveBuffer = 0;
+    uint16_t m_nResendId = 0;
+    std::thread m_Thread;
+    std::atomic<bool> m_bStop{false};
+
+    mutable std::mutex m_mLock;
+    KvStreamAssembler m_Assembler;
+    uint32_t m_nLastOverflowCount = 0;
+    size_t m_nTestPacketBytes = 0;
+    bool m_bTestPacketSeen = false;
+    std::condition_variable m_cvTestPacket;
+
+    // Receive areas, allocated once.
+    std::vector<uint8_t> m_Headers;  // BATCH x 8
+    std::vector<uint8_t> m_Spill;    // BATCH x MAX_DATAGRAM
+    std::vector<uint8_t> m_Control;  // BATCH x control message space
+};

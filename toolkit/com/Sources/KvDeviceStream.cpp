@@ -1,0 +1,267 @@
+// KvDevice: the stream channels (image data).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "GvcpClient.h"
+#include "KvChannel.h"
+#include "KvDevice.h"
+#include "KvGvcp.h"
+#include "KvStreamChannel.h"
+
+namespace {
+
+constexpr uint32_t SCPS_DO_NOT_FRAGMENT = 0x40000000;
+constexpr uint32_t SCPS_FIRE_TEST_PACKET = 0x80000000;
+// Tried from the largest down when the device is asked to find the packet size.
+constexpr uint32_t PACKET_SIZE_CANDIDATES[] = {9000, 8192, 4096, 1500, 576};
+constexpr auto TEST_PACKET_WAIT = std::chrono::milliseconds(200);
+
+uint32_t ChannelRegister(uint32_t first, uint32_t id) {
+    return first + Gvcp::Reg::STREAM_CHANNEL_STRIDE * id;
+}
+
+// The local address the system sends to the device from: what the device
+// must send its stream to.
+uint32_t LocalAddressTowards(uint32_t deviceIp) {
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return 0;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(Gvcp::PORT);
+    to.sin_addr.s_addr = htonl(deviceIp);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    uint32_t ip = 0;
+    if (connect(probe, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        getsockname(probe, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+        ip = ntohl(local.sin_addr.s_addr);
+    }
+    close(probe);
+    return ip;
+}
+
+}  // namespace
+
+KvResult KvDevice::OpenChannel(uint32_t id, KvStreamChannel*& channel) {
+    if (const KvResult r = CheckConnected(); r != KvCode::OK) {
+        return r;
+    }
+    int64_t channels = 0;
+    GetParameter(KvDeviceParam::DATA_CHANNELS, channels);
+    if (id >= channels) {
+        return KV_ERROR("The device has no data channel " + std::to_string(id),
+                        KvCode::INVALID_ARGUMENT);
+    }
+    std::lock_guard lock(m_mChannels);
+    if (m_Channels.size() <= id) {
+        m_Channels.resize(id + 1);
+    }
+    if (m_Channels[id]) {
+        channel = m_Channels[id].get();
+        return KvCode::OK;
+    }
+    GvcpClient& client = *m_pClient;
+    const uint32_t deviceIp = client.Device().m_nIp;
+    const uint32_t localIp = LocalAddressTowards(deviceIp);
+    uint16_t firstPort = 0;
+    GetParameter(KvDeviceParam::DATA_PORT, firstPort);
+    const uint16_t port = firstPort ? static_cast<uint16_t>(firstPort + id) : 0;
+    auto created = std::make_unique<KvStreamChannel>(static_cast<uint16_t>(id));
+    std::string error;
+    if (created->Open(localIp, port, deviceIp, client.Device().m_nPort, error) != KvCode::OK) {
+        return KV_ERROR("Cannot open data channel " + std::to_string(id) + ": " + error,
+                        KvCode::NETWORK);
+    }
+    created->SetPacketTimeout(std::chrono::milliseconds(m_nStreamPacketTimeoutMs));
+
+    uint32_t capability = 0;
+    if (client.ReadRegister(Gvcp::Reg::GVCP_CAPABILITY, capability) != KvCode::OK) {
+        return SetErrorInfo(client);
+    }
+    m_bResendSupported = (capability & Gvcp::GVCP_CAP_PACKET_RESEND) != 0;
+
+    uint32_t packetSize = m_nStreamPacketSize;
+    const uint32_t scps = ChannelRegister(Gvcp::Reg::SCPS0, id);
+    if (client.HasControl()) {
+        bool automatic = false;
+        GetParameter(KvDeviceParam::AUTOMATIC_PACKET_SIZE, automatic);
+        const std::vector<Gvcp::RegisterWrite> writes = {
+            {ChannelRegister(Gvcp::Reg::SCDA0, id), localIp},
+            {ChannelRegister(Gvcp::Reg::SCP0, id), created->LocalPort()}};
+        if (client.WriteRegisters(writes) != KvCode::OK) {
+            return SetErrorInfo(client);
+        }
+        if (automatic && FindPacketSize(*created, id, packetSize) != KvCode::OK) {
+            return GetErrorInfo();
+        }
+        if (client.WriteRegister(scps, packetSize) != KvCode::OK) {
+            return SetErrorInfo(client);
+        }
+    } else {
+        // A monitoring connection takes the channel as the controller set it.
+        uint32_t value = 0;
+        if (client.ReadRegister(scps, value) != KvCode::OK) {
+            return SetErrorInfo(client);
+        }
+        packetSize = value & 0xFFFF;
+    }
+    created->SetPacketSize(packetSize);
+    channel = created.get();
+    m_Channels[id] = std::move(created);
+    return KvCode::OK;
+}
+
+KvResult KvDevice::FindPacketSize(KvStreamChannel& channel, uint32_t id, uint32_t& packetSize) {
+    const uint32_t scps = ChannelRegister(Gvcp::Reg::SCPS0, id);
+    for (uint32_t candidate : PACKET_SIZE_CANDIDATES) {
+        channel.ExpectTestPacket(candidate - Gvsp::IP_UDP_OVERHEAD);
+        // The device refuses sizes it cannot send; the test packet, sent
+        // without fragmenting, shows whether the path carries the size.
+        if (m_pClient->WriteRegister(
+                scps, candidate | SCPS_FIRE_TEST_PACKET | SCPS_DO_NOT_FRAGMENT) != KvCode::OK) {
+            channel.WaitForTestPacket(std::chrono::milliseconds(0));
+            continue;
+        }
+        if (channel.WaitForTestPacket(TEST_PACKET_WAIT)) {
+            packetSize = candidate;
+            return KvCode::OK;
+        }
+    }
+    return KV_ERROR("No packet size passes between the device and this computer", KvCode::NETWORK);
+}
+
+void KvDevice::CloseChannels() {
+    std::vector<std::unique_ptr<KvStreamChannel>> channels;
+    {
+        std::lock_guard lock(m_mChannels);
+        channels.swap(m_Channels);
+    }
+    for (size_t id = 0; id < channels.size(); ++id) {
+        if (!channels[id]) {
+            continue;
+        }
+        if (m_pClient->HasControl() && !m_bLost) {
+            m_pClient->WriteRegister(ChannelRegister(Gvcp::Reg::SCP0, static_cast<uint32_t>(id)),
+                                     0);
+        }
+        channels[id]->Close();
+    }
+}
+
+KvResult KvDevice::ReceiveData(const KvChannel& channel, void* buffer, uint32_t size,
+                               KvResultEvent* event, DriverSharedMemory* info, uint32_t* count,
+                               uint32_t flags, const DataReceiverSetting* setting) {
+    if (!buffer || size == 0) {
+        return KV_ERROR("ReceiveData: no buffer", KvCode::INVALID_ARGUMENT);
+    }
+    KvStreamChannel* stream = nullptr;
+    if (const KvResult r = OpenChannel(channel.GetId(), stream); r != KvCode::OK) {
+        return r;
+    }
+    KvReceiveRequest request;
+    request.m_pBuffer = static_cast<uint8_t*>(buffer);
+    request.m_nSize = size;
+    request.m_pInfo = info;
+    request.m_pCount = count;
+    request.m_nFlags = flags;
+    request.m_bResend = m_bResendSupported && !(flags & RECEIVE_IGNORE_MISSING_PACKETS) &&
+                        (!setting || (setting->m_nWords[0] & 0x8));
+    if (setting && setting->m_nWords[2]) {
+        stream->SetMaxPending(setting->m_nWords[2]);
+    }
+    KvResultEvent own(true, false);
+    request.m_pEvent = event ? event : &own;
+    if (stream->Arm(request) != KvCode::OK) {
+        return KV_ERROR("Too many receives wait on data channel " + std::to_string(channel.GetId()),
+                        KvCode::BUSY);
+    }
+    if (event) {
+        return KvCode::OK;
+    }
+    const KvResult result = own.WaitForResult();
+    if (result != KvCode::OK) {
+        return KV_ERROR("The image did not arrive whole", result);
+    }
+    return KvCode::OK;
+}
+
+KvResult KvDevice::FlushData(const KvChannel& channel) {
+    KvStreamChannel* stream = nullptr;
+    if (const KvResult r = OpenChannel(channel.GetId(), stream); r != KvCode::OK) {
+        return r;
+    }
+    stream->Flush();
+    return KvCode::OK;
+}
+
+KvResult KvDevice::AbortReceiveData(const KvChannel& channel) {
+    std::lock_guard lock(m_mChannels);
+    const uint32_t id = channel.GetId();
+    if (id < m_Channels.size() && m_Channels[id]) {
+        m_Channels[id]->Abort();
+    }
+    return KvCode::OK;  // nothing armed on a channel that is not open
+}
+
+KvResult KvDevice::SendData(const KvChannel& channel, const void* data, uint32_t size) {
+    if (!data || size == 0) {
+        return KV_ERROR("SendData: no data", KvCode::INVALID_ARGUMENT);
+    }
+    KvStreamChannel* stream = nullptr;
+    if (const KvResult r = OpenChannel(channel.GetId(), stream); r != KvCode::OK) {
+        return r;
+    }
+    if (stream->Send(std::span(static_cast<const uint8_t*>(data), size)) != KvCode::OK) {
+        return KV_ERROR("Cannot send on data channel " + std::to_string(channel.GetId()) + ": " +
+                            std::strerror(errno),
+                        KvCode::NETWORK);
+    }
+    return KvCode::OK;
+}
+
+KvResult KvDevice::DeviceIoControl(uint32_t code, const void* input, uint32_t inputSize, void*,
+                                   uint32_t, uint32_t* returned) {
+    if (returned) {
+        *returned = 0;
+    }
+    if (code != IOCTL_CONTINUOUS_MODE) {
+        return KV_ERROR("Unknown device control code " + std::to_string(code),
+                        KvCode::NOT_SUPPORTED);
+    }
+    if (!input || inputSize < 5) {
+        return KV_ERROR("The continuous-mode control takes a channel and an enable byte",
+                        KvCode::INVALID_ARGUMENT);
+    }
+    uint32_t id = 0;
+    std::memcpy(&id, input, sizeof id);
+    const bool enable = static_cast<const uint8_t*>(input)[4] != 0;
+    KvStreamChannel* stream = nullptr;
+    if (const KvResult r = OpenChannel(id, stream); r != KvCode::OK) {
+        return r;
+    }
+    stream->SetContinuous(enable);
+    return KvCode::OK;
+}
+
+KvResult KvDevice::GetStreamStatistics(const KvChannel& channel, KvStreamStatistics& statistics) {
+    std::lock_guard lock(m_mChannels);
+    const uint32_t id = channel.GetId();
+    if (id >= m_Channels.size() || !m_Channels[id]) {
+        return KV_ERROR("Data channel " + std::to_string(id) + " is not open",
+                        KvCode::INVALID_ARGUMENT);
+    }
+    statistics = m_Channels[id]->GetStatistics();
+    return KvCode::OK;
+}
+
+uint32_t KvDevice::GetStreamPacketSize(const KvChannel& channel) {
+    std::lock_guard lock(m_mChannels);
+    const uint32_t id = channel.GetId();
+    return id < m_Channels.size() && m_Channels[id] ? m_Channels[id]->GetPacketSize() : 0;
+}

@@ -1,0 +1,266 @@
+#include "KvStreamChannel.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Enough for several frames of a fast camera: a burst that finds the buffer
+// full is lost for good and has to be asked for again.
+constexpr int RECEIVE_BUFFER_BYTES = 64 << 20;
+constexpr size_t CONTROL_SPACE = CMSG_SPACE(sizeof(uint32_t));
+// Batches taken in one go before timers get their turn.
+constexpr int BATCHES_PER_TURN = 16;
+
+sockaddr_in Address(uint32_t ip, uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(ip);
+    return address;
+}
+
+}  // namespace
+
+KvStreamChannel::KvStreamChannel(uint16_t channel)
+    : m_Assembler(channel, [this](const Gvcp::PacketResendRequest& r) { SendResend(r); }),
+      m_Headers(BATCH * Gvsp::HEADER_SIZE),
+      m_Spill(BATCH * MAX_DATAGRAM),
+      m_Control(BATCH * CONTROL_SPACE) {}
+
+KvStreamChannel::~KvStreamChannel() {
+    Close();
+}
+
+KvResult KvStreamChannel::Open(uint32_t localIp, uint16_t localPort, uint32_t deviceIp,
+                               uint16_t devicePort, std::string& error) {
+    Close();
+    m_nSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    m_nWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_nSocket < 0 || m_nWakeFd < 0) {
+        error = std::string("cannot create the stream socket: ") + std::strerror(errno);
+        Close();
+        return KvCode::NETWORK;
+    }
+    // The privileged call may exceed the system's limit; others get what it allows.
+    if (setsockopt(m_nSocket, SOL_SOCKET, SO_RCVBUFFORCE, &RECEIVE_BUFFER_BYTES,
+                   sizeof RECEIVE_BUFFER_BYTES) != 0) {
+        setsockopt(m_nSocket, SOL_SOCKET, SO_RCVBUF, &RECEIVE_BUFFER_BYTES,
+                   sizeof RECEIVE_BUFFER_BYTES);
+    }
+    socklen_t length = sizeof m_nReceiveBuffer;
+    getsockopt(m_nSocket, SOL_SOCKET, SO_RCVBUF, &m_nReceiveBuffer, &length);
+    const int on = 1;
+    setsockopt(m_nSocket, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+    sockaddr_in local = Address(localIp, localPort);
+    length = sizeof local;
+    if (bind(m_nSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        error = "cannot bind the stream socket to " + Gvcp::FormatIp(localIp) + ":" +
+                std::to_string(localPort) + ": " + std::strerror(errno);
+        Close();
+        return KvCode::NETWORK;
+    }
+    m_nLocalIp = localIp;
+    m_nLocalPort = ntohs(local.sin_port);
+    m_nDeviceIp = deviceIp;
+    m_nDevicePort = devicePort;
+    m_bStop = false;
+    m_Thread = std::thread(&KvStreamChannel::Run, this);
+    return KvCode::OK;
+}
+
+void KvStreamChannel::Close() {
+    if (m_Thread.joinable()) {
+        m_bStop = true;
+        const uint64_t one = 1;
+        (void)!write(m_nWakeFd, &one, sizeof one);
+        m_Thread.join();
+    }
+    {
+        std::lock_guard lock(m_mLock);
+        m_Assembler.Abort();  // nobody waits for a receive that cannot come
+    }
+    for (int* fd : {&m_nSocket, &m_nWakeFd}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    }
+    m_nLocalPort = 0;
+}
+
+void KvStreamChannel::SetPacketSize(uint32_t packetSize) {
+    std::lock_guard lock(m_mLock);
+    m_Assembler.SetPacketSize(packetSize);
+}
+
+uint32_t KvStreamChannel::GetPacketSize() const {
+    std::lock_guard lock(m_mLock);
+    return m_Assembler.GetPacketSize();
+}
+
+void KvStreamChannel::SetPacketTimeout(std::chrono::milliseconds timeout) {
+    std::lock_guard lock(m_mLock);
+    m_Assembler.SetPacketTimeout(timeout);
+}
+
+void KvStreamChannel::SetContinuous(bool on) {
+    std::lock_guard lock(m_mLock);
+    m_Assembler.SetContinuous(on);
+}
+
+void KvStreamChannel::SetMaxPending(size_t count) {
+    std::lock_guard lock(m_mLock);
+    m_Assembler.SetMaxPending(count);
+}
+
+KvResult KvStreamChannel::Arm(const KvReceiveRequest& request) {
+    std::lock_guard lock(m_mLock);
+    return m_Assembler.Arm(request);
+}
+
+void KvStreamChannel::Abort() {
+    std::lock_guard lock(m_mLock);
+    m_Assembler.Abort();
+}
+
+void KvStreamChannel::Flush() {
+    std::lock_guard lock(m_mLock);
+    if (m_nSocket >= 0) {
+        while (recv(m_nSocket, m_Spill.data(), MAX_DATAGRAM, MSG_DONTWAIT) >= 0) {
+        }
+    }
+    m_Assembler.Flush();
+}
+
+KvResult KvStreamChannel::Send(std::span<const uint8_t> data) {
+    if (m_nSocket < 0) {
+        return KvCode::NOT_CONNECTED;
+    }
+    const sockaddr_in to = Address(m_nDeviceIp, m_nDevicePort);
+    const ssize_t sent = sendto(m_nSocket, data.data(), data.size(), 0,
+                                reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return sent == static_cast<ssize_t>(data.size()) ? KvCode::OK : KvCode::NETWORK;
+}
+
+void KvStreamChannel::SendResend(const Gvcp::PacketResendRequest& request) {
+    // Called by the assembler under m_mLock.
+    if (++m_nResendId == 0) {
+        m_nResendId = 1;
+    }
+    const Gvcp::Bytes command = Gvcp::EncodePacketResendCommand(m_nResendId, request);
+    if (!command.empty()) {
+        Send(command);
+    }
+}
+
+void KvStreamChannel::ExpectTestPacket(size_t udpBytes) {
+    std::lock_guard lock(m_mLock);
+    m_nTestPacketBytes = udpBytes;
+    m_bTestPacketSeen = false;
+}
+
+bool KvStreamChannel::WaitForTestPacket(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mLock);
+    const bool seen = m_cvTestPacket.wait_for(lock, timeout, [&] { return m_bTestPacketSeen; });
+    m_nTestPacketBytes = 0;
+    return seen;
+}
+
+KvStreamStatistics KvStreamChannel::GetStatistics() const {
+    std::lock_guard lock(m_mLock);
+    return m_Assembler.Statistics();
+}
+
+void KvStreamChannel::Run() {
+    pollfd fds[2] = {{m_nSocket, POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
+    while (!m_bStop) {
+        int timeoutMs = 100;
+        {
+            std::lock_guard lock(m_mLock);
+            const auto deadline = m_Assembler.NextDeadline();
+            if (deadline != Clock::time_point::max()) {
+                const auto wait =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                timeoutMs = static_cast<int>(std::clamp<int64_t>(wait.count() + 1, 0, 100));
+            }
+        }
+        const int ready = poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR) {
+            return;
+        }
+        if (fds[1].revents) {
+            return;
+        }
+        std::lock_guard lock(m_mLock);
+        if (fds[0].revents & POLLIN) {
+            ReceiveBatches();
+        }
+        m_Assembler.OnTimer(Clock::now());
+    }
+}
+
+void KvStreamChannel::ReceiveBatches() {
+    std::array<mmsghdr, BATCH> messages;
+    std::array<std::array<iovec, 3>, BATCH> vectors;
+    std::array<KvStreamAssembler::Datagram, BATCH> datagrams;
+    std::array<std::span<uint8_t>, BATCH> slots;
+    for (int turn = 0; turn < BATCHES_PER_TURN; ++turn) {
+        for (size_t i = 0; i < BATCH; ++i) {
+            slots[i] = m_Assembler.PredictSlot(i);
+            uint8_t* spill = &m_Spill[i * MAX_DATAGRAM];
+            vectors[i][0] = {&m_Headers[i * Gvsp::HEADER_SIZE], Gvsp::HEADER_SIZE};
+            vectors[i][1] = {slots[i].data(), slots[i].size()};
+            vectors[i][2] = {spill, MAX_DATAGRAM - Gvsp::HEADER_SIZE};
+            messages[i].msg_hdr = {};
+            messages[i].msg_hdr.msg_iov = vectors[i].data();
+            messages[i].msg_hdr.msg_iovlen = 3;
+            messages[i].msg_hdr.msg_control = &m_Control[i * CONTROL_SPACE];
+            messages[i].msg_hdr.msg_controllen = CONTROL_SPACE;
+            messages[i].msg_len = 0;
+        }
+        const int received = recvmmsg(m_nSocket, messages.data(), BATCH, MSG_DONTWAIT, nullptr);
+        if (received <= 0) {
+            return;
+        }
+        const auto now = Clock::now();
+        size_t count = 0;
+        for (int i = 0; i < received; ++i) {
+            msghdr& header = messages[i].msg_hdr;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+                    uint32_t dropped = 0;
+                    std::memcpy(&dropped, CMSG_DATA(c), sizeof dropped);
+                    if (dropped != m_nLastOverflowCount) {
+                        m_Assembler.AddSocketOverflows(dropped - m_nLastOverflowCount);
+                        m_nLastOverflowCount = dropped;
+                    }
+                }
+            }
+            const size_t size = messages[i].msg_len;
+            if (m_nTestPacketBytes && size == m_nTestPacketBytes) {
+                m_bTestPacketSeen = true;
+                m_cvTestPacket.notify_all();
+            }
+            KvStreamAssembler::Datagram& d = datagrams[count++];
+            d.m_pHeader = &m_Headers[i * Gvsp::HEADER_SIZE];
+            d.m_nSize = (header.msg_flags & MSG_TRUNC) ? 0 : size;  // a cut datagram is no packet
+            d.m_Slot = slots[i];
+            d.m_Spill = std::span(&m_Spill[i * MAX_DATAGRAM], MAX_DATAGRAM - Gvsp::HEADER_SIZE);
+        }
+        m_Assembler.OnBatch(std::span(datagrams.data(), count), now);
+        if (static_cast<size_t>(received) < BATCH) {
+            return;
+        }
+    }
+}

@@ -1,0 +1,268 @@
+// Image reception by KvDevice against the simulated camera's stream.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <thread>
+
+#include "GvcpTestDevice.h"
+#include "KvChannel.h"
+#include "KvConfig.h"
+#include "KvDevice.h"
+#include "KvDeviceRegisters.h"
+#include "SimCameraFeatures.h"
+#include "SimGvspSender.h"
+#include "SimTestPattern.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t WIDTH = 320;
+constexpr uint32_t HEIGHT = 240;
+constexpr uint32_t IMAGE_BYTES = WIDTH * HEIGHT;  // Mono8
+
+uint32_t Feature(uint32_t offset) {
+    return KvDeviceReg::FEATURES_BASE + offset;
+}
+
+// A camera streaming its pattern on one address, and our device connected to it.
+struct StreamFixture {
+    explicit StreamFixture(const std::string& address, double dropPercent = 0,
+                           bool automaticPacketSize = false)
+        : m_Sim(address),
+          m_Source(m_Sim.m_Device),
+          m_Sender(m_Sim.m_Device, m_Source, Options(dropPercent)) {
+        std::string error;
+        EXPECT_TRUE(m_Sender.Start(address, error)) << error;
+        EXPECT_EQ(m_Config.AddDevice(), KvCode::OK);
+        m_Config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
+        m_Config.SetParameter(KvConfigParam::PACKET_TIMEOUT, int64_t{200});
+        m_Device.SetParameter(KvDeviceParam::AUTOMATIC_PACKET_SIZE, automaticPacketSize);
+        EXPECT_EQ(m_Device.Connect(m_Config), KvCode::OK) << m_Device.GetInfoString().str();
+        EXPECT_EQ(m_Device.WriteRegister(Feature(SimCameraFeatures::WIDTH), WIDTH), KvCode::OK);
+        EXPECT_EQ(m_Device.WriteRegister(Feature(SimCameraFeatures::HEIGHT), HEIGHT), KvCode::OK);
+        EXPECT_EQ(m_Device.WriteRegister(Feature(SimCameraFeatures::FRAME_RATE),
+                                         std::bit_cast<uint32_t>(200.0f)),
+                  KvCode::OK);
+    }
+    static SimGvspSenderOptions Options(double dropPercent) {
+        SimGvspSenderOptions options;
+        options.m_dDropPercent = dropPercent;
+        return options;
+    }
+    void Start(uint32_t mode, uint32_t frames = 1) {
+        ASSERT_EQ(m_Device.WriteRegister(Feature(SimCameraFeatures::ACQUISITION_MODE), mode),
+                  KvCode::OK);
+        ASSERT_EQ(
+            m_Device.WriteRegister(Feature(SimCameraFeatures::ACQUISITION_FRAME_COUNT), frames),
+            KvCode::OK);
+        ASSERT_EQ(m_Device.WriteRegister(Feature(SimCameraFeatures::ACQUISITION_START), 1),
+                  KvCode::OK);
+    }
+    void Stop() { m_Device.WriteRegister(Feature(SimCameraFeatures::ACQUISITION_STOP), 1); }
+
+    GvcpTestDevice m_Sim;
+    SimPatternSource m_Source;
+    SimGvspSender m_Sender;
+    KvConfig m_Config;
+    KvDevice m_Device;
+    KvChannel m_Channel{0};
+};
+
+// One grab buffer with its completion.
+struct Slot {
+    std::vector<uint8_t> m_Data = std::vector<uint8_t>(IMAGE_BYTES);
+    KvResultEvent m_Event{true, false};
+    DriverSharedMemory m_Info;
+    uint32_t m_nCount = 0;
+};
+
+// Receives count images with several receives waiting at once, as a
+// continuous grab does, and hands each completed one to check.
+void ReceiveImages(StreamFixture& f, size_t count, uint32_t flags,
+                   const std::function<void(Slot&, KvResult)>& check) {
+    std::vector<Slot> slots(4);
+    auto arm = [&](Slot& slot) {
+        slot.m_Event.Reset();
+        slot.m_Info = {};
+        ASSERT_EQ(f.m_Device.ReceiveData(f.m_Channel, slot.m_Data.data(), IMAGE_BYTES,
+                                         &slot.m_Event, &slot.m_Info, &slot.m_nCount, flags),
+                  KvCode::OK);
+    };
+    for (Slot& slot : slots) {
+        arm(slot);
+    }
+    f.Start(SimAcquisitionMode::CONTINUOUS);
+    for (size_t i = 0; i < count; ++i) {
+        Slot& slot = slots[i % slots.size()];
+        const KvResult result = slot.m_Event.WaitForResult(5000);
+        ASSERT_NE(result, KvCode::TIMEOUT) << "image " << i << " never completed";
+        check(slot, result);
+        if (i + slots.size() < count) {
+            arm(slot);
+        }
+    }
+    f.Stop();
+}
+
+}  // namespace
+
+TEST(KvDeviceStream, FramesArriveIntactAndInOrder) {
+    struct Case {
+        const char* address;
+        bool automatic;
+        uint32_t packetSize;
+    };
+    for (const Case& c : {Case{"127.0.0.132", false, 1500}, Case{"127.0.0.133", true, 9000}}) {
+        SCOPED_TRACE(c.address);
+        StreamFixture f(c.address, 0, c.automatic);
+        const uint8_t opening[12] = {0x42, 0, 0, 0x80, 0, 4, 0x40, 0, 0, 0, 0x0A, 0};
+        ASSERT_EQ(f.m_Device.SendData(f.m_Channel, opening, sizeof opening), KvCode::OK);
+        EXPECT_EQ(f.m_Device.GetStreamPacketSize(f.m_Channel), c.packetSize);
+        uint32_t lastId = 0;
+        uint64_t lastTimestamp = 0;
+        ReceiveImages(f, 12, 0, [&](Slot& slot, KvResult result) {
+            const DriverSharedMemory& info = slot.m_Info;
+            EXPECT_EQ(result, KvCode::OK);
+            EXPECT_EQ(info.m_nImageID, lastId + 1) << "images in order, none lost";
+            EXPECT_GT(info.m_nTimestamp, lastTimestamp);
+            EXPECT_EQ(info.m_nImageSize, IMAGE_BYTES);
+            EXPECT_EQ(slot.m_nCount, IMAGE_BYTES);
+            EXPECT_EQ(info.m_nWidth, WIDTH);
+            EXPECT_EQ(info.m_nHeight, HEIGHT);
+            EXPECT_EQ(info.m_nPixelType, 0x01080001u);
+            EXPECT_EQ(info.m_nImageStatus, 0u);
+            EXPECT_EQ(info.m_nStartPacketCount, 1u);
+            EXPECT_EQ(info.m_nLostPacketCount + info.m_nResendRequestCount, 0u);
+            EXPECT_EQ(SimFindPatternMismatch(info.m_nImageID, slot.m_Data), IMAGE_BYTES)
+                << "image " << info.m_nImageID << " differs from what the camera sent";
+            lastId = info.m_nImageID;
+            lastTimestamp = info.m_nTimestamp;
+        });
+        KvStreamStatistics statistics;
+        ASSERT_EQ(f.m_Device.GetStreamStatistics(f.m_Channel, statistics), KvCode::OK);
+        EXPECT_GT(statistics.m_nImages, 0u);
+        EXPECT_EQ(statistics.m_nBadImages, 0u);
+    }
+}
+
+TEST(KvDeviceStream, DroppedPacketsAreRecoveredByResendAndCounted) {
+    StreamFixture f("127.0.0.134", 5);
+    uint32_t expectedResends = 0;
+    uint32_t requests = 0;
+    uint32_t lastId = 0;
+    ReceiveImages(f, 10, 0, [&](Slot& slot, KvResult result) {
+        EXPECT_EQ(result, KvCode::OK);
+        EXPECT_EQ(slot.m_Info.m_nImageID, lastId + 1);
+        EXPECT_EQ(slot.m_Info.m_nLostPacketCount, 0u);
+        EXPECT_EQ(slot.m_Info.m_nUnexpectedResendCount, 0u);
+        EXPECT_EQ(SimFindPatternMismatch(slot.m_Info.m_nImageID, slot.m_Data), IMAGE_BYTES);
+        expectedResends += slot.m_Info.m_nExpectedResendCount;
+        requests += slot.m_Info.m_nResendRequestCount;
+        lastId = slot.m_Info.m_nImageID;
+    });
+    EXPECT_GT(expectedResends, 0u) << "5 % of about 55 packets per image are lost";
+    EXPECT_GT(requests, 0u);
+}
+
+TEST(KvDeviceStream, WithoutResendAnIncompleteImageIsBadOrPassedWithItsStatus) {
+    struct Case {
+        const char* address;
+        uint32_t flags;
+    };
+    const uint32_t noResend = KvDevice::RECEIVE_IGNORE_MISSING_PACKETS;
+    for (const Case& c : {Case{"127.0.0.135", noResend},
+                          Case{"127.0.0.136", noResend | KvDevice::RECEIVE_PASS_BAD_IMAGES}}) {
+        SCOPED_TRACE(c.flags);
+        StreamFixture f(c.address, 5);
+        const bool pass = c.flags & KvDevice::RECEIVE_PASS_BAD_IMAGES;
+        size_t incomplete = 0;
+        size_t withLinesMissing = 0;
+        ReceiveImages(f, 10, c.flags, [&](Slot& slot, KvResult result) {
+            const DriverSharedMemory& info = slot.m_Info;
+            EXPECT_EQ(info.m_nResendRequestCount, 0u);
+            if (info.m_nLostPacketCount == 0) {
+                EXPECT_EQ(result, KvCode::OK);
+                return;
+            }
+            ++incomplete;
+            EXPECT_EQ(result, pass ? KvCode::OK : KvCode::DATA_LOST);
+            // A lost leader or trailer misses no line; a lost payload packet does.
+            if (info.m_nImageStatus &
+                (KvImageStatus::PARTIAL_LINE_MISSING | KvImageStatus::FULL_LINE_MISSING)) {
+                ++withLinesMissing;
+            }
+        });
+        EXPECT_GT(incomplete, 0u);
+        EXPECT_GT(withLinesMissing, 0u);
+    }
+}
+
+TEST(KvDeviceStream, AbortAndFlushReturnAtOnce) {
+    StreamFixture f("127.0.0.137");
+    Slot waiting[3];
+    for (Slot& slot : waiting) {
+        ASSERT_EQ(f.m_Device.ReceiveData(f.m_Channel, slot.m_Data.data(), IMAGE_BYTES,
+                                         &slot.m_Event, &slot.m_Info, nullptr, 0),
+                  KvCode::OK);
+    }
+    ASSERT_EQ(f.m_Device.FlushData(f.m_Channel), KvCode::OK);
+    EXPECT_FALSE(waiting[0].m_Event.IsSignaled()) << "a flush keeps the receives armed";
+
+    // A caller blocked in a receive without an event of its own.
+    std::vector<uint8_t> buffer(IMAGE_BYTES);
+    KvResult blocked = KvCode::OK;
+    std::thread caller([&] {
+        blocked = f.m_Device.ReceiveData(f.m_Channel, buffer.data(), IMAGE_BYTES, nullptr, nullptr,
+                                         nullptr, 0);
+    });
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(f.m_Device.AbortReceiveData(f.m_Channel), KvCode::OK);
+    for (Slot& slot : waiting) {
+        EXPECT_TRUE(slot.m_Event.IsSignaled()) << "signalled before the abort returned";
+        EXPECT_EQ(slot.m_Event.GetResult(), KvCode::CANCELLED);
+    }
+    caller.join();
+    EXPECT_EQ(blocked, KvCode::CANCELLED);
+
+    // Still usable afterwards: a single frame arrives whole.
+    Slot slot;
+    ASSERT_EQ(f.m_Device.ReceiveData(f.m_Channel, slot.m_Data.data(), IMAGE_BYTES, &slot.m_Event,
+                                     &slot.m_Info, nullptr, 0),
+              KvCode::OK);
+    f.Start(SimAcquisitionMode::SINGLE_FRAME);
+    EXPECT_EQ(slot.m_Event.WaitForResult(5000), KvCode::OK);
+}
+
+TEST(KvDeviceStream, ContinuousModeReportsDroppedImagesAndSmallBuffersOverrun) {
+    StreamFixture f("127.0.0.138");
+    uint8_t enable[16] = {};
+    enable[4] = 1;  // channel 0, enable
+    ASSERT_EQ(f.m_Device.DeviceIoControl(KvDevice::IOCTL_CONTINUOUS_MODE, enable, sizeof enable,
+                                         nullptr, 0),
+              KvCode::OK);
+    EXPECT_EQ(f.m_Device.DeviceIoControl(0x22200C, enable, 8, nullptr, 0), KvCode::NOT_SUPPORTED);
+    // Frames come while nobody waits, then one receive.
+    f.Start(SimAcquisitionMode::MULTI_FRAME, 3);
+    std::this_thread::sleep_for(100ms);
+    Slot slot;
+    ASSERT_EQ(f.m_Device.ReceiveData(f.m_Channel, slot.m_Data.data(), IMAGE_BYTES, &slot.m_Event,
+                                     &slot.m_Info, nullptr, 0),
+              KvCode::OK);
+    f.Start(SimAcquisitionMode::SINGLE_FRAME);
+    EXPECT_EQ(slot.m_Event.WaitForResult(5000), KvCode::OK);
+    EXPECT_EQ(slot.m_Info.m_nImageID, 4u);
+    EXPECT_NE(slot.m_Info.m_nImageStatus & KvImageStatus::IMAGE_DROPPED, 0u);
+
+    // A buffer too small for the image.
+    Slot small;
+    ASSERT_EQ(f.m_Device.ReceiveData(f.m_Channel, small.m_Data.data(), IMAGE_BYTES / 2,
+                                     &small.m_Event, &small.m_Info, nullptr, 0),
+              KvCode::OK);
+    f.Start(SimAcquisitionMode::SINGLE_FRAME);
+    EXPECT_EQ(small.m_Event.WaitForResult(5000), KvCode::BUFFER_TOO_SMALL);
+    EXPECT_NE(small.m_Info.m_nImageStatus & KvImageStatus::FRAME_OVERRUN, 0u);
+    EXPECT_EQ(SimFindPatternMismatch(5, std::span(small.m_Data).first(IMAGE_BYTES / 2)),
+              IMAGE_BYTES / 2)
+        << "what fits is still placed";
+}

@@ -1,0 +1,265 @@
+// kvtool grab: images from stream channel 0 of a device, saved as bitmaps.
+// The camera is driven through its own GenICam file (PayloadSize, Width,
+// Height, PixelFormat, AcquisitionMode, TLParamsLocked, AcquisitionStart and
+// AcquisitionStop), so any GigE Vision camera serves, ours or another.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "GenApi/GenApi.h"
+#include "KvByteOrder.h"
+#include "KvChannel.h"
+#include "KvDevice.h"
+#include "KvGigEPixelFormat.h"
+#include "KvImageBuffer.h"
+#include "KvToolCommands.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t BUFFERS = 4;
+constexpr uint32_t IMAGE_WAIT_MS = 5000;
+
+// The node map's port: 4-byte accesses as registers (every device takes
+// those), longer ones as memory.
+class DevicePort : public GenApi::IPort {
+public:
+    explicit DevicePort(KvDevice& device) : m_Device(device) {}
+    GenApi::EAccessMode GetAccessMode() const override { return GenApi::RW; }
+    void Read(void* buffer, int64_t address, int64_t length) override {
+        const auto at = static_cast<uint32_t>(address);
+        if (length == 4) {
+            uint32_t value = 0;
+            Check(m_Device.ReadRegister(at, &value));
+            KvBigEndian::Put32(static_cast<uint8_t*>(buffer), value);
+            return;
+        }
+        std::vector<uint8_t> data((static_cast<size_t>(length) + 3) / 4 * 4);
+        uint32_t count = static_cast<uint32_t>(data.size());
+        Check(m_Device.ReadMemory(at, data.data(), &count));
+        std::memcpy(buffer, data.data(), static_cast<size_t>(length));
+    }
+    void Write(const void* buffer, int64_t address, int64_t length) override {
+        const auto at = static_cast<uint32_t>(address);
+        if (length == 4) {
+            Check(m_Device.WriteRegister(at,
+                                         KvBigEndian::Get32(static_cast<const uint8_t*>(buffer))));
+            return;
+        }
+        Check(m_Device.WriteMemory(at, buffer, static_cast<uint32_t>(length)));
+    }
+
+private:
+    void Check(KvResult result) {
+        if (result != KvCode::OK) {
+            throw GenICam::RuntimeException(m_Device.GetInfoString().str(), __FILE__, __LINE__);
+        }
+    }
+    KvDevice& m_Device;
+};
+
+struct Slot {
+    std::vector<uint8_t> m_Data;
+    KvResultEvent m_Event{true, false};
+    DriverSharedMemory m_Info;
+    uint32_t m_nCount = 0;
+};
+
+struct Options {
+    uint32_t m_nCount = 10;
+    std::string m_sOutput;
+};
+
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+    for (size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) {
+            error = args[i] + " needs a value";
+            return false;
+        }
+        if (args[i] == "--count") {
+            char* end = nullptr;
+            const unsigned long count = std::strtoul(args[i + 1].c_str(), &end, 10);
+            if (args[i + 1].empty() || *end || count == 0 || count > 1000000) {
+                error = "--count takes a number from 1 to 1000000";
+                return false;
+            }
+            options.m_nCount = static_cast<uint32_t>(count);
+        } else if (args[i] == "--output") {
+            options.m_sOutput = args[i + 1];
+        } else {
+            error = "unknown grab option " + args[i];
+            return false;
+        }
+    }
+    if (options.m_sOutput.empty()) {
+        error = "grab needs --output DIR";
+        return false;
+    }
+    return true;
+}
+
+template <class T>
+T* Node(GenApi::CNodeMapRef& map, const char* name) {
+    return dynamic_cast<T*>(map._GetNode(name));
+}
+
+}  // namespace
+
+int KvToolGrab(const KvToolArgs& args) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(args.m_Args, options, error)) {
+        return KvToolFail(error);
+    }
+    std::error_code made;
+    std::filesystem::create_directories(options.m_sOutput, made);
+    if (made || !std::filesystem::is_directory(options.m_sOutput)) {
+        return KvToolFail("Cannot create the folder " + options.m_sOutput);
+    }
+    KvDevice device;
+    if (!KvToolOpenDevice(args, device, true)) {
+        return 1;
+    }
+    std::string xml;
+    if (!KvToolReadGenICam(device, xml, error)) {
+        return KvToolFail(error);
+    }
+    GenApi::CNodeMapRef map;
+    DevicePort port(device);
+    GenApi::ICommand* stop = nullptr;
+    GenApi::IInteger* locked = nullptr;
+    uint32_t width = 0, height = 0, pixelFormat = 0;
+    size_t payload = 0;
+    const KvChannel channel(0);
+    std::vector<Slot> slots(BUFFERS);
+    try {
+        map._LoadXMLFromString(xml.c_str());
+        map._Connect(&port);
+        auto* payloadNode = Node<GenApi::IInteger>(map, "PayloadSize");
+        auto* widthNode = Node<GenApi::IInteger>(map, "Width");
+        auto* heightNode = Node<GenApi::IInteger>(map, "Height");
+        auto* formatNode = Node<GenApi::IEnumeration>(map, "PixelFormat");
+        auto* start = Node<GenApi::ICommand>(map, "AcquisitionStart");
+        stop = Node<GenApi::ICommand>(map, "AcquisitionStop");
+        if (!payloadNode || !widthNode || !heightNode || !formatNode || !start || !stop) {
+            return KvToolFail(
+                "The device's file lacks PayloadSize, Width, Height, PixelFormat, "
+                "AcquisitionStart or AcquisitionStop");
+        }
+        payload = static_cast<size_t>(payloadNode->GetValue());
+        width = static_cast<uint32_t>(widthNode->GetValue());
+        height = static_cast<uint32_t>(heightNode->GetValue());
+        pixelFormat = static_cast<uint32_t>(formatNode->GetIntValue());
+        if (payload == 0 || payload > (512u << 20)) {
+            return KvToolFail("The device announces an unusable payload size of " +
+                              std::to_string(payload) + " bytes");
+        }
+        if (auto* mode = Node<GenApi::IEnumeration>(map, "AcquisitionMode");
+            mode && mode->GetEntryByName("Continuous")) {
+            mode->FromString("Continuous");
+        }
+        locked = Node<GenApi::IInteger>(map, "TLParamsLocked");
+        if (locked) {
+            locked->SetValue(1);
+        }
+        for (Slot& slot : slots) {
+            slot.m_Data.resize(payload);
+            if (device.ReceiveData(channel, slot.m_Data.data(), static_cast<uint32_t>(payload),
+                                   &slot.m_Event, &slot.m_Info, &slot.m_nCount, 0) != KvCode::OK) {
+                return KvToolFail(device.GetInfoString().str());
+            }
+        }
+        start->Execute();
+    } catch (const GenICam::GenericException& e) {
+        device.AbortReceiveData(channel);
+        return KvToolFail(std::string("The camera could not be started: ") + e.GetDescription());
+    }
+
+    const auto format = KvFindGigEPixelFormat(pixelFormat);
+    uint32_t good = 0, bad = 0, saved = 0;
+    uint64_t bytes = 0;
+    Clock::time_point first, last;
+    int status = 0;
+    for (uint32_t i = 0; i < options.m_nCount; ++i) {
+        Slot& slot = slots[i % BUFFERS];
+        const KvResult result = slot.m_Event.WaitForResult(IMAGE_WAIT_MS);
+        if (result == KvCode::TIMEOUT) {
+            status = KvToolFail("No image within " + std::to_string(IMAGE_WAIT_MS / 1000) + " s");
+            break;
+        }
+        last = Clock::now();
+        if (i == 0) {
+            first = last;
+        }
+        if (result == KvCode::OK) {
+            ++good;
+            bytes += slot.m_nCount;
+            char name[32];
+            std::snprintf(name, sizeof name, "image_%04u", slot.m_Info.m_nImageID);
+            const std::string path = options.m_sOutput + "/" + name;
+            const KvResult written =
+                format ? KvImageBuffer::SaveBitmap(path + ".bmp", slot.m_Data.data(), slot.m_nCount,
+                                                   width, height, format->m_nPixelType,
+                                                   format->m_nBayerFlag)
+                       : KvImageBuffer::SaveRaw(path + ".raw", slot.m_Data.data(), slot.m_nCount);
+            if (written == KvCode::OK) {
+                ++saved;
+            } else {
+                std::cerr << "kvtool: cannot save " << path << " (code " << written << ")\n";
+                status = 1;
+            }
+        } else {
+            ++bad;
+            std::cerr << "kvtool: image " << slot.m_Info.m_nImageID << " is bad (code " << result
+                      << ", " << slot.m_Info.m_nLostPacketCount << " packets lost)\n";
+            status = 1;
+        }
+        if (i + BUFFERS < options.m_nCount) {
+            slot.m_Event.Reset();
+            slot.m_Info = {};
+            if (device.ReceiveData(channel, slot.m_Data.data(), static_cast<uint32_t>(payload),
+                                   &slot.m_Event, &slot.m_Info, &slot.m_nCount, 0) != KvCode::OK) {
+                status = KvToolFail(device.GetInfoString().str());
+                break;
+            }
+        }
+    }
+    try {
+        stop->Execute();
+        if (locked) {
+            locked->SetValue(0);
+        }
+    } catch (const GenICam::GenericException& e) {
+        std::cerr << "kvtool: the camera could not be stopped: " << e.GetDescription() << "\n";
+    }
+    device.AbortReceiveData(channel);
+    KvStreamStatistics statistics;
+    device.GetStreamStatistics(channel, statistics);
+
+    const double seconds = std::chrono::duration<double>(last - first).count();
+    const uint32_t received = good + bad;
+    const double rate = received > 1 && seconds > 0 ? (received - 1) / seconds : 0;
+    const double bandwidth =
+        received > 1 && seconds > 0 ? bytes * (received - 1.0) / received / seconds / 1e6 : 0;
+    std::printf("Images: %u received, %u good, %u bad, %u saved in %s\n", received, good, bad,
+                saved, options.m_sOutput.c_str());
+    std::printf(
+        "Frame rate: %.2f fps  Bandwidth: %.2f MB/s  (%ux%u, pixel format 0x%08X, %zu "
+        "bytes)\n",
+        rate, bandwidth, width, height, pixelFormat, payload);
+    std::printf(
+        "Packets: %llu received, %llu lost, %llu resend requests, %llu resent, %llu "
+        "ignored, packet size %u\n",
+        static_cast<unsigned long long>(statistics.m_nPackets),
+        static_cast<unsigned long long>(statistics.m_nLostPackets),
+        static_cast<unsigned long long>(statistics.m_nResendRequests),
+        static_cast<unsigned long long>(statistics.m_nResentPackets),
+        static_cast<unsigned long long>(statistics.m_nIgnoredPackets),
+        device.GetStreamPacketSize(channel));
+    device.Disconnect();
+    return status;
+}

@@ -1,0 +1,68 @@
+// kvtool grab as a process against kvsim's plain camera.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "SimChildProcess.h"
+#include "SimTestPattern.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+uint32_t Little32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
+}
+
+}  // namespace
+
+TEST(KvtoolGrab, SavesEveryImageAsABitmapOfWhatTheCameraSentAndReportsTheRates) {
+    SimChildProcess kvsim;
+    ASSERT_TRUE(kvsim.Start({KVSIM_PATH, "--address", "127.0.0.145", "--gige", "--drop", "2"}));
+    ASSERT_TRUE(kvsim.WaitForOutput("serving", 10s));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kvtool-grab-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+
+    int status = -1;
+    const std::string out = SimRunProgram(
+        {KVTOOL_PATH, "--address", "127.0.0.145", "grab", "--count", "3", "--output", folder},
+        status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Images: 3 received, 3 good, 0 bad, 3 saved"), std::string::npos) << out;
+    EXPECT_NE(out.find("Frame rate: "), std::string::npos);
+    EXPECT_NE(out.find("Bandwidth: "), std::string::npos);
+    EXPECT_NE(out.find(" lost, "), std::string::npos);
+
+    // The default format: 640 x 480 Mono8, an 8-bit bitmap stored bottom-up.
+    for (uint32_t id = 1; id <= 3; ++id) {
+        char name[32];
+        std::snprintf(name, sizeof name, "image_%04u.bmp", id);
+        std::ifstream file(folder / name, std::ios::binary);
+        ASSERT_TRUE(file) << name;
+        const std::vector<uint8_t> bmp{std::istreambuf_iterator<char>(file), {}};
+        ASSERT_GT(bmp.size(), 54u);
+        ASSERT_EQ(Little32(bmp, 18), 640u);
+        ASSERT_EQ(Little32(bmp, 22), 480u);
+        const size_t pixels = Little32(bmp, 10);
+        ASSERT_EQ(bmp.size(), pixels + 640 * 480);
+        size_t wrong = 0;
+        for (size_t y = 0; y < 480; ++y) {
+            for (size_t x = 0; x < 640; ++x) {
+                wrong += bmp[pixels + (479 - y) * 640 + x] != SimPatternByte(id, y * 640 + x);
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << name << " differs from the camera's frame " << id;
+    }
+    std::filesystem::remove_all(folder);
+
+    SimRunProgram({KVTOOL_PATH, "--address", "127.0.0.145", "grab", "--count", "3"}, status);
+    EXPECT_EQ(status, 1) << "no output folder";
+    SimRunProgram(
+        {KVTOOL_PATH, "--address", "127.0.0.145", "grab", "--count", "0", "--output", folder},
+        status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(kvsim.Kill(SIGINT), 0);
+}
