@@ -15,7 +15,7 @@
 //   10 "Pixel Type"        integer, pixel-type identifier of frames
 //   11 "Taps"              integer 1..8
 //   12 "Data Channels"     integer >= 1: channels the camera sends images on
-//   13 "Trigger Mode"      integer 0..4: 0 free running with a programmable
+//   13 "Camera Trigger Mode" integer 0..4: 0 free running with a programmable
 //                          trigger, 1 free running with an edge or level
 //                          trigger, 2 level-controlled, 3 programmable,
 //                          4 edge-controlled

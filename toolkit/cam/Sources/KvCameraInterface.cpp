@@ -38,7 +38,7 @@ constexpr BaseParameter BASE_PARAMETERS[COUNT] = {
     {"Pixel Type", KvParameterType::INT64, 0, 9.2e18, double(KvPixelID::GRAY8), false},
     {"Taps", KvParameterType::INT64, 1, 8, 1, false},
     {"Data Channels", KvParameterType::INT64, 1, 64, 1, false},
-    {"Trigger Mode", KvParameterType::INT64, 0, 4, 0, false},
+    {"Camera Trigger Mode", KvParameterType::INT64, 0, 4, 0, false},
     {"Exposure Time", KvParameterType::INT64, 0, U32, 0, false},
     {"Frame Rate", KvParameterType::DOUBLE, 0, 1e6, 0, false},
     {"Digital Shift", KvParameterType::INT64, 0, 65535, 0, false},
