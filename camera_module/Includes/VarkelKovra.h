@@ -59,6 +59,11 @@ public:
     KvResult SetParameter(const KvString& name, const KvString& value,
                           bool bCheckOnly = false) override;
 
+    // A configuration file holds every row; on a model without frame time or
+    // flat-field correction those rows are taken as stored (never sent)
+    // instead of failing the whole load.
+    KvResult LoadFromXML(KvXMLDocument& doc) override;
+
     virtual void SetTempWarningListener(ITempWarningListener* listener);
     virtual void SetConsoleListener(IConsoleListener* listener);
     virtual void ShowTemperaturePoll(bool show) { m_bShowTemperaturePoll = show; }
@@ -81,6 +86,11 @@ public:
     void ParseTriggerEdge(const KvString& answer);
     // The Bayer decision from the shadows (window starts, reversal, sensor).
     KvResult UpdateBayerData();
+    // The image format that follows from a read-back: width and height from
+    // the window shadows, taps, the pixel type from bit depth, colour and the
+    // grabber's packing, offsets 0, and the Bayer decision; written to the
+    // base parameters and the grabber.
+    void DeriveImageFormat();
 
     // The value text of a query reply: 7 characters after the command's
     // letters when the echo is on, else 2 characters into the reply.
@@ -117,6 +127,9 @@ protected:
     KvResult OnParameterSet(uint32_t index, uint32_t id, const KvString& name, bool bCheckOnly,
                             const KvString& textValue, int64_t intValue, double realValue) override;
     KvResult OnParameterGet(uint32_t index, uint32_t id, const KvString& name) override;
+    // After the base load, the loaded pixel type and taps are handed to the
+    // grabber again (the camera's own hooks ran while they were loaded).
+    KvResult InternalLoad(KvXMLDocument& doc) override;
 
 private:
     void RegisterParameters();
@@ -161,6 +174,7 @@ private:
     bool m_bLutExcludesFlatField = false;
     bool m_bInParameterSet = false;
     KvCameraLimits* m_pLimits;
+    bool m_bLoadingXML = false;
 
     std::array<KovraDescriptor, KOVRA_ROW_COUNT> m_Descriptors;
 };

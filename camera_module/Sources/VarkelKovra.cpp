@@ -127,6 +127,13 @@ KvResult VarkelKovra::SetParameter(const KvString& name, const KvString& value, 
     return result;
 }
 
+KvResult VarkelKovra::LoadFromXML(KvXMLDocument& doc) {
+    m_bLoadingXML = true;
+    const KvResult result = KvCameraLink::LoadFromXML(doc);
+    m_bLoadingXML = false;
+    return result;
+}
+
 void VarkelKovra::SetTempWarningListener(ITempWarningListener* listener) {
     m_pTempWarningListener = listener;
 }
@@ -181,8 +188,9 @@ KvResult VarkelKovra::OnParameterSet(uint32_t index, uint32_t id, const KvString
         }
         return KvCode::OK;
     }
-    if ((name == KovraName(KovraRow::FRAME_TIME) && !m_bHasFrameTime) ||
-        (name == KovraName(KovraRow::FLAT_FIELD_CORRECTION) && !m_bHasFlatField)) {
+    if (!m_bLoadingXML &&
+        ((name == KovraName(KovraRow::FRAME_TIME) && !m_bHasFrameTime) ||
+         (name == KovraName(KovraRow::FLAT_FIELD_CORRECTION) && !m_bHasFlatField))) {
         return KvCode::NOT_SUPPORTED;
     }
     if (bCheckOnly) {
