@@ -14,10 +14,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "KovraParameters.h"
 #include "KvCameraLink.h"
 #include "KvMutex.h"
+
+// How the push reaches the camera: one judged command exchange (0, 17 for a
+// refusal, or the channel's own code) and the programming of the device's
+// GPIO look-up table.
+using KovraCommandSender = std::function<KvResult(const char* command, unsigned long delayMs)>;
+using KovraGpioProgrammer = std::function<KvResult(int64_t program)>;
 
 class VarkelKovra : public KvCameraLink {
 public:
@@ -84,6 +91,12 @@ public:
     void ParseWorkingSettings(const KvString& answer);
     // The answer of "gtr_e": "External Trigger Edge" and its shadow.
     void ParseTriggerEdge(const KvString& answer);
+    // The push: every parameter whose value differs from its shadow becomes
+    // one command, step by step in the camera's order; the first refusal
+    // puts its step's parameters back and ends the push with its code. A
+    // multicast slave sends nothing and answers 0.
+    KvResult PushChanges(const KovraCommandSender& send, const KovraGpioProgrammer& programGpio);
+
     // The Bayer decision from the shadows (window starts, reversal, sensor).
     KvResult UpdateBayerData();
     // The image format that follows from a read-back: width and height from
@@ -132,6 +145,8 @@ protected:
     KvResult InternalLoad(KvXMLDocument& doc) override;
 
 private:
+    friend class KovraPushRun;
+
     void RegisterParameters();
     // Writes a value found in the camera's answer into the parameter and its
     // shadow; a refusal is logged and the parsing goes on.
