@@ -155,8 +155,8 @@ KvResult VarkelKovra::SetOwnParameter(KovraRow row, int64_t value) {
     return result;
 }
 
-KvResult VarkelKovra::OnParameterSet(uint32_t index, uint32_t id, const KvString& name,
-                                     bool bCheckOnly, const KvString& textValue, int64_t intValue,
+KvResult VarkelKovra::OnParameterSet(uint32_t index, uint32_t, const KvString& name,
+                                     bool bCheckOnly, const KvString&, int64_t intValue,
                                      double realValue) {
     // The real value is logged as a whole number: the record's layout has an
     // integer field there, and a real handed to it would be read as garbage.
@@ -211,12 +211,10 @@ KvResult VarkelKovra::OnParameterSet(uint32_t index, uint32_t id, const KvString
     if (name == KovraName(KovraRow::TRIGGER_TYPE)) {
         SetParameter(TRIGGER_MODE, int64_t{intValue == 1 ? 3 : 0});
     }
-    (void)id;
-    (void)textValue;
     return KvCode::OK;
 }
 
-KvResult VarkelKovra::OnParameterGet(uint32_t, uint32_t id, const KvString& name) {
+KvResult VarkelKovra::OnParameterGet(uint32_t, uint32_t, const KvString& name) {
     VL_TRACE(KOVRA_LOG, "KovraCIL: OnParameterGet-> Enter aName=%s", name.c_str_ascii());
     if (name == KovraName(KovraRow::LAST_ERROR_STRING)) {
         m_bInParameterSet = true;
@@ -228,6 +226,5 @@ KvResult VarkelKovra::OnParameterGet(uint32_t, uint32_t id, const KvString& name
         (name == KovraName(KovraRow::FLAT_FIELD_CORRECTION) && !m_bHasFlatField)) {
         return KvCode::NOT_SUPPORTED;
     }
-    (void)id;
     return KvCode::OK;
 }
