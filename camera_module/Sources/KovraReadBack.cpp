@@ -314,7 +314,9 @@ KvResult VarkelKovra::UpdateBayerData() {
                  m_bIsSonySensor ? "true" : "false", table.m_pName[cell]);
         result = SetParameter(AUTOMATIC_BAYER_PATTERN, false);
     }
-    KvCameraInterface::UpdateToCamera(false);
+    // The base's own update (the grabber takes the format): the camera's
+    // update would run the push again from inside the push.
+    KvCameraInterface::InternalUpdate(false);
     SetAttributes(CONVERSION_FLAGS, attributes | KV_ATTRIBUTE_READ_ONLY);
     return result;
 }
