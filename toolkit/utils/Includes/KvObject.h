@@ -5,6 +5,7 @@
 // on the heap even when they were built apart.
 
 #include <cstddef>
+#include <new>
 
 class KvObject {
 public:
@@ -14,4 +15,8 @@ public:
     static void operator delete(void* block) noexcept;
     static void* operator new[](size_t size);
     static void operator delete[](void* block) noexcept;
+    // Null instead of an exception when memory is short, for factories that
+    // report a failed allocation as a null object.
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 };

@@ -15,3 +15,9 @@ void KvObject::operator delete(void* block) noexcept { std::free(block); }
 void* KvObject::operator new[](size_t size) { return KvObject::operator new(size); }
 
 void KvObject::operator delete[](void* block) noexcept { KvObject::operator delete(block); }
+
+void* KvObject::operator new(size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size ? size : 1);
+}
+
+void KvObject::operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }

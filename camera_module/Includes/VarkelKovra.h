@@ -1,0 +1,195 @@
+#pragma once
+// VarkelKovra: the camera class of the Kovra family. It publishes the camera's
+// settings as named parameters, keeps for each the value the camera is known
+// to hold (its shadow), reads the camera's working settings back from the
+// answer of "gws", and decides the image geometry, pixel type and Bayer
+// pattern the toolkit needs to grab frames. The ten model classes
+// (VarkelKovraModels.h) supply the sensor and the model ranges.
+//
+// Base parameters this class writes (KvCameraInterface): 0 and 1 the image
+// size, 2 and 3 the offsets (0), 10 the pixel type, 11 the taps, 12 one data
+// channel, 21 the camera name, 23 "Serial Number", 25 true (configured over
+// the serial console), 32 and 34 the Bayer pattern, 33 false (the pattern is
+// decided here, not derived from the offsets by the toolkit).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "KovraParameters.h"
+#include "KvCameraLink.h"
+#include "KvMutex.h"
+
+// How the push reaches the camera: one judged command exchange (0, 17 for a
+// refusal, or the channel's own code) and the programming of the device's
+// GPIO look-up table.
+using KovraCommandSender = std::function<KvResult(const char* command, unsigned long delayMs)>;
+using KovraGpioProgrammer = std::function<KvResult(int64_t program)>;
+
+class VarkelKovra : public KvCameraLink {
+public:
+    class IConsoleListener {
+    public:
+        virtual void OnConsoleText(KvString text) = 0;
+
+    protected:
+        // Not deleted through the interface: the camera does not own listeners.
+        ~IConsoleListener() = default;
+    };
+    class ITempWarningListener {
+    public:
+        virtual void OnTempWarningSet(KvString text) = 0;
+        virtual void OnTempWarningCleared(KvString text) = 0;
+
+    protected:
+        ~ITempWarningListener() = default;
+    };
+
+    // The two texts the camera inserts on its own when its temperature
+    // crosses the alarm thresholds.
+    static constexpr const char* WARNING_SET = "\r\nWarning set - High temperature\r\n\r\n:";
+    static constexpr const char* WARNING_CLEARED =
+        "\r\nWarning cleared - High temperature\r\n\r\n:";
+    // Answers at least this long are not parsed by the read-back.
+    static constexpr size_t MAX_WORKING_SETTINGS = 2048;
+
+    // The camera owns the limits record (deleted with the camera).
+    VarkelKovra(KvGrabber* grabber, KvCameraLimits* limits);
+    ~VarkelKovra() override;
+
+    using KvCameraLink::GetParameter;
+    using KvCameraLink::SetParameter;
+    // Text access by name: 19 for a multicast slave; "Last Error String"
+    // answers the last judged reply once and then reads empty.
+    KvResult GetParameter(const KvString& name, KvString& value) const override;
+    // 19 for a multicast slave; writes to the five text rows are ignored.
+    KvResult SetParameter(const KvString& name, const KvString& value,
+                          bool bCheckOnly = false) override;
+
+    // A configuration file holds every row; on a model without frame time or
+    // flat-field correction those rows are taken as stored (never sent)
+    // instead of failing the whole load.
+    KvResult LoadFromXML(KvXMLDocument& doc) override;
+
+    virtual void SetTempWarningListener(ITempWarningListener* listener);
+    virtual void SetConsoleListener(IConsoleListener* listener);
+    virtual void ShowTemperaturePoll(bool show) { m_bShowTemperaturePoll = show; }
+    virtual void ShowCamSpeedPoll(bool show) { m_bShowCamSpeedPoll = show; }
+    virtual void ShowCamExpPoll(bool show) { m_bShowCamExpPoll = show; }
+
+    // Keeps the reply as the last response and tells whether it is a refusal
+    // (it contains "rror").
+    bool IsErrorResponse(const char* reply);
+    // Cuts the two temperature warnings out of the text, reporting each to
+    // the warning listener; true when one was found.
+    bool ProcessTempWarnings(KvString& buffer);
+
+    // The read-back of an answer of "gws": every key of the working settings
+    // into its parameter and shadow, the taps and bit depth, and the model's
+    // flat-field traits. An answer of MAX_WORKING_SETTINGS characters or more
+    // changes nothing. Never fails as a whole.
+    void ParseWorkingSettings(const KvString& answer);
+    // The answer of "gtr_e": "External Trigger Edge" and its shadow.
+    void ParseTriggerEdge(const KvString& answer);
+    // The push: every parameter whose value differs from its shadow becomes
+    // one command, step by step in the camera's order; the first refusal
+    // puts its step's parameters back and ends the push with its code. A
+    // multicast slave sends nothing and answers 0.
+    KvResult PushChanges(const KovraCommandSender& send, const KovraGpioProgrammer& programGpio);
+
+    // The Bayer decision from the shadows (window starts, reversal, sensor).
+    KvResult UpdateBayerData();
+    // The image format that follows from a read-back: width and height from
+    // the window shadows, taps, the pixel type from bit depth, colour and the
+    // grabber's packing, offsets 0, and the Bayer decision; written to the
+    // base parameters and the grabber.
+    void DeriveImageFormat();
+
+    // The value text of a query reply: 7 characters after the command's
+    // letters when the echo is on, else 2 characters into the reply.
+    static KvString QueryValue(const KvString& reply, const char* letters);
+    // The model name from the value text of "gmn", with the traits it implies
+    // (colour, sensor family) and base parameter 21.
+    void StoreCameraName(const KvString& valueText);
+    // The manufacturer data and serial number from the value text of "gmd".
+    KvResult StoreManufacturerData(const KvString& valueText);
+    // The temperature of a "gct" reply: the number before the first "C";
+    // 17 when there is none.
+    KvResult StoreTemperature(const KvString& reply);
+
+    // Model traits, as the name the camera answered implies them.
+    bool IsColor() const { return m_bIsColor; }
+    bool IsSonySensor() const { return m_bIsSonySensor; }
+    bool HasFrameTime() const { return m_bHasFrameTime; }
+    bool HasFlatField() const { return m_bHasFlatField; }
+    bool LutExcludesFlatField() const { return m_bLutExcludesFlatField; }
+    bool IsDualTap() const { return m_bDualTap; }
+    int GetBitDepth() const { return m_BitDepth; }
+    const KvString& GetCameraName() const { return m_CameraName; }
+    const KovraDescriptor& GetDescriptor(KovraRow row) const { return m_Descriptors[Index(row)]; }
+
+protected:
+    // Whether the connection may not use the console (device parameter 24
+    // reads 0).
+    bool IsMulticastSlave() const;
+    // Model constructors narrow a row: descriptor, repository range and
+    // value all move to the model's default.
+    void SetModelRange(KovraRow row, int64_t min, int64_t max, int64_t defaultValue);
+    void SetModelRange(KovraRow row, double min, double max, double defaultValue);
+
+    KvResult OnParameterSet(uint32_t index, uint32_t id, const KvString& name, bool bCheckOnly,
+                            const KvString& textValue, int64_t intValue, double realValue) override;
+    KvResult OnParameterGet(uint32_t index, uint32_t id, const KvString& name) override;
+    // After the base load, the loaded pixel type and taps are handed to the
+    // grabber again (the camera's own hooks ran while they were loaded).
+    KvResult InternalLoad(KvXMLDocument& doc) override;
+
+private:
+    friend class KovraPushRun;
+
+    void RegisterParameters();
+    // Writes a value found in the camera's answer into the parameter and its
+    // shadow; a refusal is logged and the parsing goes on.
+    void StoreInteger(KovraRow row, int64_t value);
+    void StoreReal(KovraRow row, double value);
+    // An "off"-or-value pair of the answer ("st", "li", "sp", "ai", "fr", "ft").
+    void StoreEnablePair(const KvString& value, KovraRow enable, KovraRow time);
+    // The module writing one of its own parameters: the set hook stands back.
+    KvResult SetOwnParameter(KovraRow row, int64_t value);
+    // The model's traits from the camera name.
+    void UpdateModelTraits();
+
+    // Console state.
+    bool m_bHideConsoleTraffic = false;
+    bool m_bShowTemperaturePoll = true;
+    bool m_bShowCamSpeedPoll = true;
+    bool m_bShowCamExpPoll = true;
+    KvMutex m_ConsoleMutex;
+    KvMutex m_CommandMutex;
+    KvString m_ConsoleBuffer;
+    mutable KvString m_LastResponse;
+    ITempWarningListener* m_pTempWarningListener = nullptr;
+    IConsoleListener* m_pConsoleListener = nullptr;
+
+    // Pixel format state.
+    KvString m_CameraName;
+    KvString m_ManufacturerData;
+    KvString m_SoftwareVersion;
+    KvString m_FirmwareVersion;
+    KvString m_SerialNumber;
+    KvString m_DefectivePixelsMap;
+    bool m_bDualTap = false;
+    int m_BitDepth = 8;
+    bool m_bIsBayer = false;
+    bool m_bIsSonySensor = false;
+    int64_t m_PixelType = 0;
+    bool m_bIsColor = false;
+    bool m_bHasFrameTime = false;
+    bool m_bHasFlatField = false;
+    bool m_bLutExcludesFlatField = false;
+    bool m_bInParameterSet = false;
+    KvCameraLimits* m_pLimits;
+    bool m_bLoadingXML = false;
+
+    std::array<KovraDescriptor, KOVRA_ROW_COUNT> m_Descriptors;
+};

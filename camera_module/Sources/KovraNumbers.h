@@ -1,0 +1,17 @@
+#pragma once
+// How the camera's answers are read as numbers: optional sign, then digits
+// (and for reals a fraction and an exponent), stopping at the first other
+// character. No digits read as 0.
+
+#include <cstdint>
+#include <string_view>
+
+// The value and whether any digit was read.
+struct KovraNumber {
+    int64_t m_nValue = 0;
+    bool m_bFound = false;
+    size_t m_nEnd = 0;  // position after the number
+};
+
+KovraNumber KovraReadInteger(std::string_view text, size_t start = 0);
+double KovraReadReal(std::string_view text);
