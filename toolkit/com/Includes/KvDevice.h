@@ -27,8 +27,10 @@
 //   32 "Command Port"         uint16: local port of the control channel (0 = the
 //                             system chooses); reads back the port in use.
 //   33 "Interrupt Port"       uint16: local port of the interrupt channel.
-//   34 "Data Port"            uint16: first local port of the data channels.
-//   38 "Automatic Packet Size" bool: let the data channels find the packet size.
+//   34 "Data Port"            uint16: first local port of the data channels
+//                             (channel n uses this + n; 0 = the system chooses).
+//   38 "Automatic Packet Size" bool: a data channel, when it opens, finds the
+//                             largest packet size that passes (test packets).
 // 33 is kept for the interrupt channel, which is not part of this class yet.
 //
 // Threads: calls may come from any thread; the heartbeat thread raises the
