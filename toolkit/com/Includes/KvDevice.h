@@ -203,6 +203,8 @@ public:
 
 private:
     KvResult OpenChannel(uint32_t id, KvStreamChannel*& channel);
+    // The largest candidate size whose test packet arrives; 26 (and
+    // packetSize unchanged) when none does.
     KvResult FindPacketSize(KvStreamChannel& channel, uint32_t id, uint32_t& packetSize);
     void CloseChannels();
 
