@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     uint32_t payload = 0;
     device.ReadRegister(Feature(F::PAYLOAD_SIZE), &payload);
     const KvChannel channel(0);
-    std::vector<Slot> slots(8);
+    std::vector<Slot> slots(16);  // enough to ride out a scheduling delay
     for (Slot& slot : slots) {
         slot.m_Data.resize(payload);
         if (device.ReceiveData(channel, slot.m_Data.data(), payload, &slot.m_Event, &slot.m_Info,
