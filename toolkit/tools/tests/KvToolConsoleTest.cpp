@@ -41,8 +41,12 @@ TEST(KvtoolConsole, OneLineAtATime) {
         {{"gct"}, "50.0 C"},
         {{"slt", "1"}, "slt 1\r\n\r\nOK\r\n\r\n:"},  // 300 ms of work before the answer
     };
+    int status = -1;
+    const std::string info =
+        SimRunProgram({KVTOOL_PATH, "--address", "127.0.0.110", "info"}, status);
+    EXPECT_NE(info.find("Camera id:  1.2"), std::string::npos)
+        << "the Kovra family and VKR-T2's place among the models: " << info;
     for (const Case& c : cases) {
-        int status = -1;
         const std::string out = Console("127.0.0.110", c.m_Line, status);
         EXPECT_EQ(status, 0) << c.m_Line[0];
         EXPECT_NE(out.find(c.m_sExpected), std::string::npos) << c.m_Line[0] << ": " << out;
