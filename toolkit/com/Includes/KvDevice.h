@@ -203,7 +203,7 @@ private:
     friend class KvDeviceExtension;
     friend class KvSerialLink;
 
-public:
+public:  // ---- end of the ZE Redeze block ----
 protected:
     // Refuses user writes of 15, 24 and 26 with 7.
     KvResult OnParameterSet(uint32_t index, uint32_t id, const KvString& name, bool bCheckOnly,
