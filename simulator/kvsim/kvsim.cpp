@@ -32,7 +32,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<SimRedezeDevice> redeze;
     std::unique_ptr<SimGigEDevice> plain;
     if (options.m_bGigE) {
-        plain = std::make_unique<SimGigEDevice>(options.m_Device);
+        // The identity options are shared with the ZE Redeze; the plain camera
+        // keeps its own model name.
+        SimGigEOptions device = options.m_Device;
+        device.m_Identity.m_sModel = SimDeviceIdentity{}.m_sModel;
+        plain = std::make_unique<SimGigEDevice>(device);
     } else {
         redeze = std::make_unique<SimRedezeDevice>(options.m_Redeze);
     }
