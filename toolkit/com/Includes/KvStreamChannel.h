@@ -62,6 +62,8 @@ public:
 private:
     void Run();
     void ReceiveBatches();
+    // Tells the assembler about datagrams the system dropped for a full buffer.
+    void CheckDrops(std::chrono::steady_clock::time_point now);
     void SendResend(const Gvcp::PacketResendRequest& request);
 
     int m_nSocket = -1;
@@ -78,6 +80,7 @@ private:
     mutable std::mutex m_mLock;
     KvStreamAssembler m_Assembler;
     uint32_t m_nLastOverflowCount = 0;
+    std::chrono::steady_clock::time_point m_tLastDropCheck;
     size_t m_nTestPacketBytes = 0;
     bool m_bTestPacketSeen = false;
     std::condition_variable m_cvTestPacket;
@@ -85,5 +88,4 @@ private:
     // Receive areas, allocated once.
     std::vector<uint8_t> m_Headers;  // BATCH x 8
     std::vector<uint8_t> m_Spill;    // BATCH x MAX_DATAGRAM
-    std::vector<uint8_t> m_Control;  // BATCH x control message space
 };

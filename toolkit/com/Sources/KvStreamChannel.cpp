@@ -1,6 +1,7 @@
 #include "KvStreamChannel.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -17,7 +18,10 @@ namespace {
 // Enough for several frames of a fast camera: a burst that finds the buffer
 // full is lost for good and has to be asked for again.
 constexpr int RECEIVE_BUFFER_BYTES = 64 << 20;
-constexpr size_t CONTROL_SPACE = CMSG_SPACE(sizeof(uint32_t));
+// How often the socket's drop counter is read: often enough to tell which
+// images were arriving when the system dropped datagrams, rarely enough to
+// cost nothing (a control message on every datagram costs more).
+constexpr auto DROP_CHECK_INTERVAL = std::chrono::milliseconds(2);
 // Batches taken in one go before timers get their turn.
 constexpr int BATCHES_PER_TURN = 16;
 
@@ -34,8 +38,7 @@ sockaddr_in Address(uint32_t ip, uint16_t port) {
 KvStreamChannel::KvStreamChannel(uint16_t channel)
     : m_Assembler(channel, [this](const Gvcp::PacketResendRequest& r) { SendResend(r); }),
       m_Headers(BATCH * Gvsp::HEADER_SIZE),
-      m_Spill(BATCH * MAX_DATAGRAM),
-      m_Control(BATCH * CONTROL_SPACE) {}
+      m_Spill(BATCH * MAX_DATAGRAM) {}
 
 KvStreamChannel::~KvStreamChannel() {
     Close();
@@ -59,8 +62,6 @@ KvResult KvStreamChannel::Open(uint32_t localIp, uint16_t localPort, uint32_t de
     }
     socklen_t length = sizeof m_nReceiveBuffer;
     getsockopt(m_nSocket, SOL_SOCKET, SO_RCVBUF, &m_nReceiveBuffer, &length);
-    const int on = 1;
-    setsockopt(m_nSocket, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
     sockaddr_in local = Address(localIp, localPort);
     length = sizeof local;
     if (bind(m_nSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
@@ -206,7 +207,26 @@ void KvStreamChannel::Run() {
         if (fds[0].revents & POLLIN) {
             ReceiveBatches();
         }
-        m_Assembler.OnTimer(Clock::now());
+        const auto now = Clock::now();
+        CheckDrops(now);
+        m_Assembler.OnTimer(now);
+    }
+}
+
+void KvStreamChannel::CheckDrops(Clock::time_point now) {
+    if (now - m_tLastDropCheck < DROP_CHECK_INTERVAL) {
+        return;
+    }
+    m_tLastDropCheck = now;
+    uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memory;
+    if (getsockopt(m_nSocket, SOL_SOCKET, SO_MEMINFO, memory, &length) == 0 &&
+        length > SK_MEMINFO_DROPS * sizeof(uint32_t)) {
+        const uint32_t dropped = memory[SK_MEMINFO_DROPS];
+        if (dropped != m_nLastOverflowCount) {
+            m_Assembler.AddSocketOverflows(dropped - m_nLastOverflowCount);
+            m_nLastOverflowCount = dropped;
+        }
     }
 }
 
@@ -225,8 +245,6 @@ void KvStreamChannel::ReceiveBatches() {
             messages[i].msg_hdr = {};
             messages[i].msg_hdr.msg_iov = vectors[i].data();
             messages[i].msg_hdr.msg_iovlen = 3;
-            messages[i].msg_hdr.msg_control = &m_Control[i * CONTROL_SPACE];
-            messages[i].msg_hdr.msg_controllen = CONTROL_SPACE;
             messages[i].msg_len = 0;
         }
         const int received = recvmmsg(m_nSocket, messages.data(), BATCH, MSG_DONTWAIT, nullptr);
@@ -236,17 +254,7 @@ void KvStreamChannel::ReceiveBatches() {
         const auto now = Clock::now();
         size_t count = 0;
         for (int i = 0; i < received; ++i) {
-            msghdr& header = messages[i].msg_hdr;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-                    uint32_t dropped = 0;
-                    std::memcpy(&dropped, CMSG_DATA(c), sizeof dropped);
-                    if (dropped != m_nLastOverflowCount) {
-                        m_Assembler.AddSocketOverflows(dropped - m_nLastOverflowCount);
-                        m_nLastOverflowCount = dropped;
-                    }
-                }
-            }
+            const msghdr& header = messages[i].msg_hdr;
             const size_t size = messages[i].msg_len;
             if (m_nTestPacketBytes && size == m_nTestPacketBytes) {
                 m_bTestPacketSeen = true;
