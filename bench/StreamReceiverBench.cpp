@@ -2,6 +2,7 @@
 // plain camera to a format and frame rate, receives for a time with several
 // receives waiting, and prints what came as key=value pairs. Against our own
 // simulator only: it writes the camera's feature registers directly.
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@ struct Options {
     uint32_t m_nPacketSize = 1500;
     uint32_t m_nWidth = 1024;
     uint32_t m_nHeight = 768;
+    uint32_t m_nBuffers = 32;  // receives waiting at once
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -45,6 +47,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.m_nWidth = static_cast<uint32_t>(std::atoi(value));
         } else if (key == "--height") {
             o.m_nHeight = static_cast<uint32_t>(std::atoi(value));
+        } else if (key == "--buffers") {
+            o.m_nBuffers = static_cast<uint32_t>(std::max(1, std::atoi(value)));
         } else {
             return false;
         }
@@ -69,7 +73,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: kv_bench_stream_receiver --address A [--seconds S] [--fps F] "
-                     "[--packet-size P] [--width W] [--height H]\n");
+                     "[--packet-size P] [--width W] [--height H] [--buffers N]\n");
         return 2;
     }
     KvConfig config;
@@ -95,7 +99,7 @@ int main(int argc, char** argv) {
     uint32_t payload = 0;
     device.ReadRegister(Feature(F::PAYLOAD_SIZE), &payload);
     const KvChannel channel(0);
-    std::vector<Slot> slots(16);  // enough to ride out a scheduling delay
+    std::vector<Slot> slots(o.m_nBuffers);
     for (Slot& slot : slots) {
         slot.m_Data.resize(payload);
         if (device.ReceiveData(channel, slot.m_Data.data(), payload, &slot.m_Event, &slot.m_Info,
