@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
     uint32_t payload = 0;
     device.ReadRegister(Feature(F::PAYLOAD_SIZE), &payload);
     const KvChannel channel(0);
+    // Continuous mode: images that find no receive waiting are counted.
+    uint8_t continuous[16] = {};
+    continuous[4] = 1;
+    device.DeviceIoControl(KvDevice::IOCTL_CONTINUOUS_MODE, continuous, sizeof continuous, nullptr,
+                           0);
     std::vector<Slot> slots(o.m_nBuffers);
     for (Slot& slot : slots) {
         slot.m_Data.resize(payload);
@@ -152,13 +157,14 @@ int main(int argc, char** argv) {
     device.Disconnect();
     std::printf(
         "frames=%llu bad=%llu missing=%llu bytes=%llu seconds=%.3f lost_packets=%llu "
-        "resend_requests=%llu socket_overflows=%llu moved_packets=%llu\n",
+        "resend_requests=%llu socket_overflows=%llu moved_packets=%llu no_buffer=%llu\n",
         static_cast<unsigned long long>(good), static_cast<unsigned long long>(bad),
         static_cast<unsigned long long>(missing), static_cast<unsigned long long>(bytes),
         std::chrono::duration<double>(last - first).count(),
         static_cast<unsigned long long>(statistics.m_nLostPackets),
         static_cast<unsigned long long>(statistics.m_nResendRequests),
         static_cast<unsigned long long>(statistics.m_nSocketOverflows),
-        static_cast<unsigned long long>(statistics.m_nMisplacedPackets));
+        static_cast<unsigned long long>(statistics.m_nMisplacedPackets),
+        static_cast<unsigned long long>(statistics.m_nDroppedImages));
     return 0;
 }
