@@ -38,7 +38,12 @@ sockaddr_in Address(uint32_t ip, uint16_t port) {
 KvStreamChannel::KvStreamChannel(uint16_t channel)
     : m_Assembler(channel, [this](const Gvcp::PacketResendRequest& r) { SendResend(r); }),
       m_Headers(BATCH * Gvsp::HEADER_SIZE),
-      m_Spill(BATCH * MAX_DATAGRAM) {}
+      m_Spill(BATCH * MAX_DATAGRAM) {
+    m_nMaxPending = m_Assembler.GetMaxPending();
+    // Room for a full queue, so handing requests over never allocates.
+    m_Incoming.reserve(m_nMaxPending);
+    m_Taking.reserve(m_nMaxPending);
+}
 
 KvStreamChannel::~KvStreamChannel() {
     Close();
@@ -89,7 +94,9 @@ void KvStreamChannel::Close() {
     }
     {
         std::lock_guard lock(m_mLock);
+        TakeIncoming();
         m_Assembler.Abort();  // nobody waits for a receive that cannot come
+        m_nAssemblerLoad = 0;
     }
     for (int* fd : {&m_nSocket, &m_nWakeFd}) {
         if (*fd >= 0) {
@@ -123,20 +130,43 @@ void KvStreamChannel::SetContinuous(bool on) {
 void KvStreamChannel::SetMaxPending(size_t count) {
     std::lock_guard lock(m_mLock);
     m_Assembler.SetMaxPending(count);
+    m_nMaxPending = m_Assembler.GetMaxPending();
 }
 
 KvResult KvStreamChannel::Arm(const KvReceiveRequest& request) {
-    std::lock_guard lock(m_mLock);
-    return m_Assembler.Arm(request);
+    // The caller never waits for the receiving thread: the request is handed
+    // over through a queue of its own that the thread takes at every batch.
+    std::lock_guard lock(m_mIncoming);
+    if (m_Incoming.size() + m_nAssemblerLoad >= m_nMaxPending) {
+        return KvCode::BUSY;
+    }
+    m_Incoming.push_back(request);
+    return KvCode::OK;
+}
+
+void KvStreamChannel::TakeIncoming() {
+    {
+        std::lock_guard lock(m_mIncoming);
+        m_Taking.swap(m_Incoming);
+    }
+    for (const KvReceiveRequest& request : m_Taking) {
+        if (m_Assembler.Arm(request) != KvCode::OK && request.m_pEvent) {
+            request.m_pEvent->Signal(KvCode::BUSY);
+        }
+    }
+    m_Taking.clear();
 }
 
 void KvStreamChannel::Abort() {
     std::lock_guard lock(m_mLock);
+    TakeIncoming();
     m_Assembler.Abort();
+    m_nAssemblerLoad = 0;
 }
 
 void KvStreamChannel::Flush() {
     std::lock_guard lock(m_mLock);
+    TakeIncoming();
     if (m_nSocket >= 0) {
         while (recv(m_nSocket, m_Spill.data(), MAX_DATAGRAM, MSG_DONTWAIT) >= 0) {
         }
@@ -204,12 +234,14 @@ void KvStreamChannel::Run() {
             return;
         }
         std::lock_guard lock(m_mLock);
+        TakeIncoming();
         if (fds[0].revents & POLLIN) {
             ReceiveBatches();
         }
         const auto now = Clock::now();
         CheckDrops(now);
         m_Assembler.OnTimer(now);
+        m_nAssemblerLoad = m_Assembler.Load();
     }
 }
 
@@ -236,6 +268,7 @@ void KvStreamChannel::ReceiveBatches() {
     std::array<KvStreamAssembler::Datagram, BATCH> datagrams;
     std::array<std::span<uint8_t>, BATCH> slots;
     for (int turn = 0; turn < BATCHES_PER_TURN; ++turn) {
+        TakeIncoming();
         for (size_t i = 0; i < BATCH; ++i) {
             slots[i] = m_Assembler.PredictSlot(i);
             uint8_t* spill = &m_Spill[i * MAX_DATAGRAM];
@@ -251,6 +284,9 @@ void KvStreamChannel::ReceiveBatches() {
         if (received <= 0) {
             return;
         }
+        // A receive armed before these datagrams were sent must be there when
+        // they are placed, even if this thread was held up since the last take.
+        TakeIncoming();
         const auto now = Clock::now();
         size_t count = 0;
         for (int i = 0; i < received; ++i) {

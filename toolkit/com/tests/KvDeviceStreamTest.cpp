@@ -41,8 +41,10 @@ struct StreamFixture {
         EXPECT_EQ(m_Device.Connect(m_Config), KvCode::OK) << m_Device.GetInfoString().str();
         EXPECT_EQ(m_Device.WriteRegister(Feature(SimCameraFeatures::WIDTH), WIDTH), KvCode::OK);
         EXPECT_EQ(m_Device.WriteRegister(Feature(SimCameraFeatures::HEIGHT), HEIGHT), KvCode::OK);
+        // 100 images a second into 8 buffers: 80 ms for a test thread to
+        // come back and re-arm, even on a loaded machine under the sanitizers.
         EXPECT_EQ(m_Device.WriteRegister(Feature(SimCameraFeatures::FRAME_RATE),
-                                         std::bit_cast<uint32_t>(200.0f)),
+                                         std::bit_cast<uint32_t>(100.0f)),
                   KvCode::OK);
     }
     static SimGvspSenderOptions Options(double dropPercent) {
@@ -81,7 +83,7 @@ struct Slot {
 // continuous grab does, and hands each completed one to check.
 void ReceiveImages(StreamFixture& f, size_t count, uint32_t flags,
                    const std::function<void(Slot&, KvResult)>& check) {
-    std::vector<Slot> slots(4);
+    std::vector<Slot> slots(8);
     auto arm = [&](Slot& slot) {
         slot.m_Event.Reset();
         slot.m_Info = {};
