@@ -38,6 +38,8 @@ def ours(build, address, fps, packet, seconds, width, height):
     if code != 0 or "frames" not in values:
         return None, out
     frames = int(values["frames"])
+    if int(values["bad"]) or int(values["missing"]):
+        print(f"ours at {fps} fps, {packet} bytes: {out.strip()}", file=sys.stderr)
     elapsed = float(values["seconds"])
     # Intervals between the first and the last image: frames - 1 of them.
     received = int(values["bytes"]) * (frames - 1) / frames if frames else 0
@@ -54,6 +56,9 @@ def peer(address, fps, packet, seconds, width, height):
         return int(m.group(1)) if m else 0
     if "n_completed_buffers" not in out:
         return None, out
+    if stat("n_failures") or stat("n_missing_frames") or stat("n_underruns"):
+        print(f"peer at {fps} fps, {packet} bytes: failures {stat('n_failures')}, missing "
+              f"{stat('n_missing_frames')}, underruns {stat('n_underruns')}", file=sys.stderr)
     return {"frames": stat("n_completed_buffers"),
             "lost": stat("n_failures") + stat("n_missing_frames") + stat("n_underruns"),
             "bytes": stat("n_transferred_bytes"), "seconds": float(seconds), "cpu": cpu}, out
