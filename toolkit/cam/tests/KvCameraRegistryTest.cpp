@@ -33,7 +33,7 @@ struct ModuleFolder {
 };
 const ModuleFolder g_Modules;
 
-const KvCameraID CAMERA_LINK = KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, KV_CAMERA_LINK_BASE);
+const KvCameraID CAMERA_LINK = KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, 0);
 const KvCameraID DECODER = KvMakeCameraID(TEST_DECODER_FAMILY, 0);
 
 struct NullCreator : KvCameraCreator {

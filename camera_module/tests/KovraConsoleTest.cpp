@@ -1,0 +1,84 @@
+// The console of a camera object against the simulated device: commands,
+// refusals, the terminal pass-through, listeners and hidden polls
+// (127.0.0.128, inside scripts/netns).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "KovraDeviceBench.h"
+
+namespace {
+
+struct Recorder final : VarkelKovra::IConsoleListener {
+    KvString m_sSeen;
+    void OnConsoleText(KvString text) override { m_sSeen += text.view(); }
+};
+
+}  // namespace
+
+TEST(KovraConsole, CommandsQueriesTerminalAndListenersOverTheDevice) {
+    KovraDeviceBench bench("127.0.0.128", "VKR-R2");
+    bench.Type("sst 1234");
+    auto camera = bench.Create("VKR-R2");
+    ASSERT_TRUE(camera);
+
+    // Construction read the camera's state.
+    int64_t shutter = 0;
+    bool enabled = false;
+    camera->GetParameter(KvString("Shutter Time"), shutter);
+    camera->GetParameter(KvString("Shutter Enable"), enabled);
+    EXPECT_EQ(shutter, 1234);
+    EXPECT_TRUE(enabled);
+    KvString name, serial;
+    camera->GetParameter(KvCameraParam::CAMERA_NAME, name);
+    camera->GetParameter(KvCameraParam::SERIAL_NUMBER, serial);
+    EXPECT_EQ(name, "VKR-R2-GE-1M");
+    EXPECT_FALSE(serial.IsEmpty());
+
+    // A judged command; a refusal is 17 and its text is the last error, once.
+    EXPECT_EQ(camera->SendKovraCommand("std 5\r"), KvCode::OK);
+    EXPECT_EQ(camera->SendKovraCommand("std 999\r"), KvCode::REFUSED);
+    KvString last;
+    camera->GetParameter(KvString("Last Error String"), last);
+    EXPECT_TRUE(last.Contains("Error: value out of range")) << last.str();
+    camera->GetParameter(KvString("Last Error String"), last);
+    EXPECT_EQ(last, "");
+
+    // The terminal gets the raw reply, echo included, and nothing is judged.
+    KvString reply;
+    ASSERT_EQ(camera->SendTerminalCmd("gtd\r", reply, 0), KvCode::OK);
+    EXPECT_TRUE(reply.StartsWith("gtd\r\n")) << reply.str();
+    EXPECT_TRUE(reply.Contains("\r\n5\r\n")) << reply.str();
+    ASSERT_EQ(camera->SendTerminalCmd("", reply, 0), KvCode::OK);
+    EXPECT_EQ(reply, "") << "nothing was pending";
+
+    // The listener sees all traffic except a hidden poll.
+    Recorder recorder;
+    camera->SetConsoleListener(&recorder);
+    camera->ShowTemperaturePoll(false);
+    double temperature = -1;
+    EXPECT_EQ(camera->GetParameter(KvString("Current Temperature"), temperature), KvCode::OK);
+    EXPECT_DOUBLE_EQ(temperature, 35.0);
+    EXPECT_EQ(recorder.m_sSeen, "") << "the hidden poll: " << recorder.m_sSeen.str();
+    double speed = -1;
+    EXPECT_EQ(camera->GetParameter(KvString("Camera Speed"), speed), KvCode::OK);
+    EXPECT_GT(speed, 0.0);
+    EXPECT_TRUE(recorder.m_sSeen.Contains("gcs")) << recorder.m_sSeen.str();
+    camera->SetConsoleListener(nullptr);
+
+    // Setting sets: out of range without a word on the line; a user set
+    // saved and loaded again brings its values back.
+    EXPECT_EQ(camera->LoadFrom(3), KvCode::INVALID_ARGUMENT);
+    EXPECT_EQ(camera->SaveTo(-1), KvCode::INVALID_ARGUMENT);
+    ASSERT_EQ(camera->SetParameter(KvString("Trigger Duration"), int64_t{42}), KvCode::OK);
+    ASSERT_EQ(camera->UpdateToCamera(false), KvCode::OK) << camera->GetInfoString().str();
+    ASSERT_EQ(camera->SaveTo(1), KvCode::OK);
+    ASSERT_EQ(camera->LoadFrom(0), KvCode::OK);
+    int64_t duration = 0;
+    camera->GetParameter(KvString("Trigger Duration"), duration);
+    EXPECT_EQ(duration, 1) << "the factory set";
+    ASSERT_EQ(camera->LoadFrom(1), KvCode::OK);
+    camera->GetParameter(KvString("Trigger Duration"), duration);
+    EXPECT_EQ(duration, 42) << "user set 1";
+}
