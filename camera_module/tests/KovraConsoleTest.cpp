@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "KovraDeviceBench.h"
+#include "SimIoBlocks.h"
 
 namespace {
 
@@ -36,6 +37,14 @@ TEST(KovraConsole, CommandsQueriesTerminalAndListenersOverTheDevice) {
     EXPECT_EQ(name, "VKR-R2-GE-1M");
     EXPECT_FALSE(serial.IsEmpty());
 
+    // The read-back programmed the free-running GPIO program into the device.
+    EXPECT_EQ(bench.m_Sim.IoBlocks().Program(), "Q1 = I5\r\nQ5 = I1\r\nQ4 = I7\r\nQ0 = I7\r\n");
+    // An external trigger on the rising edge through the direct program.
+    camera->SetParameter(KvString("Trigger Type"), int64_t{1});
+    camera->SetParameter(KvString("Kovra GPIO Program"), int64_t{3});
+    ASSERT_EQ(camera->UpdateToCamera(false), KvCode::OK) << camera->GetInfoString().str();
+    EXPECT_EQ(bench.m_Sim.IoBlocks().Program(), "Q1 = I5\r\nQ5 =!I1\r\nQ0 =!I1\r\n");
+
     // A judged command; a refusal is 17 and its text is the last error, once.
     EXPECT_EQ(camera->SendKovraCommand("std 5\r"), KvCode::OK);
     EXPECT_EQ(camera->SendKovraCommand("std 999\r"), KvCode::REFUSED);
@@ -63,7 +72,7 @@ TEST(KovraConsole, CommandsQueriesTerminalAndListenersOverTheDevice) {
     EXPECT_EQ(recorder.m_sSeen, "") << "the hidden poll: " << recorder.m_sSeen.str();
     double speed = -1;
     EXPECT_EQ(camera->GetParameter(KvString("Camera Speed"), speed), KvCode::OK);
-    EXPECT_GT(speed, 0.0);
+    EXPECT_EQ(speed, 0.0) << "externally triggered and no trigger yet";
     EXPECT_TRUE(recorder.m_sSeen.Contains("gcs")) << recorder.m_sSeen.str();
     camera->SetConsoleListener(nullptr);
 
