@@ -113,6 +113,24 @@ public:
     // read-back, manufacturer data, versions, push. Codes are not examined.
     void SynchronizeWithCamera();
 
+    // The CC pulse generator (pulse generators 0, 2 and 3 and counter 0 of
+    // the device): times in ns, granularity as the device counts it, a pulse
+    // count or 0xFFFFFFFF for a continuous train. Start, stop and state work
+    // for GPIO programs 0 and 4 only (26 otherwise).
+    KvResult SetCCPulseGeneratorData(int64_t widthNs, int64_t delayNs, uint32_t granularity,
+                                     unsigned long count);
+    KvResult GetCCPulseGeneratorData(int64_t& widthNs, int64_t& delayNs, uint32_t& granularity,
+                                     unsigned long& count);
+    KvResult StartCCPulseGenerator();
+    KvResult StopCCPulseGenerator();
+    KvResult IsCCPulseGeneratorStarted(bool& running);
+    // The external trigger's programmable delay (the delayer, in us) and the
+    // encoder delay (counter 0, in encoder ticks).
+    KvResult SetExtTriggerProgDelay(int64_t microseconds);
+    KvResult GetExtTriggerProgDelay(int64_t& microseconds);
+    KvResult SetExtTriggerEncoderTicks(unsigned long ticks);
+    KvResult GetExtTriggerEncoderTicks(unsigned long& ticks);
+
     // Setting sets: 0 factory, 1 and 2 the user sets; 18 for others.
     KvResult LoadFrom(int source);
     KvResult SaveTo(int target);

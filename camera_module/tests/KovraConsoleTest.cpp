@@ -45,6 +45,40 @@ TEST(KovraConsole, CommandsQueriesTerminalAndListenersOverTheDevice) {
     ASSERT_EQ(camera->UpdateToCamera(false), KvCode::OK) << camera->GetInfoString().str();
     EXPECT_EQ(bench.m_Sim.IoBlocks().Program(), "Q1 = I5\r\nQ5 =!I1\r\nQ0 =!I1\r\n");
 
+    // The CC pulse generator runs with the free-running and the CC programs.
+    EXPECT_EQ(camera->StartCCPulseGenerator(), KvCode::NOT_SUPPORTED) << "program 3";
+    camera->SetParameter(KvString("Trigger Type"), int64_t{0});
+    camera->SetParameter(KvString("Kovra GPIO Program"), int64_t{0});
+    ASSERT_EQ(camera->UpdateToCamera(false), KvCode::OK) << camera->GetInfoString().str();
+    ASSERT_EQ(camera->SetCCPulseGeneratorData(3000, 3000, 0, 10), KvCode::OK)
+        << camera->GetInfoString().str();
+    int64_t width = 0, delay = 0;
+    uint32_t granularity = 9;
+    unsigned long count = 0;
+    ASSERT_EQ(camera->GetCCPulseGeneratorData(width, delay, granularity, count), KvCode::OK);
+    EXPECT_EQ(width, 3000);
+    EXPECT_EQ(delay, 3000);
+    EXPECT_EQ(granularity, 0u);
+    EXPECT_EQ(count, 10u);
+    bool running = true;
+    ASSERT_EQ(camera->IsCCPulseGeneratorStarted(running), KvCode::OK);
+    EXPECT_FALSE(running);
+    ASSERT_EQ(camera->StartCCPulseGenerator(), KvCode::OK) << camera->GetInfoString().str();
+    ASSERT_EQ(camera->IsCCPulseGeneratorStarted(running), KvCode::OK);
+    EXPECT_TRUE(running);
+    ASSERT_EQ(camera->StopCCPulseGenerator(), KvCode::OK);
+    ASSERT_EQ(camera->IsCCPulseGeneratorStarted(running), KvCode::OK);
+    EXPECT_FALSE(running);
+
+    int64_t microseconds = 0;
+    ASSERT_EQ(camera->SetExtTriggerProgDelay(10), KvCode::OK) << camera->GetInfoString().str();
+    ASSERT_EQ(camera->GetExtTriggerProgDelay(microseconds), KvCode::OK);
+    EXPECT_EQ(microseconds, 10);
+    unsigned long ticks = 0;
+    ASSERT_EQ(camera->SetExtTriggerEncoderTicks(123), KvCode::OK);
+    ASSERT_EQ(camera->GetExtTriggerEncoderTicks(ticks), KvCode::OK);
+    EXPECT_EQ(ticks, 123u);
+
     // A judged command; a refusal is 17 and its text is the last error, once.
     EXPECT_EQ(camera->SendKovraCommand("std 5\r"), KvCode::OK);
     EXPECT_EQ(camera->SendKovraCommand("std 999\r"), KvCode::REFUSED);
@@ -72,7 +106,7 @@ TEST(KovraConsole, CommandsQueriesTerminalAndListenersOverTheDevice) {
     EXPECT_EQ(recorder.m_sSeen, "") << "the hidden poll: " << recorder.m_sSeen.str();
     double speed = -1;
     EXPECT_EQ(camera->GetParameter(KvString("Camera Speed"), speed), KvCode::OK);
-    EXPECT_EQ(speed, 0.0) << "externally triggered and no trigger yet";
+    EXPECT_GT(speed, 0.0) << "free running again";
     EXPECT_TRUE(recorder.m_sSeen.Contains("gcs")) << recorder.m_sSeen.str();
     camera->SetConsoleListener(nullptr);
 
