@@ -139,8 +139,7 @@ bool KvGigEVisionDevice::IsGrabbing(const KvChannel& channel) const {
     return state && state->IsGrabbing();
 }
 
-KvResult KvGigEVisionDevice::StartContinuous(const KvChannel& channel, bool startCamera,
-                                             uint32_t) {
+KvResult KvGigEVisionDevice::StartContinuous(const KvChannel& channel, bool startCamera, uint32_t) {
     KvGigEVisionDeviceImpl& d = *m_pImpl;
     if (!d.m_Device.IsConnected()) {
         return d.Fail(NOT_CONNECTED, KvCode::NOT_CONNECTED, __LINE__);
@@ -287,8 +286,8 @@ KvResult KvGigEVisionDevice::StopRecording(const KvChannel& channel) {
         return d.Fail("Recording is not started!", KvCode::WRONG_STATE, __LINE__);
     }
     if (state->IsGrabbing()) {
-        return d.Fail("Cannot use recording while an acquisition is running!",
-                      KvCode::WRONG_STATE, __LINE__);
+        return d.Fail("Cannot use recording while an acquisition is running!", KvCode::WRONG_STATE,
+                      __LINE__);
     }
     if (!d.HasControl()) {
         return d.Fail(NO_RECORDING_SLAVE, KvCode::WRONG_STATE, __LINE__);

@@ -305,9 +305,8 @@ KvResult KvGigEVisionDevice::Grab(const KvChannel& channel, KvBufferQueue& queue
             return stopped;
         }
     }
-    const KvResult result =
-        d.RawGrab(channel, slot.m_pData, static_cast<uint32_t>(slot.m_nSize), slot.m_pEvent,
-                  slot.m_pInfo, grabFlags, nullptr, false);
+    const KvResult result = d.RawGrab(channel, slot.m_pData, static_cast<uint32_t>(slot.m_nSize),
+                                      slot.m_pEvent, slot.m_pInfo, grabFlags, nullptr, false);
     if (result != KvCode::OK) {
         slot.m_pEvent->Signal(result);
     }
