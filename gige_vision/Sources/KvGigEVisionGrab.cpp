@@ -287,6 +287,9 @@ KvResult KvGigEVisionDevice::Grab(const KvChannel& channel, KvBufferQueue& queue
         return SetErrorInfo(queue);
     }
     const KvResult status = queue.GetAndClearStatus();
+    if (getenv("KVDBG") && status)
+        fprintf(stderr, "status %u cont %d acq %d\n", status, (int)state->m_bContinuous.load(),
+                (int)state->m_bAcquiring.load());
     if (status != KvBufferQueue::STATUS_OK && status != KvBufferQueue::STATUS_DROPPED) {
         SetErrorInfo("", status, KV_GEV_SOURCE, __LINE__);
     }
