@@ -121,6 +121,9 @@ KvResult KvGigEVisionDevice::StopGrabbing(const KvChannel& channel) {
         AbortGrab(channel);
         if (KvBufferQueue* queue = thread.GetQueue()) {
             queue->Reset();
+            // Takes the cancelled buffer back now (reading the status moves a
+            // completed buffer on), so the queue can be resized at once.
+            queue->GetAndClearStatus();
         }
         thread.DropQueue();
         return KvCode::OK;

@@ -102,6 +102,7 @@ TEST(KvGigEVisionContinuous, TheWorkerFillsTheQueueWithOneCameraStartPerRun) {
     EXPECT_EQ(f.Int("TLParamsLocked"), 0);
     EXPECT_FALSE(monitor.IsContinuousMode());
     EXPECT_EQ(queue.GetFilledCount(), 0u) << "the queue was reset";
+    EXPECT_EQ(d.SetupBuffer(queue, 0), KvCode::OK) << "and holds no buffer back";
 
     // The same worker serves the next run.
     ASSERT_EQ(d.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK) << Message(d);
