@@ -163,3 +163,37 @@ TEST(KvGigEVisionContinuous, AFailedFirstGrabIsTheAnswerAndLeavesTheWorkerIdle) 
         EXPECT_EQ(f.m_Device.StopGrabbing(f.m_Channel), KvCode::WRONG_STATE);
     }
 }
+
+TEST(KvGigEVisionContinuous, PassiveGrabbingOnlyReceivesWhatTriggersStart) {
+    KvImageBuffer queue(1, 1, KvPixelID::GRAY8, 8);
+    AcquisitionFixture f("127.0.0.213");
+    KvGigEVisionDevice& d = f.m_Device;
+    ASSERT_EQ(d.SetupBuffer(queue, 0), KvCode::OK);
+    ASSERT_EQ(d.StartGrabbing(f.m_Channel, queue, KvGrabFlag::PASSIVE), KvCode::OK) << Message(d);
+    KvThread::Sleep(50);
+    EXPECT_FALSE(f.m_Camera.m_Device.Acquisition().m_bAcquiring) << "the worker started nothing";
+    EXPECT_EQ(queue.GetFilledCount(), 0u);
+    // Triggers pass the worker: it only waits for the images they start.
+    ASSERT_EQ(d.Trigger(f.m_Channel, 0, 3), KvCode::OK) << Message(d);
+    EXPECT_EQ(f.m_Camera.m_Device.Acquisition().m_nMode, SimAcquisitionMode::MULTI_FRAME);
+    TakeFrames(d, queue, 3);
+    ASSERT_EQ(d.StopGrabbing(f.m_Channel), KvCode::OK);
+    // Passive ends with the run: a single grab starts the camera again.
+    std::vector<uint8_t> pixels(AcquisitionFixture::IMAGE_BYTES);
+    KvUserBuffer buffer(pixels.data(), pixels.size());
+    ASSERT_EQ(d.Grab(f.m_Channel, buffer, 0), KvCode::OK) << Message(d);
+    EXPECT_EQ(PatternFrame(pixels), buffer.GetImageInfo().GetImageID() % 256);
+}
+
+TEST(KvGigEVisionContinuous, StartContinuousCanStartTheCameraItself) {
+    AcquisitionFixture f("127.0.0.214");
+    KvGigEVisionDevice& d = f.m_Device;
+    ASSERT_EQ(d.StartContinuous(f.m_Channel, true, 0), KvCode::OK) << Message(d);
+    EXPECT_TRUE(f.m_Camera.m_Device.Acquisition().m_bAcquiring);
+    EXPECT_EQ(f.Int("TLParamsLocked"), 1);
+    EXPECT_TRUE(d.GetPerformanceMonitor(f.m_Channel).IsContinuousMode());
+    ASSERT_EQ(d.StopContinuous(f.m_Channel), KvCode::OK);
+    EXPECT_FALSE(f.m_Camera.m_Device.Acquisition().m_bAcquiring);
+    EXPECT_EQ(f.Int("TLParamsLocked"), 0);
+    EXPECT_FALSE(d.GetPerformanceMonitor(f.m_Channel).IsContinuousMode());
+}
