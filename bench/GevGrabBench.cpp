@@ -4,11 +4,13 @@
 // channel's worker thread fill it for a time while this thread takes the
 // images, and prints what came as key=value pairs (the keys of the stream
 // benchmark's receiver, so one script reads both).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "KvChannel.h"
 #include "KvConfig.h"
 #include "KvDevice.h"
 #include "KvGigEVisionDevice.h"
@@ -28,7 +30,8 @@ struct Options {
     int64_t m_nPacketSize = 1500;
     int64_t m_nWidth = 1024;
     int64_t m_nHeight = 768;
-    uint32_t m_nQueue = 16;
+    // Deep enough to ride out the scheduling stalls of a loaded machine.
+    uint32_t m_nQueue = 32;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -109,13 +112,18 @@ int main(int argc, char** argv) {
     uint64_t good = 0, missing = 0, bytes = 0;
     uint32_t lastId = 0;
     Clock::time_point first{}, last{};
+    double maxGap = 0;  // the longest wait for an image, seconds
     const auto limit = std::chrono::duration<double>(o.m_dSeconds);
     for (size_t i = 0;; ++i) {
         KvReadSlot slot;
         if (queue.GetNextFilledBuffer(slot, 2000) != KvCode::OK) {
             break;
         }
-        last = Clock::now();
+        const Clock::time_point now = Clock::now();
+        if (i > 0) {
+            maxGap = std::max(maxGap, std::chrono::duration<double>(now - last).count());
+        }
+        last = now;
         if (i == 0) {
             first = last;
         }
@@ -140,13 +148,13 @@ int main(int argc, char** argv) {
     device.Disconnect();
     std::printf(
         "frames=%llu lost=%llu bad=%llu bytes=%llu seconds=%.3f lost_packets=%llu "
-        "resend_requests=%llu socket_overflows=%llu queue_dropped=%llu\n",
+        "resend_requests=%llu socket_overflows=%llu queue_dropped=%llu longest_wait=%.3f\n",
         static_cast<unsigned long long>(good), static_cast<unsigned long long>(missing),
         static_cast<unsigned long long>(bad), static_cast<unsigned long long>(bytes),
         std::chrono::duration<double>(last - first).count(),
         static_cast<unsigned long long>(statistics.m_nLostPackets),
         static_cast<unsigned long long>(statistics.m_nResendRequests),
         static_cast<unsigned long long>(statistics.m_nSocketOverflows),
-        static_cast<unsigned long long>(queue.GetDroppedCount()));
+        static_cast<unsigned long long>(queue.GetDroppedCount()), maxGap);
     return 0;
 }
