@@ -197,3 +197,18 @@ TEST(KvGigEVisionContinuous, StartContinuousCanStartTheCameraItself) {
     EXPECT_EQ(f.Int("TLParamsLocked"), 0);
     EXPECT_FALSE(d.GetPerformanceMonitor(f.m_Channel).IsContinuousMode());
 }
+
+TEST(KvGigEVisionContinuous, DisconnectingEndsTheWorkerAndStopsTheCamera) {
+    KvImageBuffer queue(1, 1, KvPixelID::GRAY8, 8);
+    AcquisitionFixture f("127.0.0.216");
+    ASSERT_EQ(f.m_Device.SetupBuffer(queue, 0), KvCode::OK);
+    ASSERT_EQ(f.m_Device.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK);
+    TakeFrames(f.m_Device, queue, 3);
+    ASSERT_EQ(f.m_Device.Disconnect(), KvCode::OK);
+    EXPECT_FALSE(f.m_Camera.m_Device.Acquisition().m_bAcquiring);
+    EXPECT_EQ(queue.GetFilledCount(), 0u);
+    // Connected again, the channel grabs as before.
+    ASSERT_EQ(f.m_Device.Connect(f.m_Camera.m_Config, 0), KvCode::OK);
+    ASSERT_EQ(f.m_Device.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK) << Message(f.m_Device);
+    TakeFrames(f.m_Device, queue, 3);
+}

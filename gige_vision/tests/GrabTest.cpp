@@ -252,3 +252,20 @@ TEST(KvGigEVisionGrab, SetupBufferSizesQueuesForTheCameraFormat) {
         EXPECT_EQ(f.m_Device.GetPixelConversionFlags(), 0x100u | c.m_nBayer);
     }
 }
+
+TEST(KvGigEVisionGrab, AFailedImageCountsOnceAsBad) {
+    AcquisitionFixture f("127.0.0.215");
+    const KvPerfMonitor& monitor = f.m_Device.GetPerformanceMonitor(f.m_Channel);
+    // Buffers one line short: every image ends with 4 (larger than the buffer).
+    std::vector<uint8_t> pixels(AcquisitionFixture::IMAGE_BYTES - AcquisitionFixture::WIDTH);
+    KvUserBuffer buffer(pixels.data(), pixels.size());
+    EXPECT_EQ(f.m_Device.Grab(f.m_Channel, buffer, 0), KvCode::BUFFER_TOO_SMALL);
+    EXPECT_EQ(Message(f.m_Device), "Error while grabbing image");
+    EXPECT_EQ(monitor.GetBadImageCount(), 1u);
+    // The queue counts each image it hands back itself: the grab adds none.
+    KvBufferQueue queue(pixels.size());
+    EXPECT_EQ(f.m_Device.Grab(f.m_Channel, queue, 0), KvCode::BUFFER_TOO_SMALL);
+    queue.GetAndClearStatus();  // the queue takes the failed buffer back
+    EXPECT_EQ(monitor.GetBadImageCount(), 2u);
+    EXPECT_EQ(monitor.GetImageCount(), 2u);
+}
