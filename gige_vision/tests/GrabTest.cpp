@@ -269,3 +269,21 @@ TEST(KvGigEVisionGrab, AFailedImageCountsOnceAsBad) {
     EXPECT_EQ(monitor.GetBadImageCount(), 2u);
     EXPECT_EQ(monitor.GetImageCount(), 2u);
 }
+
+TEST(KvGigEVisionGrab, AMulticastSlaveNeitherTriggersNorRecords) {
+    AcquisitionFixture f("127.0.0.217");
+    // A second connection to the camera, as a slave that only watches.
+    KvConfig watching;
+    watching.AddDevice();
+    watching.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[127.0.0.217]"));
+    watching.SetParameter(KvConfigParam::MULTI_TARGET_MODE, int64_t{1});
+    watching.SetParameter(KvConfigParam::MASTER, int64_t{0});
+    KvGigEVisionDevice slave;
+    ASSERT_EQ(slave.Connect(watching, 0), KvCode::OK) << slave.GetInfoString().str();
+    EXPECT_EQ(slave.Trigger(f.m_Channel, 0, 1), KvCode::WRONG_STATE);
+    EXPECT_EQ(Message(slave), "Cannot trigger in multicast slave mode");
+    EXPECT_EQ(slave.StartRecording(f.m_Channel, 0), KvCode::WRONG_STATE);
+    EXPECT_EQ(Message(slave), "A slave application cannot trigger the device for recording");
+    EXPECT_FALSE(slave.IsRecording(f.m_Channel));
+    EXPECT_FALSE(f.m_Camera.m_Device.Acquisition().m_bAcquiring);
+}
