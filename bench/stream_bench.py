@@ -29,8 +29,8 @@ def run_child(argv):
     return output, usage.ru_utime + usage.ru_stime, child.returncode
 
 
-def ours(build, address, fps, packet, seconds, width, height):
-    out, cpu, code = run_child([f"{build}/bin/kv_bench_stream_receiver", "--address", address,
+def ours(build, receiver, address, fps, packet, seconds, width, height):
+    out, cpu, code = run_child([f"{build}/bin/{receiver}", "--address", address,
                                 "--seconds", str(seconds), "--fps", str(fps),
                                 "--packet-size", str(packet), "--width", str(width),
                                 "--height", str(height)])
@@ -43,7 +43,9 @@ def ours(build, address, fps, packet, seconds, width, height):
     elapsed = float(values["seconds"])
     # Intervals between the first and the last image: frames - 1 of them.
     received = int(values["bytes"]) * (frames - 1) / frames if frames else 0
-    return {"frames": frames, "lost": int(values["bad"]) + int(values["missing"]),
+    # A receiver that sees only good images reports what it lost as a whole.
+    lost = int(values["lost"]) if "lost" in values else int(values["bad"]) + int(values["missing"])
+    return {"frames": frames, "lost": lost,
             "bytes": received, "seconds": elapsed, "cpu": cpu}, out
 
 
@@ -74,6 +76,10 @@ def main():
     parser.add_argument("--width", type=int, default=1024)
     parser.add_argument("--height", type=int, default=768)
     parser.add_argument("--link-rate", default="10000", help="kvsim line rate in Mbit/s")
+    parser.add_argument("--receiver", default="kv_bench_stream_receiver",
+                        help="our receiving program: kv_bench_stream_receiver (the toolkit "
+                        "device alone) or kv_bench_gev_grab (the GigE Vision device object "
+                        "grabbing into a KvImageBuffer)")
     args = parser.parse_args()
     if os.environ.get("KV_IN_PRIVATE_NETNS") != "1":
         sys.exit("stream_bench.py runs only inside scripts/netns")
@@ -84,6 +90,7 @@ def main():
     if "serving" not in kvsim.stdout.readline():
         sys.exit("kvsim did not start")
     frame = args.width * args.height
+    print(f"Ours: {args.receiver}. Peer: arv-camera-test-0.8.")
     print(f"Same kvsim stream ({args.width}x{args.height} Mono8, {frame} bytes a frame, line "
           f"rate {args.link_rate} Mbit/s), {args.seconds} s per run; CPU is the receiving "
           "process's user+system time.")
@@ -99,7 +106,8 @@ def main():
         for packet in [int(p) for p in args.packets.split(",")]:
             for fps in [int(r) for r in args.rates.split(",")]:
                 row = []
-                for name, receive in (("ours", lambda: ours(args.build, args.address, fps, packet,
+                for name, receive in (("ours", lambda: ours(args.build, args.receiver,
+                                                            args.address, fps, packet,
                                                             args.seconds, args.width, args.height)),
                                       ("peer", lambda: peer(args.address, fps, packet,
                                                             args.seconds, args.width,

@@ -81,27 +81,37 @@ public:
     virtual KvResult UpdateToCamera(bool all) const;
     virtual KvResult ResetCamera();
     virtual unsigned long GetPixelConversionFlags() const;
-    // Image acquisition is not part of this library yet: the operations below
-    // answer 26 "Image acquisition is not supported yet" (IsGrabbing and
-    // IsRecording answer false).
+    // ---- image acquisition (channel: identifier below the device's channel
+    // count). Grab flags: KvGrabFlag in GrabbingThread.h. ----
+    // Sizes the queue's buffers for the camera's Width, Height and PixelFormat
+    // (a KvImageBuffer takes the format itself) and puts the format's Bayer
+    // flag into "Conversion Flags"; channel is ignored.
     virtual KvResult SetupBuffer(KvBufferQueue& queue, uint16_t channel);
     virtual KvRGBFilter& GetRGBFilter() const;
+    // One image into buffer; starts the camera (SingleFrame, or Continuous on
+    // a continuous channel) unless it already runs for the channel. Without
+    // an event the call waits even with NO_WAIT.
     virtual KvResult Grab(const KvChannel& channel, void* buffer, uint32_t size,
                           KvResultEvent* event, DriverSharedMemory* info, unsigned long flags,
                           DataReceiverSetting* setting);
     virtual KvResult Grab(const KvChannel& channel, KvUserBuffer& buffer, unsigned long flags);
     virtual KvResult Grab(const KvChannel& channel, KvBufferQueue& queue, unsigned long flags);
     virtual KvResult AbortGrab(const KvChannel& channel);
+    // Continuous grabbing into the queue by the channel's worker thread; the
+    // answer is the first grab's. The queue must outlive StopGrabbing.
     virtual KvResult StartGrabbing(const KvChannel& channel, KvBufferQueue& queue,
                                    unsigned long flags);
     virtual KvResult StopGrabbing(const KvChannel& channel);
     virtual bool IsGrabbing(const KvChannel& channel) const;
     virtual KvResult StartContinuous(const KvChannel& channel, bool startCamera, uint32_t unused);
     virtual KvResult StopContinuous(const KvChannel& channel);
+    // Starts a single- or multi-frame acquisition of quantity (1 to 255)
+    // frames; arms no receive.
     virtual KvResult Trigger(const KvChannel& channel, unsigned long flags, unsigned char quantity);
     virtual KvResult StartRecording(const KvChannel& channel, uint32_t unused);
     virtual KvResult StopRecording(const KvChannel& channel);
     virtual bool IsRecording(const KvChannel& channel) const;
+    // An invalid channel gets one spare monitor, the same on every call.
     virtual KvPerfMonitor& GetPerformanceMonitor(const KvChannel& channel) const;
 
     // 28 "GenICam is not available!" when the node map could not be loaded.
@@ -125,7 +135,6 @@ protected:
 private:
     friend struct KvGigEVisionDeviceImpl;
     void AddSoftwareParameters();
-    KvResult NotYet();
 
     std::unique_ptr<KvGigEVisionDeviceImpl> m_pImpl;
 };

@@ -52,8 +52,6 @@ constexpr SoftwareParameter SOFTWARE_PARAMETERS[] = {
      0x33},
 };
 
-constexpr const char* NOT_YET_TEXT = "Image acquisition is not supported yet";
-
 }  // namespace
 
 // ---- implementation record -------------------------------------------------
@@ -184,7 +182,10 @@ KvGigEVisionDevice::KvGigEVisionDevice()
     AddSoftwareParameters();
 }
 
-KvGigEVisionDevice::~KvGigEVisionDevice() = default;
+KvGigEVisionDevice::~KvGigEVisionDevice() {
+    // The workers grab through this object: they end before it goes.
+    m_pImpl->StopAllGrabbing();
+}
 
 void KvGigEVisionDevice::AddSoftwareParameters() {
     EnableReadOnlyChecking(false);
@@ -286,6 +287,8 @@ KvResult KvGigEVisionDevice::Disconnect() {
     if (!d.m_Device.IsConnected()) {
         return KvCode::OK;
     }
+    // The workers use the node map and the channels that go away now.
+    d.StopAllGrabbing();
     if (const KvResult r = d.m_Device.Disconnect(); r != KvCode::OK) {
         return r;
     }
@@ -367,56 +370,4 @@ KvResult KvGigEVisionDevice::GetAcquisitionModeValue(const KvString& mode, int64
     }
     value = it->second;
     return KvCode::OK;
-}
-
-// ---- acquisition (not part of the library yet) -----------------------------
-
-KvResult KvGigEVisionDevice::NotYet() {
-    return m_pImpl->Fail(NOT_YET_TEXT, KvCode::NOT_SUPPORTED, __LINE__);
-}
-KvResult KvGigEVisionDevice::SetupBuffer(KvBufferQueue&, uint16_t) {
-    return NotYet();
-}
-KvResult KvGigEVisionDevice::Grab(const KvChannel&, void*, uint32_t, KvResultEvent*,
-                                  DriverSharedMemory*, unsigned long, DataReceiverSetting*) {
-    return NotYet();
-}
-KvResult KvGigEVisionDevice::Grab(const KvChannel&, KvUserBuffer&, unsigned long) {
-    return NotYet();
-}
-KvResult KvGigEVisionDevice::Grab(const KvChannel&, KvBufferQueue&, unsigned long) {
-    return NotYet();
-}
-KvResult KvGigEVisionDevice::AbortGrab(const KvChannel&) {
-    return NotYet();
-}
-KvResult KvGigEVisionDevice::StartGrabbing(const KvChannel&, KvBufferQueue&, unsigned long) {
-    return NotYet();
-}
-KvResult KvGigEVisionDevice::StopGrabbing(const KvChannel&) {
-    return NotYet();
-}
-bool KvGigEVisionDevice::IsGrabbing(const KvChannel&) const {
-    return false;
-}
-KvResult KvGigEVisionDevice::StartContinuous(const KvChannel&, bool, uint32_t) {
-    return NotYet();
-}
-KvResult KvGigEVisionDevice::StopContinuous(const KvChannel&) {
-    return NotYet();
-}
-KvResult KvGigEVisionDevice::Trigger(const KvChannel&, unsigned long, unsigned char) {
-    return NotYet();
-}
-KvResult KvGigEVisionDevice::StartRecording(const KvChannel&, uint32_t) {
-    return NotYet();
-}
-KvResult KvGigEVisionDevice::StopRecording(const KvChannel&) {
-    return NotYet();
-}
-bool KvGigEVisionDevice::IsRecording(const KvChannel&) const {
-    return false;
-}
-KvPerfMonitor& KvGigEVisionDevice::GetPerformanceMonitor(const KvChannel&) const {
-    return m_pImpl->m_SpareMonitor;
 }

@@ -4,10 +4,12 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "GenApi/GenApi.h"
 #include "KvDevice.h"
+#include "KvGigEVisionChannel.h"
 #include "KvGigEVisionDevice.h"
 #include "KvGigEVisionPort.h"
 #include "KvPerfMonitor.h"
@@ -46,6 +48,33 @@ struct KvGigEVisionDeviceImpl : public KvObject {
 
     static void OnDeviceEvent(void* context, uint32_t event, uint32_t data);
 
+    // ---- acquisition (KvGigEVisionGrab.cpp, KvGigEVisionContinuous.cpp) ----
+    // The channel's state, created on first use; null (and 18 "Invalid
+    // channel" recorded) when the identifier is not below the channel count.
+    KvGigEVisionChannelState* Channel(const KvChannel& channel);
+    bool HasControl() const;
+    // The raw grab; countBad: count a failed image as bad here (a queue's
+    // grab leaves that to the queue, which counts every completion).
+    KvResult RawGrab(const KvChannel& channel, void* buffer, uint32_t size, KvResultEvent* event,
+                     DriverSharedMemory* info, uint32_t flags, const DataReceiverSetting* setting,
+                     bool countBad);
+    // Steps of a grab that starts the camera; GenICam exceptions pass through.
+    KvResult StartCameraForGrab(KvGigEVisionChannelState& state, void* buffer, uint32_t size,
+                                KvResultEvent* event, DriverSharedMemory* info, uint32_t flags,
+                                uint32_t receiveFlags, const DataReceiverSetting* setting);
+    uint32_t ReceiveFlags() const;
+    DataReceiverSetting DefaultReceiverSetting() const;
+    void SendOpeningPacket(const KvChannel& channel);
+    void SetDriverContinuous(const KvChannel& channel, bool enable);
+    // Arms the port's one-shot flag and executes AcquisitionStart.
+    void ExecuteAcquisitionStart(bool continuous);
+    // AcquisitionStop (with control) and TLParamsLocked 0; 17 on a GenICam
+    // exception.
+    KvResult StopDeviceAcquisition();
+    KvResult SetMode(const char* mode);
+    // Stops the grabbing threads (Disconnect, destruction).
+    void StopAllGrabbing();
+
     KvString GetText(uint32_t id) const;
     int64_t GetInt(uint32_t id) const;
     void SetReadOnly(uint32_t id, bool readOnly);
@@ -56,7 +85,7 @@ struct KvGigEVisionDeviceImpl : public KvObject {
     KvImageBuffer* m_pImageBuffer = nullptr;  // of the last StartGrabbing
     uint32_t m_nGrabFlags = 0;
     bool m_bGenICamAvailable = false;
-    bool m_bPassive = false;
+    std::atomic<bool> m_bPassive{false};
     std::unique_ptr<KvGigEVisionPort> m_pPort;
     std::unique_ptr<GenApi::CNodeMapRef> m_pNodeMap;
     GenApi::CIntegerPtr m_ptrWidth;
@@ -68,8 +97,12 @@ struct KvGigEVisionDeviceImpl : public KvObject {
     GenApi::CIntegerPtr m_ptrAcquisitionFrameCount;  // may be empty
     GenApi::CIntegerPtr m_ptrTLParamsLocked;         // may be empty
     std::map<KvString, int64_t> m_AcquisitionModes;
-    // Answered for channels while acquisition is not part of the library.
-    mutable KvPerfMonitor m_SpareMonitor;
+    // Per channel identifier; entries stay until the object goes.
+    std::mutex m_mChannels;
+    std::map<uint32_t, std::unique_ptr<KvGigEVisionChannelState>> m_Channels;
+    // Answered for invalid channels, created on first use.
+    std::unique_ptr<KvPerfMonitor> m_pSpareMonitor;
+    std::mutex m_mSpare;
 };
 
 // Reads the device's two XML locations from its bootstrap memory; an empty

@@ -13,6 +13,9 @@ struct KvGigEVisionPortImpl : public KvObject {
     bool m_bContinuousStart = false;
 };
 
+static_assert(KvGigEVisionPort::FLAG_CONTINUOUS_START == KvDevice::ACCESS_CONTINUOUS_START,
+              "the port passes the toolkit device's own access flag");
+
 namespace {
 // The stream channel registers repeat every 64 bytes from SCP0 on.
 constexpr int64_t SC_REGISTER_STRIDE = 0x40;

@@ -123,7 +123,15 @@ public:
     KvResult Reset();
     KvResult SaveConfiguration(bool saveIp, bool saveName, bool saveConfig, bool saveState);
 
-    // Register values in host order. flags are reserved (pass 0).
+    // Access flags of the register and memory calls.
+    // The write starts a continuous acquisition (AcquisitionStart of a
+    // continuous run): before it goes out, every open data channel begins a
+    // new run (KvStreamAssembler::NewRun), so a camera that numbers its blocks
+    // from 1 again is not taken for late packets, and the channel counts the
+    // run. Reads ignore it; the other bits are reserved (pass 0).
+    static constexpr uint32_t ACCESS_CONTINUOUS_START = 0x40000000;
+
+    // Register values in host order.
     KvResult ReadRegister(uint32_t address, uint32_t* value, uint32_t flags = 0);
     KvResult WriteRegister(uint32_t address, uint32_t value, uint32_t flags = 0);
     // count registers at the given addresses, in as few requests as fit.
@@ -283,6 +291,8 @@ public:
 
 private:
     KvResult OpenChannel(uint32_t id, KvStreamChannel*& channel);
+    // Applies the access flags of a write before it is sent.
+    void OnWriteFlags(uint32_t flags);
     // The largest candidate size whose test packet arrives; 26 (and
     // packetSize unchanged) when none does.
     KvResult FindPacketSize(KvStreamChannel& channel, uint32_t id, uint32_t& packetSize);

@@ -47,6 +47,7 @@ struct KvStreamStatistics {
     uint64_t m_nIgnoredPackets = 0;
     uint64_t m_nMisplacedPackets = 0;  // packets that landed elsewhere and were moved
     uint64_t m_nSocketOverflows = 0;   // datagrams the system dropped
+    uint64_t m_nRuns = 0;              // continuous acquisitions started (NewRun)
 };
 
 class KvStreamAssembler {
@@ -90,6 +91,10 @@ public:
     void Abort();
     // Forgets partly received images; their receives wait again for the next image.
     void Flush();
+    // A continuous acquisition starts: the camera may number its blocks from
+    // 1 again, so the newest block id seen so far no longer marks packets as
+    // late. Counted in the statistics' runs.
+    void NewRun();
     bool HasWork() const { return !m_Pending.empty() || m_nActive > 0; }
 
     // Where the data of datagram i of the next batch probably belongs, or an

@@ -45,6 +45,7 @@ public:
     uint32_t GetPacketSize() const;
     void SetPacketTimeout(std::chrono::milliseconds timeout);
     void SetContinuous(bool on);
+    void NewRun();
     void SetMaxPending(size_t count);
 
     KvResult Arm(const KvReceiveRequest& request);

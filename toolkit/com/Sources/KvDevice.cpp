@@ -413,10 +413,11 @@ KvResult KvDevice::ReadRegister(uint32_t address, uint32_t* value, uint32_t) {
     return KvCode::OK;
 }
 
-KvResult KvDevice::WriteRegister(uint32_t address, uint32_t value, uint32_t) {
+KvResult KvDevice::WriteRegister(uint32_t address, uint32_t value, uint32_t flags) {
     if (const KvResult r = CheckConnected(); r != KvCode::OK) {
         return r;
     }
+    OnWriteFlags(flags);
     if (m_pClient->WriteRegister(address, value) != KvCode::OK) {
         return SetErrorInfo(*m_pClient);
     }
@@ -456,13 +457,15 @@ KvResult KvDevice::ReadMemory(uint32_t address, void* buffer, uint32_t* count, u
     return KvCode::OK;
 }
 
-KvResult KvDevice::WriteMemory(uint32_t address, const void* buffer, uint32_t size, uint32_t) {
+KvResult KvDevice::WriteMemory(uint32_t address, const void* buffer, uint32_t size,
+                               uint32_t flags) {
     if (const KvResult r = CheckConnected(); r != KvCode::OK) {
         return r;
     }
     if (size > 0 && !buffer) {
         return KV_ERROR("WriteMemory: no data", KvCode::INVALID_ARGUMENT);
     }
+    OnWriteFlags(flags);
     if (m_pClient->WriteMemory(address, std::span(static_cast<const uint8_t*>(buffer), size)) !=
         KvCode::OK) {
         return SetErrorInfo(*m_pClient);

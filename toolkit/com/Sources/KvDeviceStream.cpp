@@ -250,6 +250,18 @@ KvResult KvDevice::DeviceIoControl(uint32_t code, const void* input, uint32_t in
     return KvCode::OK;
 }
 
+void KvDevice::OnWriteFlags(uint32_t flags) {
+    if ((flags & ACCESS_CONTINUOUS_START) == 0) {
+        return;
+    }
+    std::lock_guard lock(m_mChannels);
+    for (const std::unique_ptr<KvStreamChannel>& channel : m_Channels) {
+        if (channel) {
+            channel->NewRun();
+        }
+    }
+}
+
 KvResult KvDevice::GetStreamStatistics(const KvChannel& channel, KvStreamStatistics& statistics) {
     std::lock_guard lock(m_mChannels);
     const uint32_t id = channel.GetId();

@@ -77,6 +77,11 @@ void KvStreamAssembler::Abort() {
     m_pPredicted = nullptr;
 }
 
+void KvStreamAssembler::NewRun() {
+    m_bHaveLastBlock = false;
+    ++m_Statistics.m_nRuns;
+}
+
 void KvStreamAssembler::Flush() {
     // Partly received images start again: their receives go back to the
     // front of the queue, oldest first.

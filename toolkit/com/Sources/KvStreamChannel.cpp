@@ -127,6 +127,11 @@ void KvStreamChannel::SetContinuous(bool on) {
     m_Assembler.SetContinuous(on);
 }
 
+void KvStreamChannel::NewRun() {
+    std::lock_guard lock(m_mLock);
+    m_Assembler.NewRun();
+}
+
 void KvStreamChannel::SetMaxPending(size_t count) {
     std::lock_guard lock(m_mLock);
     m_Assembler.SetMaxPending(count);

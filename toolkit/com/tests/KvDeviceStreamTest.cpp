@@ -275,3 +275,28 @@ TEST(KvDeviceStream, ContinuousModeReportsDroppedImagesAndSmallBuffersOverrun) {
               IMAGE_BYTES / 2)
         << "what fits is still placed";
 }
+
+TEST(KvDeviceStream, OnlyAWriteFlaggedAsContinuousStartBeginsANewRun) {
+    StreamFixture f("127.0.0.219");
+    const uint8_t opening[12] = {0x42, 0, 0, 0x80, 0, 4, 0x40, 0, 0, 0, 0x0A, 0};
+    ASSERT_EQ(f.m_Device.SendData(f.m_Channel, opening, sizeof opening), KvCode::OK);
+    auto runs = [&] {
+        KvStreamStatistics statistics;
+        EXPECT_EQ(f.m_Device.GetStreamStatistics(f.m_Channel, statistics), KvCode::OK);
+        return statistics.m_nRuns;
+    };
+    const uint32_t mode = Feature(SimCameraFeatures::ACQUISITION_MODE);
+    uint32_t value = 0;
+    ASSERT_EQ(f.m_Device.ReadRegister(mode, &value, KvDevice::ACCESS_CONTINUOUS_START), KvCode::OK);
+    ASSERT_EQ(f.m_Device.WriteRegister(mode, SimAcquisitionMode::CONTINUOUS), KvCode::OK);
+    EXPECT_EQ(runs(), 0u);
+    ASSERT_EQ(f.m_Device.WriteRegister(Feature(SimCameraFeatures::ACQUISITION_START), 1,
+                                       KvDevice::ACCESS_CONTINUOUS_START),
+              KvCode::OK);
+    EXPECT_EQ(runs(), 1u);
+    const uint8_t word[4] = {0, 0, 0, 1};
+    ASSERT_EQ(f.m_Device.WriteMemory(Feature(SimCameraFeatures::ACQUISITION_STOP), word, 4,
+                                     KvDevice::ACCESS_CONTINUOUS_START),
+              KvCode::OK);
+    EXPECT_EQ(runs(), 2u) << "memory writes carry the flag too";
+}

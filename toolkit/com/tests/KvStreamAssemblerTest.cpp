@@ -230,3 +230,20 @@ TEST_F(Assembler, HostileDatagramsNeverEscapeTheBuffers) {
         EXPECT_TRUE(r.m_Event.IsSignaled());
     }
 }
+
+TEST_F(Assembler, ANewRunTakesBlocksNumberedFromOneAgainEvenCloseBehindTheLast) {
+    Receive first, second;
+    Arm(first);
+    Deliver(Frame(5));
+    ASSERT_EQ(first.m_Event.GetResult(), KvCode::OK);
+    // Without word of a new run, block 2 after block 5 reads as a late packet.
+    Arm(second);
+    Deliver(Frame(2));
+    EXPECT_FALSE(second.m_Event.IsSignaled());
+    m_Assembler.NewRun();
+    Deliver(Frame(1));
+    ASSERT_TRUE(second.m_Event.IsSignaled());
+    EXPECT_EQ(second.m_Info.m_nImageID, 1u);
+    EXPECT_TRUE(Intact(second, 1));
+    EXPECT_EQ(m_Assembler.Statistics().m_nRuns, 1u);
+}

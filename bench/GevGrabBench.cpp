@@ -1,0 +1,162 @@
+// Continuous grabbing through the GigE Vision device object as a process, for
+// the grab benchmark: sets the camera's format and frame rate through its
+// GenICam features, sizes a KvImageBuffer with SetupBuffer, lets the
+// channel's worker thread fill it for a time while this thread takes the
+// images, and prints what came as key=value pairs (the keys of the stream
+// benchmark's receiver, so one script reads both).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "KvChannel.h"
+#include "KvConfig.h"
+#include "KvDevice.h"
+#include "KvGigEVisionDevice.h"
+#include "KvImageBuffer.h"
+#include "KvPerfMonitor.h"
+#include "KvPixelType.h"
+
+using Clock = std::chrono::steady_clock;
+using namespace GenApi;
+
+namespace {
+
+struct Options {
+    std::string m_sAddress;
+    double m_dSeconds = 3;
+    double m_dFps = 100;
+    int64_t m_nPacketSize = 1500;
+    int64_t m_nWidth = 1024;
+    int64_t m_nHeight = 768;
+    // Deep enough to ride out the scheduling stalls of a loaded machine.
+    uint32_t m_nQueue = 32;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const char* value = argv[i + 1];
+        if (key == "--address") {
+            o.m_sAddress = value;
+        } else if (key == "--seconds") {
+            o.m_dSeconds = std::atof(value);
+        } else if (key == "--fps") {
+            o.m_dFps = std::atof(value);
+        } else if (key == "--packet-size") {
+            o.m_nPacketSize = std::atoll(value);
+        } else if (key == "--width") {
+            o.m_nWidth = std::atoll(value);
+        } else if (key == "--height") {
+            o.m_nHeight = std::atoll(value);
+        } else if (key == "--queue") {
+            o.m_nQueue = static_cast<uint32_t>(std::atoi(value));
+        } else {
+            return false;
+        }
+    }
+    return !o.m_sAddress.empty() && o.m_dSeconds > 0;
+}
+
+int Fail(const KvErrorInterface& e) {
+    std::fprintf(stderr, "%s\n", e.GetInfoString().str().c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: kv_bench_gev_grab --address A [--seconds S] [--fps F] "
+                     "[--packet-size P] [--width W] [--height H] [--queue N]\n");
+        return 2;
+    }
+    KvConfig config;
+    config.AddDevice();
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + o.m_sAddress + "]"));
+    config.SetParameter(KvConfigParam::PACKET_SIZE, o.m_nPacketSize);
+    config.SetParameter(KvConfigParam::PACKET_TIMEOUT, int64_t{100});
+    // The queue outlives the device object, whose worker fills it.
+    KvImageBuffer queue(1, 1, KvPixelID::GRAY8, o.m_nQueue);
+    KvGigEVisionDevice device;
+    if (device.Connect(config, 0) != KvCode::OK) {
+        return Fail(device);
+    }
+    CNodeMapRef* map = nullptr;
+    if (device.GetNodeMap(&map) != KvCode::OK) {
+        return Fail(device);
+    }
+    try {
+        CCommandPtr(map->_GetNode("AcquisitionStop"))->Execute();
+        CIntegerPtr(map->_GetNode("Width"))->SetValue(o.m_nWidth);
+        CIntegerPtr(map->_GetNode("Height"))->SetValue(o.m_nHeight);
+        CEnumerationPtr(map->_GetNode("PixelFormat"))->FromString("Mono8");
+        CFloatPtr(map->_GetNode("AcquisitionFrameRate"))->SetValue(o.m_dFps);
+    } catch (const GenICam::GenericException& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    if (device.SetupBuffer(queue, 0) != KvCode::OK) {
+        return Fail(device);
+    }
+    const KvChannel channel(0);
+    if (device.StartGrabbing(channel, queue, 0) != KvCode::OK) {
+        return Fail(device);
+    }
+
+    // Bad images never reach the queue's takers, nor do images the queue
+    // recycled before anyone took them: the ids skipped count them all.
+    uint64_t good = 0, missing = 0, bytes = 0;
+    uint32_t lastId = 0;
+    Clock::time_point first{}, last{};
+    double maxGap = 0;  // the longest wait for an image, seconds
+    const auto limit = std::chrono::duration<double>(o.m_dSeconds);
+    for (size_t i = 0;; ++i) {
+        KvReadSlot slot;
+        if (queue.GetNextFilledBuffer(slot, 2000) != KvCode::OK) {
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        if (i > 0) {
+            maxGap = std::max(maxGap, std::chrono::duration<double>(now - last).count());
+        }
+        last = now;
+        if (i == 0) {
+            first = last;
+        }
+        ++good;
+        bytes += slot.m_Info.GetImageSize();
+        const uint32_t id = slot.m_Info.GetImageID();
+        if (lastId) {
+            // 16-bit ids that skip 0.
+            const uint32_t step = (id + 0xFFFF - lastId) % 0xFFFF;
+            missing += step > 1 ? step - 1 : 0;
+        }
+        lastId = id;
+        queue.ReleaseBuffer(slot.m_nSlot);
+        if (last - first >= limit) {
+            break;
+        }
+    }
+    const uint64_t bad = device.GetPerformanceMonitor(channel).GetBadImageCount();
+    KvStreamStatistics statistics;
+    device.GetDevice().GetStreamStatistics(channel, statistics);
+    device.StopGrabbing(channel);
+    device.Disconnect();
+    std::printf(
+        "frames=%llu lost=%llu bad=%llu bytes=%llu seconds=%.3f lost_packets=%llu "
+        "resend_requests=%llu socket_overflows=%llu queue_dropped=%llu longest_wait=%.3f "
+        "camera_starts=%llu\n",
+        static_cast<unsigned long long>(good), static_cast<unsigned long long>(missing),
+        static_cast<unsigned long long>(bad), static_cast<unsigned long long>(bytes),
+        std::chrono::duration<double>(last - first).count(),
+        static_cast<unsigned long long>(statistics.m_nLostPackets),
+        static_cast<unsigned long long>(statistics.m_nResendRequests),
+        static_cast<unsigned long long>(statistics.m_nSocketOverflows),
+        static_cast<unsigned long long>(queue.GetDroppedCount()), maxGap,
+        static_cast<unsigned long long>(statistics.m_nRuns));
+    return 0;
+}
