@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "SimRedezeDevice.h"
 
@@ -68,14 +69,30 @@ int SensorRow(const Shape& shape, int y) {
     return shape.m_bMosaic ? g.m_nOffsetY + 4 * (y / 2) + y % 2 : g.m_nOffsetY + 2 * y;
 }
 
-// The scene's light at a sensor pixel, 0..SCENE_MAX.
-int SceneLevel(const KovraModelInfo& model, Colour colour, int x, int y, uint64_t frameId) {
-    const int position = static_cast<int>((x + frameId * BAR_STEP) % 256);
-    if (position < BAR_WIDTH) {
+// The scene's light, 0..SCENE_MAX, from a sensor pixel's column and row
+// parts: red rises along the line, green down the columns, blue falls, and a
+// bright bar moves along the line.
+struct SceneColumn {
+    int m_nRed = 0;
+    bool m_bBar = false;
+};
+
+SceneColumn SceneColumnAt(const KovraModelInfo& model, int x, uint64_t frameId) {
+    SceneColumn column;
+    column.m_bBar = static_cast<int>((x + frameId * BAR_STEP) % 256) < BAR_WIDTH;
+    column.m_nRed = static_cast<int>(int64_t{x} * SCENE_MAX / std::max(model.m_nWidth - 1, 1));
+    return column;
+}
+
+int SceneGreenAt(const KovraModelInfo& model, int y) {
+    return static_cast<int>(int64_t{y} * SCENE_MAX / std::max(model.m_nHeight - 1, 1));
+}
+
+int SceneLevel(Colour colour, const SceneColumn& column, int green) {
+    if (column.m_bBar) {
         return SCENE_MAX;
     }
-    const int red = static_cast<int>(int64_t{x} * SCENE_MAX / std::max(model.m_nWidth - 1, 1));
-    const int green = static_cast<int>(int64_t{y} * SCENE_MAX / std::max(model.m_nHeight - 1, 1));
+    const int red = column.m_nRed;
     const int blue = SCENE_MAX - (red + green) / 2;
     switch (colour) {
         case RED:
@@ -158,44 +175,63 @@ void SimKovraFillFrame(const SimKovraView& view, uint64_t frameId, std::span<uin
     const int max = shape.m_nMax;
     const bool twoTaps = model.m_nMaxTaps > 1 && s.m_bDualTap;
 
-    // Exposure, gain and offset of each tap as one scale and one shift.
+    if (s.m_nTestMode != 0) {
+        uint8_t* pixel = out.data();
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x, pixel += shape.m_nBytes) {
+                Put(pixel, shape.m_nBytes, TestPattern(s.m_nTestMode, x, y, frameId, max));
+            }
+        }
+        return;
+    }
+
+    // Exposure, gain, offset and negative of each tap as one table from the
+    // scene's light to the pixel value.
     const int64_t exposure = std::max<int64_t>(KovraCameraExposure(model, s), 0);
-    double scale[2];
-    int shift[2];
+    std::vector<int> response[2];
     for (int tap = 0; tap < 2; ++tap) {
         const double gain = std::pow(10.0, (s.m_dGain[tap] - model.m_Gain.m_dMin) / 20.0);
-        scale[tap] = gain * static_cast<double>(exposure) /
-                     static_cast<double>(exposure + HALF_SCALE_EXPOSURE_US) * max / SCENE_MAX;
-        shift[tap] = static_cast<int>(s.m_nOffset[tap]) - FACTORY_OFFSET;
+        const double scale = gain * static_cast<double>(exposure) /
+                             static_cast<double>(exposure + HALF_SCALE_EXPOSURE_US) * max /
+                             SCENE_MAX;
+        const int shift = static_cast<int>(s.m_nOffset[tap]) - FACTORY_OFFSET;
+        response[tap].resize(SCENE_MAX + 1);
+        for (int level = 0; level <= SCENE_MAX; ++level) {
+            const int value = std::clamp(static_cast<int>(level * scale) + shift, 0, max);
+            response[tap][level] = s.m_bNegativeImage ? max - value : value;
+        }
     }
+
+    // Binned pixels average with the partner of the same colour two (mosaic)
+    // or one (monochrome) pixels on.
+    const int stepX = shape.m_Geometry.m_nBinningX == 1 ? 0 : (shape.m_bMosaic ? 2 : 1);
+    const int stepY = shape.m_Geometry.m_nBinningY == 1 ? 0 : (shape.m_bMosaic ? 2 : 1);
+    struct Column {
+        int m_nSensor;
+        SceneColumn m_Scene[2];  // the pixel and its binning partner
+    };
+    std::vector<Column> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        Column& c = columns[static_cast<size_t>(x)];
+        c.m_nSensor = SensorColumn(shape, s.m_bImageReversal, x);
+        c.m_Scene[0] = SceneColumnAt(model, c.m_nSensor, frameId);
+        c.m_Scene[1] = SceneColumnAt(model, c.m_nSensor + stepX, frameId);
+    }
+    const int splitX = twoTaps ? width / 2 : width;  // the first column of tap 2
 
     uint8_t* pixel = out.data();
     for (int y = 0; y < height; ++y) {
         const int row = SensorRow(shape, y);
+        const int green[2] = {SceneGreenAt(model, row), SceneGreenAt(model, row + stepY)};
         for (int x = 0; x < width; ++x, pixel += shape.m_nBytes) {
-            if (s.m_nTestMode != 0) {
-                Put(pixel, shape.m_nBytes, TestPattern(s.m_nTestMode, x, y, frameId, max));
-                continue;
-            }
-            const int column = SensorColumn(shape, s.m_bImageReversal, x);
+            const Column& c = columns[static_cast<size_t>(x)];
             const Colour colour =
-                shape.m_bMosaic ? SensorColour(model.m_bIsSonySensor, column, row) : MONO;
-            // Binned pixels: the partner of the same colour two (mosaic) or
-            // one (monochrome) pixels on.
-            const int stepX = shape.m_Geometry.m_nBinningX == 1 ? 0 : (shape.m_bMosaic ? 2 : 1);
-            const int stepY = shape.m_Geometry.m_nBinningY == 1 ? 0 : (shape.m_bMosaic ? 2 : 1);
-            int level = SceneLevel(model, colour, column, row, frameId);
+                shape.m_bMosaic ? SensorColour(model.m_bIsSonySensor, c.m_nSensor, row) : MONO;
+            int level = SceneLevel(colour, c.m_Scene[0], green[0]);
             if (stepX || stepY) {
-                level =
-                    (level + SceneLevel(model, colour, column + stepX, row + stepY, frameId)) / 2;
+                level = (level + SceneLevel(colour, c.m_Scene[1], green[1])) / 2;
             }
-            const int tap = twoTaps && x >= width / 2 ? 1 : 0;
-            int value = static_cast<int>(level * scale[tap]) + shift[tap];
-            value = std::clamp(value, 0, max);
-            if (s.m_bNegativeImage) {
-                value = max - value;
-            }
-            Put(pixel, shape.m_nBytes, value);
+            Put(pixel, shape.m_nBytes, response[x >= splitX ? 1 : 0][level]);
         }
     }
 }
