@@ -2,6 +2,7 @@
 // plain camera to a format and frame rate, receives for a time with several
 // receives waiting, and prints what came as key=value pairs. Against our own
 // simulator only: it writes the camera's feature registers directly.
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@ struct Options {
     uint32_t m_nPacketSize = 1500;
     uint32_t m_nWidth = 1024;
     uint32_t m_nHeight = 768;
+    uint32_t m_nBuffers = 32;  // receives waiting at once
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -45,6 +47,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.m_nWidth = static_cast<uint32_t>(std::atoi(value));
         } else if (key == "--height") {
             o.m_nHeight = static_cast<uint32_t>(std::atoi(value));
+        } else if (key == "--buffers") {
+            o.m_nBuffers = static_cast<uint32_t>(std::max(1, std::atoi(value)));
         } else {
             return false;
         }
@@ -69,7 +73,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: kv_bench_stream_receiver --address A [--seconds S] [--fps F] "
-                     "[--packet-size P] [--width W] [--height H]\n");
+                     "[--packet-size P] [--width W] [--height H] [--buffers N]\n");
         return 2;
     }
     KvConfig config;
@@ -95,7 +99,12 @@ int main(int argc, char** argv) {
     uint32_t payload = 0;
     device.ReadRegister(Feature(F::PAYLOAD_SIZE), &payload);
     const KvChannel channel(0);
-    std::vector<Slot> slots(8);
+    // Continuous mode: images that find no receive waiting are counted.
+    uint8_t continuous[16] = {};
+    continuous[4] = 1;
+    device.DeviceIoControl(KvDevice::IOCTL_CONTINUOUS_MODE, continuous, sizeof continuous, nullptr,
+                           0);
+    std::vector<Slot> slots(o.m_nBuffers);
     for (Slot& slot : slots) {
         slot.m_Data.resize(payload);
         if (device.ReceiveData(channel, slot.m_Data.data(), payload, &slot.m_Event, &slot.m_Info,
@@ -148,13 +157,14 @@ int main(int argc, char** argv) {
     device.Disconnect();
     std::printf(
         "frames=%llu bad=%llu missing=%llu bytes=%llu seconds=%.3f lost_packets=%llu "
-        "resend_requests=%llu socket_overflows=%llu moved_packets=%llu\n",
+        "resend_requests=%llu socket_overflows=%llu moved_packets=%llu no_buffer=%llu\n",
         static_cast<unsigned long long>(good), static_cast<unsigned long long>(bad),
         static_cast<unsigned long long>(missing), static_cast<unsigned long long>(bytes),
         std::chrono::duration<double>(last - first).count(),
         static_cast<unsigned long long>(statistics.m_nLostPackets),
         static_cast<unsigned long long>(statistics.m_nResendRequests),
         static_cast<unsigned long long>(statistics.m_nSocketOverflows),
-        static_cast<unsigned long long>(statistics.m_nMisplacedPackets));
+        static_cast<unsigned long long>(statistics.m_nMisplacedPackets),
+        static_cast<unsigned long long>(statistics.m_nDroppedImages));
     return 0;
 }

@@ -13,6 +13,13 @@ import sys
 import time
 
 
+def process_cpu(pid):
+    """User and system CPU seconds a running process has used so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def run_child(argv):
     """Runs argv to its end; returns (output, cpu seconds of the child)."""
     child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -31,6 +38,8 @@ def ours(build, address, fps, packet, seconds, width, height):
     if code != 0 or "frames" not in values:
         return None, out
     frames = int(values["frames"])
+    if int(values["bad"]) or int(values["missing"]):
+        print(f"ours at {fps} fps, {packet} bytes: {out.strip()}", file=sys.stderr)
     elapsed = float(values["seconds"])
     # Intervals between the first and the last image: frames - 1 of them.
     received = int(values["bytes"]) * (frames - 1) / frames if frames else 0
@@ -47,6 +56,9 @@ def peer(address, fps, packet, seconds, width, height):
         return int(m.group(1)) if m else 0
     if "n_completed_buffers" not in out:
         return None, out
+    if stat("n_failures") or stat("n_missing_frames") or stat("n_underruns"):
+        print(f"peer at {fps} fps, {packet} bytes: failures {stat('n_failures')}, missing "
+              f"{stat('n_missing_frames')}, underruns {stat('n_underruns')}", file=sys.stderr)
     return {"frames": stat("n_completed_buffers"),
             "lost": stat("n_failures") + stat("n_missing_frames") + stat("n_underruns"),
             "bytes": stat("n_transferred_bytes"), "seconds": float(seconds), "cpu": cpu}, out
@@ -75,8 +87,12 @@ def main():
     print(f"Same kvsim stream ({args.width}x{args.height} Mono8, {frame} bytes a frame, line "
           f"rate {args.link_rate} Mbit/s), {args.seconds} s per run; CPU is the receiving "
           "process's user+system time.")
+    print("On loopback the kernel delivers a packet in the sender's context: work a receiver "
+          "leaves to the kernel (a packet socket's ring) shows up as kvsim CPU, so both are "
+          "given per GB.")
     header = (f"{'packet':>6} {'fps':>5} {'wanted MB/s':>11} | {'ours MB/s':>9} {'lost':>5} "
-              f"{'CPU s/GB':>8} | {'peer MB/s':>9} {'lost':>5} {'CPU s/GB':>8} | ratio")
+              f"{'CPU s/GB':>8} {'kvsim':>6} | {'peer MB/s':>9} {'lost':>5} {'CPU s/GB':>8} "
+              f"{'kvsim':>6} | ratio")
     print(header)
     print("-" * len(header))
     try:
@@ -88,7 +104,10 @@ def main():
                                       ("peer", lambda: peer(args.address, fps, packet,
                                                             args.seconds, args.width,
                                                             args.height))):
+                    before = process_cpu(kvsim.pid)
                     result, out = receive()
+                    if result is not None:
+                        result["sender"] = process_cpu(kvsim.pid) - before
                     if result is None:
                         print(f"{name} receiver failed at {fps} fps, {packet} bytes:\n{out}",
                               file=sys.stderr)
@@ -97,14 +116,18 @@ def main():
                 cells = []
                 for r in row:
                     if r is None or r["seconds"] <= 0 or r["bytes"] <= 0:
-                        cells.append(f"{'-':>9} {'-':>5} {'-':>8}")
+                        cells.append(f"{'-':>9} {'-':>5} {'-':>8} {'-':>6}")
                         continue
                     mbs = r["bytes"] / r["seconds"] / 1e6
-                    cells.append(f"{mbs:9.1f} {r['lost']:5d} {r['cpu'] / (r['bytes'] / 1e9):8.2f}")
+                    gb = r["bytes"] / 1e9
+                    cells.append(f"{mbs:9.1f} {r['lost']:5d} {r['cpu'] / gb:8.2f} "
+                                 f"{r['sender'] / gb:6.2f}")
                 ratio = "-"
                 if all(r and r["bytes"] > 0 for r in row):
-                    # CPU per byte of the peer over ours: above 1 means we spend less.
-                    ratio = f"{(row[1]['cpu'] / row[1]['bytes']) / (row[0]['cpu'] / row[0]['bytes']):.2f}"
+                    # Receiver CPU per byte of the peer over ours: above 1 means we spend less.
+                    peer_cost = row[1]["cpu"] / row[1]["bytes"]
+                    ours_cost = row[0]["cpu"] / row[0]["bytes"]
+                    ratio = f"{peer_cost / ours_cost:.2f}"
                 wanted = fps * frame / 1e6
                 print(f"{packet:6d} {fps:5d} {wanted:11.1f} | {cells[0]} | {cells[1]} | {ratio}",
                       flush=True)

@@ -6,7 +6,7 @@
 
 #include "KvSimOptions.h"
 #include "SimGvspSender.h"
-#include "SimKovraSource.h"
+#include "SimKovraFrames.h"
 #include "SimTestPattern.h"
 #include "SimUdpFrontEnd.h"
 
@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<SimRedezeDevice> redeze;
     std::unique_ptr<SimGigEDevice> plain;
     if (options.m_bGigE) {
-        plain = std::make_unique<SimGigEDevice>(options.m_Device);
+        // The identity options are shared with the ZE Redeze; the plain camera
+        // keeps its own model name.
+        SimGigEOptions device = options.m_Device;
+        device.m_Identity.m_sModel = SimDeviceIdentity{}.m_sModel;
+        plain = std::make_unique<SimGigEDevice>(device);
     } else {
         redeze = std::make_unique<SimRedezeDevice>(options.m_Redeze);
     }
@@ -48,7 +52,7 @@ int main(int argc, char** argv) {
     // the Kovra camera behind it, shaped by the camera's settings.
     std::unique_ptr<SimImageSource> source;
     if (redeze) {
-        source = std::make_unique<SimKovraSource>(*redeze);
+        source = std::make_unique<SimKovraImageSource>([&] { return redeze->VideoView(); });
     } else {
         source = std::make_unique<SimPatternSource>(device);
     }

@@ -26,6 +26,12 @@ TEST(KvSimProgram, HelpBadOptionsAndCleanStop) {
     EXPECT_EQ(status, 2);
     SimRunProgram({KVSIM_PATH, "--address", "0.0.0.0"}, status);
     EXPECT_EQ(status, 2) << "never bind to every interface";
+    for (const char* drop : {"101", "-1", "x", ""}) {
+        SimRunProgram({KVSIM_PATH, "--address", "127.0.0.61", "--gige", "--drop", drop}, status);
+        EXPECT_EQ(status, 2) << "--drop " << drop;
+    }
+    SimRunProgram({KVSIM_PATH, "--address", "127.0.0.61", "--link-rate", "fast"}, status);
+    EXPECT_EQ(status, 2);
 
     for (int signal : {SIGINT, SIGTERM}) {
         SimChildProcess kvsim;

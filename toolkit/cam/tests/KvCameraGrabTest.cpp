@@ -15,7 +15,7 @@
 #include "KvImageBuffer.h"
 #include "KvPixelType.h"
 #include "SimGvspSender.h"
-#include "SimKovraSource.h"
+#include "SimKovraFrames.h"
 #include "SimRedezeDevice.h"
 #include "SimUdpFrontEnd.h"
 
@@ -36,7 +36,7 @@ struct RedezeCamera {
     explicit RedezeCamera(const std::string& address)
         : m_Sim(Options(address)),
           m_Front(m_Sim.Device()),
-          m_Source(m_Sim),
+          m_Source([this] { return m_Sim.VideoView(); }),
           m_Sender(m_Sim.Device(), m_Source) {
         std::string error;
         EXPECT_TRUE(m_Sim.StartInterrupts(address, error)) << error;
@@ -83,7 +83,7 @@ struct RedezeCamera {
 
     // What a camera module does after reading the camera's settings.
     void FollowCamera() {
-        const SimKovraView view = View();
+        const SimKovraView view = m_Sim.VideoView();
         const SimImageFormat format = SimKovraFormat(view);
         m_Camera.SetParameter(WIDTH, int64_t{format.m_nWidth});
         m_Camera.SetParameter(HEIGHT, int64_t{format.m_nHeight});
@@ -94,21 +94,11 @@ struct RedezeCamera {
         EXPECT_EQ(m_Camera.UpdateToCamera(true), KvCode::OK);
     }
 
-    SimKovraView View() {
-        return m_Sim.WithCamera([](KvSimKovraCamera& camera) {
-            SimKovraView view;
-            view.m_pModel = &camera.Model();
-            view.m_bColor = camera.IsColor();
-            view.m_Settings = camera.Settings();
-            return view;
-        });
-    }
-
     // The frame the camera sent with this id, as the simulator computes it.
     std::vector<uint8_t> Expected(uint32_t imageId) {
-        const SimKovraView view = View();
+        const SimKovraView view = m_Sim.VideoView();
         std::vector<uint8_t> frame(SimKovraFormat(view).PayloadSize());
-        SimKovraFillFrame(view, imageId, frame);
+        SimKovraFill(view, imageId, frame);
         return frame;
     }
 
@@ -121,7 +111,7 @@ struct RedezeCamera {
 
     SimRedezeDevice m_Sim;
     SimUdpFrontEnd m_Front;
-    SimKovraSource m_Source;
+    SimKovraImageSource m_Source;
     SimGvspSender m_Sender;
     KvGrabber m_Grabber;
     std::unique_ptr<PlainCamera> m_pCamera = std::make_unique<PlainCamera>(&m_Grabber);
@@ -177,9 +167,13 @@ TEST(KvCameraGrab, ConsoleSettingsShowInTheImage) {
     EXPECT_EQ(slot.m_Info.GetWidth(), 100u);
     EXPECT_EQ(slot.m_Info.GetHeight(), 480u);
     EXPECT_EQ(slot.m_Info.GetPixelType(), 0x01100005u);  // Mono12
+    // Test pattern 1: a ramp along the line that moves with the frame.
     const auto* pixels = static_cast<const uint8_t*>(slot.m_pData);
-    for (uint32_t x = 0; x < 100; ++x) {  // test pattern 1: a ramp along the line
-        ASSERT_EQ(pixels[2 * (100 * 9 + x)] | pixels[2 * (100 * 9 + x) + 1] << 8, int(x)) << x;
+    const uint32_t id = slot.m_Info.GetImageID();
+    for (uint32_t x = 0; x < 100; ++x) {
+        ASSERT_EQ(pixels[2 * (100 * 9 + x)] | pixels[2 * (100 * 9 + x) + 1] << 8,
+                  int(16 * (x + id) & 4095))
+            << x;
     }
     buffer.ReleaseBuffer(slot.m_nSlot);
 }

@@ -123,5 +123,9 @@ private:
     std::condition_variable m_cvHeartbeat;
     bool m_bStopHeartbeat = false;
     std::atomic<bool> m_bHeartbeatRunning{false};
+    // When the device last answered any request (steady clock, ns): every
+    // answer proves it alive, so a busy caller never starves the heartbeat
+    // into declaring a loss.
+    std::atomic<int64_t> m_nLastAnswerNs{0};
     std::thread m_HeartbeatThread;
 };

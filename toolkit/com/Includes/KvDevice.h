@@ -34,8 +34,10 @@
 //   32 "Command Port"         uint16: local port of the control channel (0 = the
 //                             system chooses); reads back the port in use.
 //   33 "Interrupt Port"       uint16: local port of the interrupt channel.
-//   34 "Data Port"            uint16: first local port of the data channels.
-//   38 "Automatic Packet Size" bool: let the data channels find the packet size.
+//   34 "Data Port"            uint16: first local port of the data channels
+//                             (channel n uses this + n; 0 = the system chooses).
+//   38 "Automatic Packet Size" bool: a data channel, when it opens, finds the
+//                             largest packet size that passes (test packets).
 // 33 is kept for the interrupt channel, which is not part of this class yet.
 //
 // Threads: calls may come from any thread; the heartbeat thread raises the
@@ -201,7 +203,7 @@ private:
     friend class KvDeviceExtension;
     friend class KvSerialLink;
 
-public:
+public:  // ---- end of the ZE Redeze block ----
 protected:
     // Refuses user writes of 15, 24 and 26 with 7.
     KvResult OnParameterSet(uint32_t index, uint32_t id, const KvString& name, bool bCheckOnly,
@@ -281,6 +283,8 @@ public:
 
 private:
     KvResult OpenChannel(uint32_t id, KvStreamChannel*& channel);
+    // The largest candidate size whose test packet arrives; 26 (and
+    // packetSize unchanged) when none does.
     KvResult FindPacketSize(KvStreamChannel& channel, uint32_t id, uint32_t& packetSize);
     void CloseChannels();
 

@@ -10,7 +10,7 @@ struct DriverSharedMemory {
     uint32_t m_nImageStatus = 0;  // KvImageStatus bits
     uint64_t m_nTimestamp = 0;    // device ticks
     uint64_t m_nImageSize = 0;    // bytes received
-    uint64_t m_nPixelType = 0;
+    uint64_t m_nPixelType = 0;    // a network receiver: the GigE Vision pixel format code
     uint32_t m_nWidth = 0;
     uint32_t m_nHeight = 0;
     uint32_t m_nExpectedResendCount = 0;
@@ -21,10 +21,11 @@ struct DriverSharedMemory {
     uint32_t m_nUnexpectedResendCount = 0;
 };
 
+// What a network receiver means by each bit is in toolkit/com/README.md.
 namespace KvImageStatus {
-inline constexpr uint32_t FRAME_OVERRUN = 0x1;
-inline constexpr uint32_t GRABBER_FIFO_OVERRUN = 0x2;
-inline constexpr uint32_t IMAGE_DROPPED = 0x4;
+inline constexpr uint32_t FRAME_OVERRUN = 0x1;         // the image overran the buffer
+inline constexpr uint32_t GRABBER_FIFO_OVERRUN = 0x2;  // the receive queue overflowed
+inline constexpr uint32_t IMAGE_DROPPED = 0x4;         // an earlier image found no buffer
 inline constexpr uint32_t PARTIAL_LINE_MISSING = 0x8;
 inline constexpr uint32_t FULL_LINE_MISSING = 0x10;
 }  // namespace KvImageStatus

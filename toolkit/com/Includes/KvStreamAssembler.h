@@ -80,6 +80,9 @@ public:
     // dropped and the next image says so in its status.
     void SetContinuous(bool on) { m_bContinuous = on; }
     void SetMaxPending(size_t count) { m_nMaxPending = count ? count : DEFAULT_MAX_PENDING; }
+    size_t GetMaxPending() const { return m_nMaxPending; }
+    // Receives waiting or filling.
+    size_t Load() const { return m_Pending.size() + m_nActive; }
 
     // 21 when too many receives wait already.
     KvResult Arm(const KvReceiveRequest& request);

@@ -5,7 +5,9 @@
 //
 // Calls may come from any thread. The thread holds the channel's lock only
 // while it takes and places one batch that is already there, never while
-// it waits, so Abort and Flush return at once.
+// it waits, so Abort and Flush return at once. Arming a receive does not
+// even take that lock: a caller re-arming its buffers is never held up by
+// the thread catching up with a backlog.
 
 #include <atomic>
 #include <chrono>
@@ -62,6 +64,10 @@ public:
 private:
     void Run();
     void ReceiveBatches();
+    // Hands the receives armed since the last call to the assembler.
+    void TakeIncoming();
+    // Tells the assembler about datagrams the system dropped for a full buffer.
+    void CheckDrops(std::chrono::steady_clock::time_point now);
     void SendResend(const Gvcp::PacketResendRequest& request);
 
     int m_nSocket = -1;
@@ -77,7 +83,15 @@ private:
 
     mutable std::mutex m_mLock;
     KvStreamAssembler m_Assembler;
+
+    // Receives armed by callers, not yet taken by the thread.
+    std::mutex m_mIncoming;
+    std::vector<KvReceiveRequest> m_Incoming;
+    std::vector<KvReceiveRequest> m_Taking;   // only under m_mLock
+    std::atomic<size_t> m_nAssemblerLoad{0};  // receives the assembler holds
+    std::atomic<size_t> m_nMaxPending{0};
     uint32_t m_nLastOverflowCount = 0;
+    std::chrono::steady_clock::time_point m_tLastDropCheck;
     size_t m_nTestPacketBytes = 0;
     bool m_bTestPacketSeen = false;
     std::condition_variable m_cvTestPacket;
@@ -85,5 +99,4 @@ private:
     // Receive areas, allocated once.
     std::vector<uint8_t> m_Headers;  // BATCH x 8
     std::vector<uint8_t> m_Spill;    // BATCH x MAX_DATAGRAM
-    std::vector<uint8_t> m_Control;  // BATCH x control message space
 };

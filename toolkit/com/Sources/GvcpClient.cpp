@@ -96,6 +96,7 @@ KvResult GvcpClient::Transact(const std::function<Bytes(uint16_t)>& build, uint1
                 ++m_Counters.m_nIgnored;
                 continue;
             }
+            m_nLastAnswerNs = Clock::now().time_since_epoch().count();
             if (ack->m_Header.m_nAck == Ack::PENDING) {
                 // The device asks for more time: wait that long on top of the time-out.
                 if (const auto ms = ParsePendingAckPayload(ack->m_Payload)) {
@@ -323,9 +324,14 @@ void GvcpClient::HeartbeatLoop(uint32_t intervalMs, uint32_t expirationMs, LossC
     const uint32_t beatTimeout = std::min<uint32_t>(m_nAnswerTimeoutMs, intervalMs);
     auto lastAnswer = Clock::now();
     KvResult lost = KvCode::OK;
+    const auto refresh = [&] {
+        lastAnswer =
+            std::max(lastAnswer, Clock::time_point(Clock::duration(m_nLastAnswerNs.load())));
+    };
     for (;;) {
         {
             std::unique_lock lock(m_mHeartbeat);
+            refresh();
             const auto wake = std::min(lastAnswer + expiration, Clock::now() + interval);
             if (m_cvHeartbeat.wait_until(lock, wake, [&] { return m_bStopHeartbeat; })) {
                 break;
@@ -333,6 +339,7 @@ void GvcpClient::HeartbeatLoop(uint32_t intervalMs, uint32_t expirationMs, LossC
         }
         Bytes payload;
         const uint32_t ccp = Reg::CCP;
+        refresh();
         const auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(lastAnswer + expiration - Clock::now());
         const auto timeout =
@@ -353,7 +360,7 @@ void GvcpClient::HeartbeatLoop(uint32_t intervalMs, uint32_t expirationMs, LossC
             }
         } else if (result == KvCode::NOT_CONNECTED) {
             break;
-        } else if (Clock::now() - lastAnswer >= expiration) {
+        } else if (refresh(); Clock::now() - lastAnswer >= expiration) {
             lost =
                 KV_ERROR("Connection to the device lost: no answer within the heartbeat expiration",
                          KvCode::CONNECTION_LOST);

@@ -241,9 +241,10 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
     SetParameter(KvDeviceParam::COMMAND_PORT, client.Local().m_nPort);
     m_bConnected = true;
     if (OpenRedeze() != KvCode::OK) {
-        const KvResult code = GetErrorInfo();
+        KvErrorInfo cause;
+        GetErrorInfo(&cause);
         Disconnect();
-        return code;
+        return SetErrorInfo(cause);
     }
     ClearErrorInfo();
     return KvCode::OK;

@@ -97,8 +97,9 @@ KvResult KvDevice::OpenChannel(uint32_t id, KvStreamChannel*& channel) {
         if (client.WriteRegisters(writes) != KvCode::OK) {
             return SetErrorInfo(client);
         }
-        if (automatic && FindPacketSize(*created, id, packetSize) != KvCode::OK) {
-            return GetErrorInfo();
+        // A device that fires no test packets keeps the configured size.
+        if (automatic) {
+            FindPacketSize(*created, id, packetSize);
         }
         if (client.WriteRegister(scps, packetSize) != KvCode::OK) {
             return SetErrorInfo(client);
@@ -133,7 +134,7 @@ KvResult KvDevice::FindPacketSize(KvStreamChannel& channel, uint32_t id, uint32_
             return KvCode::OK;
         }
     }
-    return KV_ERROR("No packet size passes between the device and this computer", KvCode::NETWORK);
+    return KvCode::NOT_SUPPORTED;
 }
 
 void KvDevice::CloseChannels() {

@@ -340,12 +340,17 @@ void KvStreamAssembler::HandlePacket(const Gvsp::Header& header, std::span<const
             b.m_bLeader = true;
             b.m_Leader = *leader;
             ++b.m_Info.m_nStartPacketCount;
-            const uint32_t bits = (leader->m_nPixelFormat >> 16) & 0xFF;
-            b.m_nPayloadSize = size_t{leader->m_nSizeX} * leader->m_nSizeY * bits / 8;
-            b.m_nDataPackets = Gvsp::PayloadPacketCount(b.m_nPayloadSize, m_nPacketSize);
-            if (b.m_nPayloadSize > b.m_Request.m_nSize) {
+            const uint64_t bits = (leader->m_nPixelFormat >> 16) & 0xFF;
+            const uint64_t pixels = uint64_t{leader->m_nSizeX} * leader->m_nSizeY;  // < 2^64
+            // A size no buffer can hold (or that would not even fit in a
+            // number) is an overrun, whatever the leader claims.
+            if (pixels > (uint64_t{1} << 40) || pixels * bits / 8 > b.m_Request.m_nSize) {
                 b.m_bOverrun = true;
+                b.m_nPayloadSize = b.m_Request.m_nSize;
+            } else {
+                b.m_nPayloadSize = static_cast<size_t>(pixels * bits / 8);
             }
+            b.m_nDataPackets = Gvsp::PayloadPacketCount(b.m_nPayloadSize, m_nPacketSize);
             break;
         }
         case Gvsp::Format::TRAILER:

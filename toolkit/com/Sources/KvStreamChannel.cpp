@@ -1,6 +1,7 @@
 #include "KvStreamChannel.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -17,7 +18,10 @@ namespace {
 // Enough for several frames of a fast camera: a burst that finds the buffer
 // full is lost for good and has to be asked for again.
 constexpr int RECEIVE_BUFFER_BYTES = 64 << 20;
-constexpr size_t CONTROL_SPACE = CMSG_SPACE(sizeof(uint32_t));
+// How often the socket's drop counter is read: often enough to tell which
+// images were arriving when the system dropped datagrams, rarely enough to
+// cost nothing (a control message on every datagram costs more).
+constexpr auto DROP_CHECK_INTERVAL = std::chrono::milliseconds(2);
 // Batches taken in one go before timers get their turn.
 constexpr int BATCHES_PER_TURN = 16;
 
@@ -34,8 +38,12 @@ sockaddr_in Address(uint32_t ip, uint16_t port) {
 KvStreamChannel::KvStreamChannel(uint16_t channel)
     : m_Assembler(channel, [this](const Gvcp::PacketResendRequest& r) { SendResend(r); }),
       m_Headers(BATCH * Gvsp::HEADER_SIZE),
-      m_Spill(BATCH * MAX_DATAGRAM),
-      m_Control(BATCH * CONTROL_SPACE) {}
+      m_Spill(BATCH * MAX_DATAGRAM) {
+    m_nMaxPending = m_Assembler.GetMaxPending();
+    // Room for a full queue, so handing requests over never allocates.
+    m_Incoming.reserve(m_nMaxPending);
+    m_Taking.reserve(m_nMaxPending);
+}
 
 KvStreamChannel::~KvStreamChannel() {
     Close();
@@ -59,8 +67,6 @@ KvResult KvStreamChannel::Open(uint32_t localIp, uint16_t localPort, uint32_t de
     }
     socklen_t length = sizeof m_nReceiveBuffer;
     getsockopt(m_nSocket, SOL_SOCKET, SO_RCVBUF, &m_nReceiveBuffer, &length);
-    const int on = 1;
-    setsockopt(m_nSocket, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
     sockaddr_in local = Address(localIp, localPort);
     length = sizeof local;
     if (bind(m_nSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
@@ -88,7 +94,9 @@ void KvStreamChannel::Close() {
     }
     {
         std::lock_guard lock(m_mLock);
+        TakeIncoming();
         m_Assembler.Abort();  // nobody waits for a receive that cannot come
+        m_nAssemblerLoad = 0;
     }
     for (int* fd : {&m_nSocket, &m_nWakeFd}) {
         if (*fd >= 0) {
@@ -122,20 +130,43 @@ void KvStreamChannel::SetContinuous(bool on) {
 void KvStreamChannel::SetMaxPending(size_t count) {
     std::lock_guard lock(m_mLock);
     m_Assembler.SetMaxPending(count);
+    m_nMaxPending = m_Assembler.GetMaxPending();
 }
 
 KvResult KvStreamChannel::Arm(const KvReceiveRequest& request) {
-    std::lock_guard lock(m_mLock);
-    return m_Assembler.Arm(request);
+    // The caller never waits for the receiving thread: the request is handed
+    // over through a queue of its own that the thread takes at every batch.
+    std::lock_guard lock(m_mIncoming);
+    if (m_Incoming.size() + m_nAssemblerLoad >= m_nMaxPending) {
+        return KvCode::BUSY;
+    }
+    m_Incoming.push_back(request);
+    return KvCode::OK;
+}
+
+void KvStreamChannel::TakeIncoming() {
+    {
+        std::lock_guard lock(m_mIncoming);
+        m_Taking.swap(m_Incoming);
+    }
+    for (const KvReceiveRequest& request : m_Taking) {
+        if (m_Assembler.Arm(request) != KvCode::OK && request.m_pEvent) {
+            request.m_pEvent->Signal(KvCode::BUSY);
+        }
+    }
+    m_Taking.clear();
 }
 
 void KvStreamChannel::Abort() {
     std::lock_guard lock(m_mLock);
+    TakeIncoming();
     m_Assembler.Abort();
+    m_nAssemblerLoad = 0;
 }
 
 void KvStreamChannel::Flush() {
     std::lock_guard lock(m_mLock);
+    TakeIncoming();
     if (m_nSocket >= 0) {
         while (recv(m_nSocket, m_Spill.data(), MAX_DATAGRAM, MSG_DONTWAIT) >= 0) {
         }
@@ -203,10 +234,31 @@ void KvStreamChannel::Run() {
             return;
         }
         std::lock_guard lock(m_mLock);
+        TakeIncoming();
         if (fds[0].revents & POLLIN) {
             ReceiveBatches();
         }
-        m_Assembler.OnTimer(Clock::now());
+        const auto now = Clock::now();
+        CheckDrops(now);
+        m_Assembler.OnTimer(now);
+        m_nAssemblerLoad = m_Assembler.Load();
+    }
+}
+
+void KvStreamChannel::CheckDrops(Clock::time_point now) {
+    if (now - m_tLastDropCheck < DROP_CHECK_INTERVAL) {
+        return;
+    }
+    m_tLastDropCheck = now;
+    uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memory;
+    if (getsockopt(m_nSocket, SOL_SOCKET, SO_MEMINFO, memory, &length) == 0 &&
+        length > SK_MEMINFO_DROPS * sizeof(uint32_t)) {
+        const uint32_t dropped = memory[SK_MEMINFO_DROPS];
+        if (dropped != m_nLastOverflowCount) {
+            m_Assembler.AddSocketOverflows(dropped - m_nLastOverflowCount);
+            m_nLastOverflowCount = dropped;
+        }
     }
 }
 
@@ -216,6 +268,7 @@ void KvStreamChannel::ReceiveBatches() {
     std::array<KvStreamAssembler::Datagram, BATCH> datagrams;
     std::array<std::span<uint8_t>, BATCH> slots;
     for (int turn = 0; turn < BATCHES_PER_TURN; ++turn) {
+        TakeIncoming();
         for (size_t i = 0; i < BATCH; ++i) {
             slots[i] = m_Assembler.PredictSlot(i);
             uint8_t* spill = &m_Spill[i * MAX_DATAGRAM];
@@ -225,28 +278,19 @@ void KvStreamChannel::ReceiveBatches() {
             messages[i].msg_hdr = {};
             messages[i].msg_hdr.msg_iov = vectors[i].data();
             messages[i].msg_hdr.msg_iovlen = 3;
-            messages[i].msg_hdr.msg_control = &m_Control[i * CONTROL_SPACE];
-            messages[i].msg_hdr.msg_controllen = CONTROL_SPACE;
             messages[i].msg_len = 0;
         }
         const int received = recvmmsg(m_nSocket, messages.data(), BATCH, MSG_DONTWAIT, nullptr);
         if (received <= 0) {
             return;
         }
+        // A receive armed before these datagrams were sent must be there when
+        // they are placed, even if this thread was held up since the last take.
+        TakeIncoming();
         const auto now = Clock::now();
         size_t count = 0;
         for (int i = 0; i < received; ++i) {
-            msghdr& header = messages[i].msg_hdr;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-                    uint32_t dropped = 0;
-                    std::memcpy(&dropped, CMSG_DATA(c), sizeof dropped);
-                    if (dropped != m_nLastOverflowCount) {
-                        m_Assembler.AddSocketOverflows(dropped - m_nLastOverflowCount);
-                        m_nLastOverflowCount = dropped;
-                    }
-                }
-            }
+            const msghdr& header = messages[i].msg_hdr;
             const size_t size = messages[i].msg_len;
             if (m_nTestPacketBytes && size == m_nTestPacketBytes) {
                 m_bTestPacketSeen = true;

@@ -158,6 +158,8 @@ TEST(GvcpPeerCamera, OurReceiverTakesThePeerCamerasStream) {
     config.SetParameter(KvConfigParam::IP_ADDRESS,
                         KvString(std::string("[") + STREAM_ADDRESS + "]"));
     KvDevice device;
+    // The peer fires no test packets: the configured size stays.
+    device.SetParameter(KvDeviceParam::AUTOMATIC_PACKET_SIZE, true);
     ASSERT_EQ(device.Connect(config), KvCode::OK) << device.GetInfoString().str();
     const KvChannel channel(0);
     // Mono8 at 512 x 512, the peer camera's default format.
@@ -174,6 +176,7 @@ TEST(GvcpPeerCamera, OurReceiverTakesThePeerCamerasStream) {
                   KvCode::OK);
     }
     ASSERT_EQ(device.WriteRegister(*start, 1), KvCode::OK);
+    EXPECT_EQ(device.GetStreamPacketSize(channel), 1500u);
     uint32_t lastId = 0;
     for (Slot& slot : slots) {
         ASSERT_EQ(slot.m_Event.WaitForResult(5000), KvCode::OK);

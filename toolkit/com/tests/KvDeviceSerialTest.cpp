@@ -1,9 +1,11 @@
 // KvDevice's serial port 1 against the simulated ZE Redeze and its Kovra camera,
-// through the real protocol on loopback (127.0.0.100 to .104).
+// through the real protocol on loopback (127.0.0.100 to .104, .115 and .116).
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "GvcpUdpRelay.h"
 #include "KvDeviceRedezeFixture.h"
 #include "KvDeviceRegisters.h"
 
@@ -186,4 +188,24 @@ TEST(KvDeviceSerial, BytesArriveNoFasterThanTheLineAllows) {
     // the silence at the end is not counted, so the bound is generous.
     const auto lineTime = std::chrono::microseconds((reply.size() + 4) * 10 * 1000000 / 9600);
     EXPECT_GE(elapsed, lineTime) << reply.size() << " bytes";
+}
+
+// Every third acknowledge is lost on the way back, so writes of transmit frames,
+// reads of receive frames and their acknowledges are all sent again at times;
+// the camera still sees each command once and the host each byte once.
+TEST(KvDeviceSerial, LostAcknowledgesNeitherLoseNorDoubleBytes) {
+    RedezeFixture redeze("127.0.0.115");
+    std::atomic<int> acks{0};
+    UdpRelay relay("127.0.0.116", "127.0.0.115", [&](const Gvcp::Bytes& ack) {
+        return ++acks % 3 == 0 ? std::vector<Gvcp::Bytes>{} : std::vector<Gvcp::Bytes>{ack};
+    });
+    ASSERT_EQ(redeze.m_Device.Disconnect(), KvCode::OK);
+    redeze.m_sAddress = "127.0.0.116";
+    ASSERT_EQ(redeze.Connect(redeze.m_Device), KvCode::OK) << redeze.m_Device.GetInfoString().str();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(redeze.Console("gmn"), "gmn\r\n\r\nVKR-Q1-GE-1M\r\n\r\n:");
+    }
+    EXPECT_EQ(redeze.Console("std 7"), "std 7\r\n\r\nOK\r\n\r\n:");
+    EXPECT_EQ(redeze.Console("gtd"), "gtd\r\n\r\n7\r\n\r\n:");
+    EXPECT_GT(acks.load(), 30);
 }

@@ -64,17 +64,16 @@ protected:
     void Deliver(const std::vector<Bytes>& batch) {
         std::vector<KvStreamAssembler::Datagram> datagrams(batch.size());
         m_Headers.assign(batch.size() * 8, 0);
-        m_Spill.assign(batch.size(), Bytes(256, 0xEE));
+        m_Spill.assign(batch.size(), Bytes(256, 0xEE));  // more than any packet here
         for (size_t i = 0; i < batch.size(); ++i) {
             const Bytes& packet = batch[i];
             const std::span<uint8_t> slot = m_Assembler.PredictSlot(i);
-            std::memcpy(&m_Headers[i * 8], packet.data(), 8);
-            const size_t data = packet.size() - 8;
+            const size_t header = std::min<size_t>(8, packet.size());
+            std::copy_n(packet.begin(), header, m_Headers.begin() + 8 * i);
+            const size_t data = packet.size() - header;
             const size_t inSlot = std::min(data, slot.size());
-            if (inSlot) {
-                std::memcpy(slot.data(), packet.data() + 8, inSlot);
-            }
-            std::memcpy(m_Spill[i].data(), packet.data() + 8 + inSlot, data - inSlot);
+            std::copy_n(packet.begin() + header, inSlot, slot.begin());
+            std::copy_n(packet.begin() + header + inSlot, data - inSlot, m_Spill[i].begin());
             datagrams[i] = {&m_Headers[i * 8], packet.size(), slot, m_Spill[i]};
         }
         m_Assembler.OnBatch(datagrams, KvStreamAssembler::Clock::now());
@@ -187,4 +186,47 @@ TEST_F(Assembler, ARestartedCameraIsFollowedAndLatePacketsOfOldImagesIgnored) {
     ASSERT_TRUE(third.m_Event.IsSignaled());
     EXPECT_EQ(third.m_Info.m_nImageID, 3u);
     EXPECT_TRUE(Intact(third, 3));
+}
+
+// Whatever the network delivers, the assembler stays inside the caller's
+// buffers (the sanitizers watch) and every receive still completes.
+TEST_F(Assembler, HostileDatagramsNeverEscapeTheBuffers) {
+    std::vector<Receive> receives(6);
+    for (Receive& r : receives) {
+        Arm(r, KvStreamAssembler::FLAG_PASS_BAD_IMAGES);
+    }
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<Bytes> batch;
+        for (int i = 0; i < 8; ++i) {
+            Bytes packet(next() % 120);
+            for (uint8_t& b : packet) {
+                b = static_cast<uint8_t>(next());
+            }
+            if (packet.size() >= 8) {
+                // Mostly plausible headers: few blocks, small and huge packet ids.
+                packet[0] = next() % 4 == 0 ? 0x01 : 0;
+                packet[2] = 0;
+                packet[3] = static_cast<uint8_t>(1 + next() % 3);
+                packet[4] = static_cast<uint8_t>(1 + next() % 3);
+                if (next() % 2) {
+                    packet[5] = packet[6] = 0;
+                    packet[7] = static_cast<uint8_t>(next() % 14);
+                }
+            }
+            batch.push_back(std::move(packet));
+        }
+        Deliver(batch);
+        m_Assembler.OnTimer(KvStreamAssembler::Clock::now() + std::chrono::seconds(round));
+    }
+    m_Assembler.Abort();
+    for (Receive& r : receives) {
+        EXPECT_TRUE(r.m_Event.IsSignaled());
+    }
 }

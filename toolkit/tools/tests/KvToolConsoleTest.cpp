@@ -1,4 +1,4 @@
-// kvtool's console and serial link against kvsim as a process (127.0.0.110 to .113).
+// kvtool's console and serial link against kvsim as a process (127.0.0.110 to .114).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -41,8 +41,12 @@ TEST(KvtoolConsole, OneLineAtATime) {
         {{"gct"}, "50.0 C"},
         {{"slt", "1"}, "slt 1\r\n\r\nOK\r\n\r\n:"},  // 300 ms of work before the answer
     };
+    int status = -1;
+    const std::string info =
+        SimRunProgram({KVTOOL_PATH, "--address", "127.0.0.110", "info"}, status);
+    EXPECT_NE(info.find("Camera id:  1.2"), std::string::npos)
+        << "the Kovra family and VKR-T2's place among the models: " << info;
     for (const Case& c : cases) {
-        int status = -1;
         const std::string out = Console("127.0.0.110", c.m_Line, status);
         EXPECT_EQ(status, 0) << c.m_Line[0];
         EXPECT_NE(out.find(c.m_sExpected), std::string::npos) << c.m_Line[0] << ": " << out;
@@ -101,4 +105,14 @@ TEST(KvtoolConsole, PicocomThroughThePseudoTerminalLink) {
         status);
     EXPECT_NE(again.find("OK"), std::string::npos) << again;
     EXPECT_EQ(link.Kill(SIGTERM), 0) << "link-serial stops cleanly on SIGTERM";
+}
+
+TEST(KvtoolConsole, LineNoiseFromKvsimReachesTheHost) {
+    Kvsim sim("127.0.0.114", {"--noise", "1", "--model", "VKR-R1"});
+    int status = -1;
+    const std::string out = Console("127.0.0.114", {"gmn"}, status);
+    EXPECT_EQ(status, 0);
+    // Every byte the camera sends is followed by a random one.
+    const std::string clean = "gmn\r\n\r\nVKR-R1-GE-1M\r\n\r\n:";
+    EXPECT_GE(out.size(), 2 * clean.size()) << out;
 }

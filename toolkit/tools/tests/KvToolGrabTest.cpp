@@ -103,9 +103,11 @@ TEST(KvtoolGrab, ThroughACameraObjectSavesWhatTheKovraCameraSent) {
         EXPECT_NE(out.find("Frame rate: "), std::string::npos);
         EXPECT_NE(out.find("Packets: "), std::string::npos);
 
-        // Test pattern 1: every line a ramp along x, in an 8-bit grey bitmap.
+        // Test pattern 1: every line a ramp along x that moves with the frame,
+        // in an 8-bit grey bitmap named after the image id.
         size_t images = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const size_t id = std::stoul(entry.path().stem().string().substr(6));
             const std::vector<uint8_t> bmp = ReadFile(entry.path());
             ASSERT_GT(bmp.size(), 54u);
             ASSERT_EQ(Little32(bmp, 18), 640u);
@@ -113,7 +115,7 @@ TEST(KvtoolGrab, ThroughACameraObjectSavesWhatTheKovraCameraSent) {
             const size_t pixels = Little32(bmp, 10);
             ASSERT_EQ(bmp.size(), pixels + 640 * 480);
             for (size_t x = 0; x < 640; x += 7) {
-                ASSERT_EQ(bmp[pixels + 100 * 640 + x], x & 0xFF) << entry.path();
+                ASSERT_EQ(bmp[pixels + 100 * 640 + x], (x + id) & 0xFF) << entry.path();
             }
             ++images;
         }

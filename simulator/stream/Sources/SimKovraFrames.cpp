@@ -1,0 +1,197 @@
+#include "SimKovraFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t MAX_LEVEL = 4095;
+constexpr double FULL_EXPOSURE_US = 20000;
+// How often a triggered camera that owes no frame is asked again.
+constexpr double TRIGGER_POLL_RATE = 200;
+
+enum Colour { RED, GREEN, BLUE };
+
+// The colour of a sensor pixel: Sony sensors start their mosaic with RGGB,
+// the others with GRBG.
+Colour MosaicColour(bool sony, int64_t sx, int64_t sy) {
+    const bool oddX = sx & 1, oddY = sy & 1;
+    if (sony) {
+        return !oddY ? (!oddX ? RED : GREEN) : (!oddX ? GREEN : BLUE);
+    }
+    return !oddY ? (!oddX ? GREEN : RED) : (!oddX ? BLUE : GREEN);
+}
+
+// GigE Vision Bayer code of a frame whose first pixels have these colours.
+uint32_t BayerCode(Colour first, Colour second, int bits) {
+    uint32_t base = 0;  // GR, RG, GB, BG
+    if (first == GREEN) {
+        base = second == RED ? 0 : 2;
+    } else {
+        base = first == RED ? 1 : 3;
+    }
+    switch (bits) {
+        case 10:
+            return 0x0110000C + base;
+        case 12:
+            return 0x01100010 + base;
+        default:
+            return 0x01080008 + base;
+    }
+}
+
+struct Shape {
+    KovraImageGeometry m_Geometry;
+    bool m_bMirror = false;
+    int m_nBits = 8;
+    size_t m_nBytesPerPixel = 1;
+    bool m_bSony = false;
+};
+
+Shape ShapeOf(const SimKovraView& view) {
+    Shape shape;
+    shape.m_Geometry = KovraGeometry(*view.m_pModel, view.m_Settings);
+    shape.m_bMirror = view.m_Settings.m_bImageReversal;
+    shape.m_nBits = view.m_Settings.m_nBitDepth == 10 || view.m_Settings.m_nBitDepth == 12
+                        ? view.m_Settings.m_nBitDepth
+                        : 8;
+    shape.m_nBytesPerPixel = shape.m_nBits == 8 ? 1 : 2;
+    shape.m_bSony = view.m_pModel->m_bIsSonySensor;
+    return shape;
+}
+
+// Sensor column of frame column x (the first of the binned ones).
+int64_t SensorX(const Shape& s, int64_t x) {
+    const KovraImageGeometry& g = s.m_Geometry;
+    const int64_t column = s.m_bMirror ? g.m_nWidth - 1 - x : x;
+    return g.m_nOffsetX + column * g.m_nBinningX;
+}
+int64_t SensorY(const Shape& s, int64_t y) {
+    return s.m_Geometry.m_nOffsetY + y * s.m_Geometry.m_nBinningY;
+}
+
+uint32_t Scene(bool color, bool sony, int64_t sx, int64_t sy, uint64_t frame) {
+    const int64_t moving = static_cast<int64_t>(16 * frame);
+    if (!color) {
+        return static_cast<uint32_t>((4 * sx + 2 * sy + moving) & MAX_LEVEL);
+    }
+    switch (MosaicColour(sony, sx, sy)) {
+        case RED:
+            return static_cast<uint32_t>((4 * sx + moving) & MAX_LEVEL);
+        case GREEN:
+            return static_cast<uint32_t>((4 * sy + moving) & MAX_LEVEL);
+        default:
+            return static_cast<uint32_t>((2 * (sx + sy) + moving) & MAX_LEVEL);
+    }
+}
+
+}  // namespace
+
+SimImageFormat SimKovraFormat(const SimKovraView& view) {
+    SimImageFormat format;
+    if (!view.m_pModel) {
+        return format;
+    }
+    const Shape s = ShapeOf(view);
+    const KovraImageGeometry& g = s.m_Geometry;
+    format.m_nWidth = static_cast<uint32_t>(std::max(g.m_nWidth, 0));
+    format.m_nHeight = static_cast<uint32_t>(std::max(g.m_nHeight, 0));
+    format.m_nOffsetX = static_cast<uint32_t>(g.m_nOffsetX);
+    format.m_nOffsetY = static_cast<uint32_t>(g.m_nOffsetY);
+    format.m_dFrameRate = KovraCameraSpeed(*view.m_pModel, view.m_Settings);
+    if (view.m_bColor) {
+        const Colour first = MosaicColour(s.m_bSony, SensorX(s, 0), SensorY(s, 0));
+        const Colour second = MosaicColour(s.m_bSony, SensorX(s, 1), SensorY(s, 0));
+        format.m_nPixelFormat = BayerCode(first, second, s.m_nBits);
+    } else {
+        format.m_nPixelFormat = s.m_nBits == 8    ? 0x01080001
+                                : s.m_nBits == 10 ? 0x01100003
+                                                  : 0x01100005;
+    }
+    return format;
+}
+
+void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t> out) {
+    if (!view.m_pModel) {
+        return;
+    }
+    const KovraModelInfo& model = *view.m_pModel;
+    const KovraSettings& settings = view.m_Settings;
+    const Shape s = ShapeOf(view);
+    const KovraImageGeometry& g = s.m_Geometry;
+    const double exposure =
+        std::min(1.0, static_cast<double>(KovraCameraExposure(model, settings)) / FULL_EXPOSURE_US);
+    const bool dualTap = settings.m_bDualTap && model.m_nMaxTaps > 1;
+    double scale[2];
+    double offset[2];
+    for (int tap = 0; tap < 2; ++tap) {
+        scale[tap] = exposure * std::pow(10.0, (settings.m_dGain[tap] - model.m_Gain.m_dMin) / 20);
+        offset[tap] = 16.0 * static_cast<double>(settings.m_nOffset[tap] - 16);
+    }
+    const int shift = 12 - s.m_nBits;
+    const size_t width = static_cast<size_t>(std::max(g.m_nWidth, 0));
+    const size_t height = static_cast<size_t>(std::max(g.m_nHeight, 0));
+    for (size_t y = 0; y < height; ++y) {
+        for (size_t x = 0; x < width; ++x) {
+            const size_t index = y * width + x;
+            if ((index + 1) * s.m_nBytesPerPixel > out.size()) {
+                return;
+            }
+            double level = 0;
+            const int64_t sx = SensorX(s, static_cast<int64_t>(x));
+            const int64_t sy = SensorY(s, static_cast<int64_t>(y));
+            switch (settings.m_nTestMode) {
+                case 1:
+                    level = static_cast<double>((16 * (x + frameId)) & MAX_LEVEL);
+                    break;
+                case 2:
+                    level = static_cast<double>((16 * (y + frameId)) & MAX_LEVEL);
+                    break;
+                case 3:
+                    level = static_cast<double>((16 * (x + y + frameId)) & MAX_LEVEL);
+                    break;
+                default: {
+                    double sum = 0;
+                    for (int by = 0; by < g.m_nBinningY; ++by) {
+                        for (int bx = 0; bx < g.m_nBinningX; ++bx) {
+                            sum += Scene(view.m_bColor, s.m_bSony, sx + bx, sy + by, frameId);
+                        }
+                    }
+                    const int tap = dualTap && sx >= model.m_nWidth / 2 ? 1 : 0;
+                    level = sum / (g.m_nBinningX * g.m_nBinningY) * scale[tap] + offset[tap];
+                    break;
+                }
+            }
+            uint32_t value = static_cast<uint32_t>(std::clamp(level, 0.0, double(MAX_LEVEL)));
+            if (settings.m_bNegativeImage) {
+                value = MAX_LEVEL - value;
+            }
+            value >>= shift;
+            if (s.m_nBytesPerPixel == 1) {
+                out[index] = static_cast<uint8_t>(value);
+            } else {
+                out[2 * index] = static_cast<uint8_t>(value);
+                out[2 * index + 1] = static_cast<uint8_t>(value >> 8);
+            }
+        }
+    }
+}
+
+SimImageFormat SimKovraImageSource::NextFormat() {
+    m_View = m_Provider();
+    SimImageFormat format = SimKovraFormat(m_View);
+    if (m_View.m_pModel && m_View.m_Settings.m_eTriggerSource != KovraTriggerSource::Off) {
+        if (m_View.m_nTriggeredFrames <= m_nTriggersSent) {
+            format.m_nWidth = format.m_nHeight = 0;
+        }
+        format.m_dFrameRate = TRIGGER_POLL_RATE;
+    }
+    return format;
+}
+
+void SimKovraImageSource::Fill(uint64_t frameId, const SimImageFormat&, std::span<uint8_t> out) {
+    if (m_View.m_pModel && m_View.m_Settings.m_eTriggerSource != KovraTriggerSource::Off) {
+        ++m_nTriggersSent;
+    }
+    SimKovraFill(m_View, frameId, out);
+}

@@ -1,0 +1,160 @@
+// Kovra-shaped frames: each setting shows in the frame a host receives.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "KvSimKovraCamera.h"
+#include "SimKovraFrames.h"
+
+namespace {
+
+SimKovraView View(const char* model, bool color = false) {
+    SimKovraView view;
+    view.m_pModel = FindKovraModel(model);
+    view.m_Settings = KovraFactorySettings(*view.m_pModel);
+    view.m_bColor = color;
+    return view;
+}
+
+std::vector<uint8_t> Frame(const SimKovraView& view, uint64_t frame = 1) {
+    std::vector<uint8_t> data(SimKovraFormat(view).PayloadSize());
+    SimKovraFill(view, frame, data);
+    return data;
+}
+
+double Mean(const std::vector<uint8_t>& data) {
+    return std::accumulate(data.begin(), data.end(), 0.0) / static_cast<double>(data.size());
+}
+
+}  // namespace
+
+TEST(SimKovraFrames, WindowBinningAndBitDepthShapeTheFormat) {
+    SimKovraView view = View("VKR-Q1");
+    SimImageFormat format = SimKovraFormat(view);
+    EXPECT_EQ(format.m_nWidth, 640u);
+    EXPECT_EQ(format.m_nHeight, 480u);
+    EXPECT_EQ(format.m_nPixelFormat, 0x01080001u);
+    EXPECT_GT(format.m_dFrameRate, 0);
+
+    view.m_Settings.m_eHorizontalMode = KovraHorizontalMode::Window;
+    view.m_Settings.m_nWindowLeft = 101;
+    view.m_Settings.m_nWindowRight = 300;
+    view.m_Settings.m_eVerticalMode = KovraVerticalMode::Binning;
+    view.m_Settings.m_nBitDepth = 12;
+    format = SimKovraFormat(view);
+    EXPECT_EQ(format.m_nWidth, 200u);
+    EXPECT_EQ(format.m_nHeight, 240u);
+    EXPECT_EQ(format.m_nOffsetX, 100u);
+    EXPECT_EQ(format.m_nPixelFormat, 0x01100005u);
+    EXPECT_EQ(format.PayloadSize(), 200u * 240 * 2);
+
+    view.m_Settings.m_eTriggerSource = KovraTriggerSource::External;
+    EXPECT_EQ(SimKovraFormat(view).m_dFrameRate, 0) << "a triggered camera does not run freely";
+}
+
+TEST(SimKovraFrames, BayerPhaseFollowsTheSensorAndTheWindowStart) {
+    // The host's table: the pattern of a frame from the parities of its start.
+    struct Case {
+        const char* model;
+        int left, top;  // 1-based window start
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"VKR-S1", 1, 1, 0x01080009},  // Sony, h even, v even: RGGB
+        {"VKR-S1", 2, 1, 0x01080008},  // h odd: GRBG
+        {"VKR-S1", 1, 2, 0x0108000A},  // v odd: GBRG
+        {"VKR-S1", 2, 2, 0x0108000B},  // both odd: BGGR
+        {"VKR-Q1", 1, 1, 0x01080008},  // other sensors: GRBG
+        {"VKR-Q1", 2, 1, 0x01080009}, {"VKR-Q1", 1, 2, 0x0108000B}, {"VKR-Q1", 2, 2, 0x0108000A},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.left) + "," +
+                     std::to_string(c.top));
+        SimKovraView view = View(c.model, true);
+        view.m_Settings.m_eHorizontalMode = KovraHorizontalMode::Window;
+        view.m_Settings.m_nWindowLeft = c.left;
+        view.m_Settings.m_nWindowRight = c.left + 99;
+        view.m_Settings.m_eVerticalMode = KovraVerticalMode::Window;
+        view.m_Settings.m_nWindowTop = c.top;
+        view.m_Settings.m_nWindowBottom = c.top + 49;
+        EXPECT_EQ(SimKovraFormat(view).m_nPixelFormat, c.code);
+        // Image reversal of an even width starts one column further.
+        view.m_Settings.m_bImageReversal = true;
+        SimKovraView shifted = view;
+        shifted.m_Settings.m_bImageReversal = false;
+        shifted.m_Settings.m_nWindowLeft += 1;
+        shifted.m_Settings.m_nWindowRight += 1;
+        EXPECT_EQ(SimKovraFormat(view).m_nPixelFormat, SimKovraFormat(shifted).m_nPixelFormat);
+    }
+}
+
+TEST(SimKovraFrames, SettingsShowInThePixels) {
+    SimKovraView view = View("VKR-Q2");
+    // Test pattern 1: a ramp along the line that moves with the frame.
+    view.m_Settings.m_nTestMode = 1;
+    std::vector<uint8_t> data = Frame(view, 3);
+    EXPECT_EQ(data[0], (16 * 3) >> 4);
+    EXPECT_EQ(data[10], (16 * 13) >> 4);
+    EXPECT_EQ(data[640 + 10], data[10]) << "every line the same";
+    view.m_Settings.m_bNegativeImage = true;
+    EXPECT_EQ(Frame(view, 3)[10], 255 - ((16 * 13) >> 4));
+    view.m_Settings.m_bNegativeImage = false;
+    view.m_Settings.m_nTestMode = 0;
+
+    // A shorter shutter darkens the scene; more gain on one tap brightens its half.
+    view.m_Settings.m_bShutterOn = true;
+    view.m_Settings.m_nShutterTime = 20000;
+    const double full = Mean(Frame(view));
+    view.m_Settings.m_nShutterTime = 5000;
+    EXPECT_LT(Mean(Frame(view)), full * 0.4);
+    view.m_Settings.m_nShutterTime = 10000;
+    view.m_Settings.m_bDualTap = true;
+    view.m_Settings.m_dGain = {6.0, 12.0};
+    data = Frame(view);
+    double left = 0, right = 0;
+    for (size_t y = 0; y < 480; ++y) {
+        for (size_t x = 0; x < 320; ++x) {
+            left += data[y * 640 + x];
+            right += data[y * 640 + 320 + x];
+        }
+    }
+    EXPECT_GT(right, left * 1.5);
+
+    // Image reversal mirrors every line.
+    view.m_Settings.m_bImageReversal = true;
+    const std::vector<uint8_t> mirrored = Frame(view);
+    view.m_Settings.m_bImageReversal = false;
+    view.m_Settings.m_bDualTap = false;
+    view.m_Settings.m_dGain = {6.0, 6.0};
+    SimKovraView plain = view;
+    const std::vector<uint8_t> straight = Frame(plain);
+    view.m_Settings.m_bImageReversal = true;
+    const std::vector<uint8_t> reversed = Frame(view);
+    EXPECT_EQ(reversed[5], straight[639 - 5]);
+    EXPECT_NE(mirrored, reversed) << "the taps' gains still apply to their sensor halves";
+}
+
+TEST(SimKovraFrames, ATriggeredCameraSendsOneFramePerTrigger) {
+    KovraCameraOptions options;
+    options.m_nBaudRate = 0;
+    KvSimKovraCamera camera(*FindKovraModel("VKR-Q1"), options);
+    SimKovraImageSource source([&] {
+        SimKovraView view = View("VKR-Q1");
+        view.m_Settings = camera.Settings();
+        view.m_nTriggeredFrames = camera.TriggeredFrames();
+        return view;
+    });
+    EXPECT_EQ(source.NextFormat().PayloadSize(), 640u * 480);
+
+    camera.Write("str et s\r");
+    camera.Advance(std::chrono::milliseconds(50));
+    EXPECT_EQ(source.NextFormat().PayloadSize(), 0u) << "no trigger yet";
+    EXPECT_GT(source.NextFormat().m_dFrameRate, 0) << "asked again soon";
+    camera.SetTriggerInput(KovraTriggerSource::External, true);
+    camera.SetTriggerInput(KovraTriggerSource::External, false);
+    const SimImageFormat format = source.NextFormat();
+    ASSERT_EQ(format.PayloadSize(), 640u * 480);
+    std::vector<uint8_t> frame(format.PayloadSize());
+    source.Fill(1, format, frame);
+    EXPECT_EQ(source.NextFormat().PayloadSize(), 0u) << "one frame per trigger";
+}
