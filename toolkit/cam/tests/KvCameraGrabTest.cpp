@@ -1,6 +1,7 @@
 // The grab family of camera objects against a simulated ZE Redeze with a Kovra
 // camera, served in this process through the real control and stream
-// protocols (run inside scripts/netns). Addresses: 127.0.0.220 to 127.0.0.229.
+// protocols (run inside scripts/netns). Addresses: 127.0.0.220 to 127.0.0.227 and
+// 127.0.0.229.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,11 +34,11 @@ public:
 // The device with its camera and stream sender, a grabber connected to it and
 // a camera object on the grabber whose format follows the simulated camera.
 struct RedezeCamera {
-    explicit RedezeCamera(const std::string& address)
+    explicit RedezeCamera(const std::string& address, double dropPercent = 0)
         : m_Sim(Options(address)),
           m_Front(m_Sim.Device()),
           m_Source([this] { return m_Sim.VideoView(); }),
-          m_Sender(m_Sim.Device(), m_Source) {
+          m_Sender(m_Sim.Device(), m_Source, SenderOptions(dropPercent)) {
         std::string error;
         EXPECT_TRUE(m_Sim.StartInterrupts(address, error)) << error;
         EXPECT_TRUE(m_Front.Start(address, Gvcp::PORT, error)) << error;
@@ -56,6 +57,11 @@ struct RedezeCamera {
         m_Front.Stop();
     }
 
+    static SimGvspSenderOptions SenderOptions(double dropPercent) {
+        SimGvspSenderOptions options;
+        options.m_dDropPercent = dropPercent;
+        return options;
+    }
     static SimRedezeOptions Options(const std::string& address) {
         SimRedezeOptions options;
         options.m_Device.m_Identity.m_nIp = *Gvcp::ParseIp(address);
@@ -312,4 +318,35 @@ TEST(KvCameraGrab, ChannelsPastTheCamerasDataChannelsAreRefused) {
     EXPECT_EQ(rig.m_Camera.GetInfoString(), KvString("Invalid channel"));
     EXPECT_EQ(rig.m_Camera.Grab(0, nullptr), KvCode::INVALID_ARGUMENT);
     EXPECT_FALSE(rig.m_Camera.IsGrabbing(1));
+}
+
+TEST(KvCameraGrab, TheGrabbersResendAndPartialImageSettingsReachTheReceiver) {
+    RedezeCamera rig("127.0.0.229", 3.0);  // about six of a frame's 210 packets lost
+    KvImageBuffer buffer(1, 1, KvPixelID::GRAY8);
+    ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
+    // Lost packets are asked for again: the images arrive whole.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::OK) << rig.m_Camera.GetInfoString().str();
+        ExpectNextImageIntact(rig, buffer);
+    }
+
+    // Without resends an image with holes fails the grab...
+    ASSERT_EQ(rig.m_Grabber.SetParameter(KvGrabberParam::NO_RESEND, true), KvCode::OK);
+    ASSERT_EQ(rig.m_Camera.UpdateToCamera(true), KvCode::OK);
+    EXPECT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::DATA_LOST);
+    EXPECT_EQ(rig.m_Camera.GetInfoString(), KvString("Error while grabbing image"));
+    KvReadSlot slot;
+    EXPECT_EQ(buffer.GetFilledBuffer(KvBufferQueue::FLAG_NO_WAIT, 0, slot), KvCode::TIMEOUT);
+
+    // ...unless partial images are kept: then it comes with its missing lines marked.
+    ASSERT_EQ(rig.m_Grabber.SetParameter(KvGrabberParam::KEEP_PARTIAL_IMAGES, true), KvCode::OK);
+    ASSERT_EQ(rig.m_Camera.UpdateToCamera(true), KvCode::OK);
+    ASSERT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::OK) << rig.m_Camera.GetInfoString().str();
+    ASSERT_EQ(buffer.GetNextFilledBuffer(slot, 5000), KvCode::OK);
+    EXPECT_GT(slot.m_Info.GetLostPacketCount(), 0u);
+    EXPECT_NE(slot.m_Info.GetImageStatus() &
+                  (KvImageStatus::PARTIAL_LINE_MISSING | KvImageStatus::FULL_LINE_MISSING),
+              0u);
+    EXPECT_EQ(slot.m_Info.GetResendRequestCount(), 0u);
+    buffer.ReleaseBuffer(slot.m_nSlot);
 }
