@@ -233,6 +233,15 @@ TEST(KvCameraGrab, AbortEndsAWaitingGrabAndTriggersBringOneFrameEach) {
     EXPECT_EQ(grab.get(), KvCode::CANCELLED);
     EXPECT_EQ(rig.m_Camera.GetPerformanceMonitor()->GetBadImageCount(), 1u);
 
+    // A single grab waits for the trigger: the camera's single-frame
+    // acquisition does not end without a frame.
+    grab = std::async(std::launch::async, [&] { return rig.m_Camera.Grab(0, &buffer); });
+    EXPECT_EQ(grab.wait_for(300ms), std::future_status::timeout);
+    rig.Trigger();
+    ASSERT_EQ(grab.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(grab.get(), KvCode::OK);
+    ExpectNextImageIntact(rig, buffer);
+
     // Continuous grabbing of a triggered camera: one image per trigger.
     ASSERT_EQ(rig.m_Camera.StartGrabbing(0, &buffer), KvCode::OK);
     KvReadSlot slot;
