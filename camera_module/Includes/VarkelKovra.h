@@ -71,11 +71,72 @@ public:
     // instead of failing the whole load.
     KvResult LoadFromXML(KvXMLDocument& doc) override;
 
+    // ---- the console (serial port 1 of the device) ----------------------
     virtual void SetTempWarningListener(ITempWarningListener* listener);
     virtual void SetConsoleListener(IConsoleListener* listener);
+    // Raw pass-through for a terminal: writes the command (nothing when it is
+    // empty), waits delayMs, and returns whatever arrived, unjudged.
+    virtual KvResult SendTerminalCmd(KvString command, KvString& reply, int delayMs);
+    // While false, the status poll's traffic ("gct", "gcs", "gce") is hidden
+    // from the console listener.
     virtual void ShowTemperaturePoll(bool show) { m_bShowTemperaturePoll = show; }
     virtual void ShowCamSpeedPoll(bool show) { m_bShowCamSpeedPoll = show; }
     virtual void ShowCamExpPoll(bool show) { m_bShowCamExpPoll = show; }
+    // The read-back: "gws" and "gtr_e" asked and parsed, then the image format
+    // and the GPIO program derived. Always 0.
+    virtual KvResult ProcessGWS();
+    // Byte by byte, 1 ms apart; the code of the last byte.
+    virtual KvResult WriteConsole(const KvString& text);
+    // Everything the camera sent until 50 ms of silence, warnings cut out; an
+    // empty text is a valid answer.
+    virtual KvResult ReadConsole(KvString& text);
+    // Drops what the device has received and nobody read.
+    virtual KvResult FlushConsole();
+    // The push over the console.
+    virtual KvResult UpdateKovraData();
+
+    // One judged exchange: 0, 17 when the reply contains "rror", 19 for a
+    // multicast slave, or the device's code.
+    KvResult SendKovraCommand(const char* command, unsigned long delayMs = 0);
+
+    // Queries; each stores what it read in its parameter.
+    KvResult GetCameraName();
+    KvResult GetManufacturerData();
+    KvResult GetSoftwareVersion();
+    KvResult GetFirmwareVersion();
+    KvResult GetDefectivePixelsMap();
+    KvResult GetCurrTemperature();
+    KvResult GetCameraExposure();
+    KvResult GetCameraSpeed();
+
+    // Sets the device's serial port and synchronises with the camera: name,
+    // read-back, manufacturer data, versions, push. Codes are not examined.
+    void SynchronizeWithCamera();
+
+    // The CC pulse generator (pulse generators 0, 2 and 3 and counter 0 of
+    // the device): times in ns, granularity as the device counts it, a pulse
+    // count or 0xFFFFFFFF for a continuous train. Start, stop and state work
+    // for GPIO programs 0 and 4 only (26 otherwise).
+    KvResult SetCCPulseGeneratorData(int64_t widthNs, int64_t delayNs, uint32_t granularity,
+                                     unsigned long count);
+    KvResult GetCCPulseGeneratorData(int64_t& widthNs, int64_t& delayNs, uint32_t& granularity,
+                                     unsigned long& count);
+    KvResult StartCCPulseGenerator();
+    KvResult StopCCPulseGenerator();
+    KvResult IsCCPulseGeneratorStarted(bool& running);
+    // The external trigger's programmable delay (the delayer, in us) and the
+    // encoder delay (counter 0, in encoder ticks).
+    KvResult SetExtTriggerProgDelay(int64_t microseconds);
+    KvResult GetExtTriggerProgDelay(int64_t& microseconds);
+    KvResult SetExtTriggerEncoderTicks(unsigned long ticks);
+    KvResult GetExtTriggerEncoderTicks(unsigned long& ticks);
+
+    // Setting sets: 0 factory, 1 and 2 the user sets; 18 for others.
+    KvResult LoadFrom(int source);
+    KvResult SaveTo(int target);
+    // "rc" and its confirmation, 10 s for the camera to boot, read-back.
+    KvResult ResetCamera() override;
+    KvResult LocalUpdate(bool flag) override;
 
     // Keeps the reply as the last response and tells whether it is a refusal
     // (it contains "rror").
@@ -125,7 +186,7 @@ public:
     bool LutExcludesFlatField() const { return m_bLutExcludesFlatField; }
     bool IsDualTap() const { return m_bDualTap; }
     int GetBitDepth() const { return m_BitDepth; }
-    const KvString& GetCameraName() const { return m_CameraName; }
+    const KvString& CameraName() const { return m_CameraName; }
     const KovraDescriptor& GetDescriptor(KovraRow row) const { return m_Descriptors[Index(row)]; }
 
 protected:
@@ -143,6 +204,11 @@ protected:
     // After the base load, the loaded pixel type and taps are handed to the
     // grabber again (the camera's own hooks ran while they were loaded).
     KvResult InternalLoad(KvXMLDocument& doc) override;
+    KvResult InternalUpdate(bool flag) override;
+    // Programs the device's GPIO look-up table (0 to 4; 18 otherwise).
+    KvResult SetGPIOData(int64_t program);
+    // Echo on, image format, GPIO program for the trigger type.
+    KvResult SetInitialData();
 
 private:
     friend class KovraPushRun;
@@ -158,6 +224,10 @@ private:
     KvResult SetOwnParameter(KovraRow row, int64_t value);
     // The model's traits from the camera name.
     void UpdateModelTraits();
+    // The camera's reply collected into m_ConsoleBuffer (under m_ConsoleMutex).
+    void ReceiveConsoleText();
+    // The query pattern: the whole reply of a judged query, or its code.
+    KvResult Query(const char* command, uint32_t waitMs, const bool* show, KvString& reply);
 
     // Console state.
     bool m_bHideConsoleTraffic = false;

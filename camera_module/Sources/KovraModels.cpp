@@ -91,6 +91,7 @@ VarkelKovraModel::VarkelKovraModel(KvGrabber* grabber, const KovraModelSpec& mod
                   model.m_nShutterMin);
     SetModelRange(R::CHANNEL1_GAIN, model.m_dGainMin, model.m_dGainMax, model.m_dGainMin);
     SetModelRange(R::CHANNEL2_GAIN, model.m_dGainMin, model.m_dGainMax, model.m_dGainMin);
+    SynchronizeWithCamera();
     ClearErrorInfo();
 }
 

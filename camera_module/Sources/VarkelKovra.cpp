@@ -1,5 +1,7 @@
 #include "VarkelKovra.h"
 
+#include <utility>
+
 #include "KovraLog.h"
 #include "KvDevice.h"
 #include "KvPixelTypeFactory.h"
@@ -174,19 +176,22 @@ KvResult VarkelKovra::OnParameterSet(uint32_t index, uint32_t, const KvString& n
             return KvCode::OK;
         }
         const int bits = static_cast<int>(type.GetBitDepth());
+        KvResult result = KvCode::OK;
         if ((bits == 8 || bits == 10 || bits == 12) && bits != m_BitDepth) {
+            result = SendKovraCommand(KvString::Format("sbd %d\r", bits).c_str_ascii());
             m_BitDepth = bits;
         }
         m_PixelType = intValue;
         m_bIsBayer = (intValue & 0x20000) != 0;
         UpdateBayerData();
-        return KvCode::OK;
+        return result;
     }
     if (index == TAPS) {
-        if (!bCheckOnly) {
-            m_bDualTap = intValue != 1;
+        if (bCheckOnly) {
+            return KvCode::OK;
         }
-        return KvCode::OK;
+        m_bDualTap = intValue != 1;
+        return SendKovraCommand(m_bDualTap ? "sdm on\r" : "sdm off\r");
     }
     if (!m_bLoadingXML &&
         ((name == KovraName(KovraRow::FRAME_TIME) && !m_bHasFrameTime) ||
@@ -214,8 +219,24 @@ KvResult VarkelKovra::OnParameterSet(uint32_t index, uint32_t, const KvString& n
     return KvCode::OK;
 }
 
-KvResult VarkelKovra::OnParameterGet(uint32_t, uint32_t, const KvString& name) {
+KvResult VarkelKovra::OnParameterGet(uint32_t, uint32_t id, const KvString& name) {
     VL_TRACE(KOVRA_LOG, "KovraCIL: OnParameterGet-> Enter aName=%s", name.c_str_ascii());
+    // The live values and the camera's texts are asked for at every read.
+    using QueryFunction = KvResult (VarkelKovra::*)();
+    static const std::pair<KovraRow, QueryFunction> QUERIES[] = {
+        {KovraRow::CURRENT_TEMPERATURE, &VarkelKovra::GetCurrTemperature},
+        {KovraRow::CAMERA_SPEED, &VarkelKovra::GetCameraSpeed},
+        {KovraRow::CAMERA_EXPOSURE, &VarkelKovra::GetCameraExposure},
+        {KovraRow::MANUFACTURER_DATA, &VarkelKovra::GetManufacturerData},
+        {KovraRow::SOFTWARE_VERSION, &VarkelKovra::GetSoftwareVersion},
+        {KovraRow::FIRMWARE_VERSION, &VarkelKovra::GetFirmwareVersion},
+        {KovraRow::DEFECTIVE_PIXELS_MAP, &VarkelKovra::GetDefectivePixelsMap},
+    };
+    for (const auto& [row, query] : QUERIES) {
+        if (name == KovraName(row)) {
+            return (this->*query)();
+        }
+    }
     if (name == KovraName(KovraRow::LAST_ERROR_STRING)) {
         m_bInParameterSet = true;
         KvCameraLink::SetParameter(name, m_LastResponse);
@@ -225,6 +246,9 @@ KvResult VarkelKovra::OnParameterGet(uint32_t, uint32_t, const KvString& name) {
     if ((name == KovraName(KovraRow::FRAME_TIME) && !m_bHasFrameTime) ||
         (name == KovraName(KovraRow::FLAT_FIELD_CORRECTION) && !m_bHasFlatField)) {
         return KvCode::NOT_SUPPORTED;
+    }
+    if (id == CAMERA_NAME && m_CameraName.IsEmpty()) {
+        GetCameraName();
     }
     return KvCode::OK;
 }

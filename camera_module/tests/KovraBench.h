@@ -49,16 +49,17 @@ struct Bench {
         m_pCamera->ParseWorkingSettings(Exchange("gws"));
         m_pCamera->ParseTriggerEdge(Exchange("gtr_e"));
     }
-    int64_t Int(const char* name) {
-        int64_t value = -1;
-        EXPECT_EQ(m_pCamera->GetParameter(KvString(name), value), KvCode::OK) << name;
-        return value;
+    // The stored values: reading through the repository would ask the
+    // camera for the live ones, and this camera object has no connection.
+    KvString Stored(const char* name) {
+        uint32_t index = 0;
+        EXPECT_EQ(m_pCamera->GetIndex(KvString(name), index), KvCode::OK) << name;
+        KvParameterInfo info;
+        m_pCamera->GetParameterInfo(index, info);
+        return info.m_sValue;
     }
-    double Real(const char* name) {
-        double value = -1;
-        EXPECT_EQ(m_pCamera->GetParameter(KvString(name), value), KvCode::OK) << name;
-        return value;
-    }
+    int64_t Int(const char* name) { return std::stoll(Stored(name).str()); }
+    double Real(const char* name) { return std::stod(Stored(name).str()); }
     int64_t Shadow(KovraRow row) { return m_pCamera->GetDescriptor(row).m_nShadow; }
 
     // The channel of the push: every command goes to the model, the time the

@@ -49,8 +49,7 @@ TEST(KovraModels, RegisteredAtLoadInTableOrderForTheCameraLinkModules) {
     for (const KvCameraEntry& entry : registry.GetCameras()) {
         if (entry.m_sVendor == "Varkel Inc") {
             names.push_back(entry.m_sName);
-            EXPECT_TRUE(entry.m_Ids.Contains(
-                KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, KV_CAMERA_LINK_BASE)));
+            EXPECT_TRUE(entry.m_Ids.Contains(KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, 0)));
         }
     }
     ASSERT_EQ(names.size(), std::size(MODELS));

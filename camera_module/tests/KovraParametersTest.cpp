@@ -98,9 +98,15 @@ TEST(KovraParameters, TextRowsIgnoreWritesAndTheLastErrorReadsOnce) {
     FamilyCamera family;
     VarkelKovra& camera = family.m_Camera;
     EXPECT_EQ(camera.SetParameter(KvString("Manufacturer data"), KvString("forged")), KvCode::OK);
+    // Reading it asks the camera ("gmd"), which needs a connection; the stored
+    // value shows the write was ignored.
     KvString text = "unchanged?";
-    ASSERT_EQ(camera.GetParameter(KvString("Manufacturer data"), text), KvCode::OK);
-    EXPECT_EQ(text, "");
+    EXPECT_EQ(camera.GetParameter(KvString("Manufacturer data"), text), KvCode::NOT_CONNECTED);
+    uint32_t index = 0;
+    camera.GetIndex(KvString("Manufacturer data"), index);
+    KvParameterInfo info;
+    camera.GetParameterInfo(index, info);
+    EXPECT_EQ(info.m_sValue, "");
 
     EXPECT_TRUE(camera.IsErrorResponse("sst 1\r\n\r\nError: value out of range\r\n\r\n:"));
     EXPECT_FALSE(camera.IsErrorResponse("sst 100\r\n\r\nOK\r\n\r\n:"));
@@ -172,6 +178,8 @@ TEST(KovraParameters, FeatureRefusalsAndTheTableFlatFieldExclusion) {
 
     // A pixel type the toolkit does not know is refused.
     EXPECT_EQ(camera.SetParameter(PIXEL_TYPE, int64_t{0x7777}), KvCode::NOT_SUPPORTED);
-    ASSERT_EQ(camera.SetParameter(PIXEL_TYPE, int64_t{0x410003}), KvCode::OK);
+    // A new depth is told to the camera ("sbd 12"); without a connection that
+    // fails, and the depth is taken all the same.
+    EXPECT_EQ(camera.SetParameter(PIXEL_TYPE, int64_t{0x410003}), KvCode::NOT_CONNECTED);
     EXPECT_EQ(camera.GetBitDepth(), 12);
 }

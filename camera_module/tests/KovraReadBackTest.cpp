@@ -205,7 +205,7 @@ TEST(KovraBayer, PatternFollowsWindowStartsSensorFamilyAndReversal) {
         }
         bench.ReadBack();
         VarkelKovra& camera = *bench.m_pCamera;
-        ASSERT_TRUE(camera.IsColor()) << camera.GetCameraName().str();
+        ASSERT_TRUE(camera.IsColor()) << camera.CameraName().str();
         ASSERT_EQ(camera.SetParameter(PIXEL_TYPE, int64_t{0x20010}), KvCode::OK);
         int64_t pattern = -1, flags = -1;
         camera.GetParameter(BAYER_PATTERN, pattern);
@@ -238,7 +238,7 @@ TEST(KovraReplies, QueryValuesNameSerialAndTemperature) {
     const std::string plain = bench.Exchange("gmn");
     EXPECT_EQ(VarkelKovra::QueryValue(plain, "gmn").Left(12), "VKR-T2-GE-1C");
     camera.StoreCameraName(VarkelKovra::QueryValue(plain, "gmn"));
-    EXPECT_EQ(camera.GetCameraName(), "VKR-T2-GE-1C");
+    EXPECT_EQ(camera.CameraName(), "VKR-T2-GE-1C");
     EXPECT_TRUE(camera.IsColor());
     KvString name;
     camera.GetParameter(CAMERA_NAME, name);
@@ -248,7 +248,7 @@ TEST(KovraReplies, QueryValuesNameSerialAndTemperature) {
               KvCode::OK);
     KvString serial, data;
     camera.GetParameter(SERIAL_NUMBER, serial);
-    camera.GetParameter(KvString("Manufacturer data"), data);
+    data = bench.Stored("Manufacturer data");
     EXPECT_TRUE(serial.StartsWith("VKT2")) << serial.str();
     EXPECT_FALSE(serial.Contains("\n"));
     EXPECT_TRUE(data.Contains("Assembly Serial #: " + serial.str()));

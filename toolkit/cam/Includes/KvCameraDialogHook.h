@@ -2,7 +2,10 @@
 // The way a camera reaches a user interface. The camera libraries are headless
 // (they are loaded into foreign hosts and command-line tools); a program with a
 // user interface installs a hook that builds the camera's property pages and
-// dialog. Without one, every call answers 26 "no interface available".
+// dialog. Without one, every call answers 26 with the toolkit's text for a
+// missing interface (KV_NO_INTERFACE_TEXT, as KvShowDialog answers). Pages and
+// the Apply of a sheet need more than one modal dialog, hence a hook of their
+// own beside KvShowDialog.
 
 #include "KvResultCodes.h"
 

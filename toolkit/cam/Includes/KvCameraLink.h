@@ -7,12 +7,9 @@
 #include "KvCameraID.h"
 #include "KvCameraInterface.h"
 
-// Family byte of the Camera Link capture modules of our network
-// video-interface device, and their indices.
+// First identification byte of a device whose camera is on its Camera Link
+// port (the second byte is the model the device identified there).
 inline constexpr uint8_t KV_MODULE_FAMILY_CAMERA_LINK = 0x01;
-inline constexpr uint8_t KV_CAMERA_LINK_BASE = 0x00;    // one cable, up to 3 taps of 8 bits
-inline constexpr uint8_t KV_CAMERA_LINK_MEDIUM = 0x01;  // two cables (two devices joined)
-inline constexpr uint8_t KV_CAMERA_LINK_FULL = 0x02;    // two cables, up to 8 taps
 
 // The feature row.
 enum class KvCameraLinkFeature : uint32_t {
@@ -31,7 +28,8 @@ class KvCameraLink : public KvCameraInterface {
 public:
     KvCameraLink(KvGrabber* grabber, KvCameraLimits* limits);
 
-    // The capture modules a Camera Link camera can be attached to.
+    // The identifiers a Camera Link camera kind answers to: every identifier
+    // of the Camera Link family, whichever model the device identified.
     static KvResult GetSupportedModules(CameraIDList& ids);
 
     void SetFeature(KvCameraLinkFeature feature, bool present);

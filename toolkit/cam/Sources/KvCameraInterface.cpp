@@ -4,6 +4,7 @@
 
 #include "KvCameraDialogHook.h"
 #include "KvCameraGrabbing.h"
+#include "KvDialogHook.h"
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
 #include "KvPixelType.h"
@@ -68,8 +69,6 @@ constexpr BaseParameter BASE_PARAMETERS[COUNT] = {
     {"Green Offset", KvParameterType::UINT32, 0, 65535, 0, false},
     {"Blue Offset", KvParameterType::UINT32, 0, 65535, 0, false},
 };
-
-constexpr const char* NO_INTERFACE = "no interface available";
 
 }  // namespace
 
@@ -203,7 +202,7 @@ KvResult KvCameraInterface::InternalUpdate(bool) {
 KvResult KvCameraInterface::AddPropertyPage(void* sheet) {
     KvCameraDialogHook* hook = KvGetCameraDialogHook();
     if (!hook) {
-        return KV_ERROR(NO_INTERFACE, KvCode::NOT_SUPPORTED);
+        return KV_ERROR(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);
     }
     return hook->AddPropertyPage(*this, sheet);
 }
@@ -211,7 +210,7 @@ KvResult KvCameraInterface::AddPropertyPage(void* sheet) {
 KvResult KvCameraInterface::OnApply() {
     KvCameraDialogHook* hook = KvGetCameraDialogHook();
     if (!hook) {
-        return KV_ERROR(NO_INTERFACE, KvCode::NOT_SUPPORTED);
+        return KV_ERROR(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);
     }
     return hook->OnApply(*this);
 }
@@ -219,7 +218,7 @@ KvResult KvCameraInterface::OnApply() {
 KvResult KvCameraInterface::ShowDialog(void* parent) {
     KvCameraDialogHook* hook = KvGetCameraDialogHook();
     if (!hook) {
-        return KV_ERROR(NO_INTERFACE, KvCode::NOT_SUPPORTED);
+        return KV_ERROR(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);
     }
     return hook->ShowDialog(*this, parent);
 }

@@ -8,9 +8,9 @@ KvCameraLink::KvCameraLink(KvGrabber* grabber, KvCameraLimits* limits)
 }
 
 KvResult KvCameraLink::GetSupportedModules(CameraIDList& ids) {
-    ids.Add(KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, KV_CAMERA_LINK_BASE));
-    ids.Add(KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, KV_CAMERA_LINK_MEDIUM));
-    ids.Add(KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, KV_CAMERA_LINK_FULL));
+    for (uint32_t index = 0; index <= 0xFF; ++index) {
+        ids.Add(KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, static_cast<uint8_t>(index)));
+    }
     return KvCode::OK;
 }
 

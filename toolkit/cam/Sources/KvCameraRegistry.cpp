@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "KvCameraInterface.h"
+#include "KvDialogHook.h"
 #include "KvLocations.h"
 
 namespace {
@@ -34,8 +35,6 @@ RegistryState& State() {
 
 // The module being loaded on this thread, so that its registrations can name it.
 thread_local const std::string* t_pLoadingModule = nullptr;
-
-constexpr const char* NO_INTERFACE = "no interface available";
 
 bool IsModuleFile(const std::filesystem::directory_entry& entry) {
     std::error_code error;
@@ -229,7 +228,7 @@ KvResult KvCameraRegistry::SelectCamera(void* parent, KvCameraID id) {
         chosen = preselected;
     }
     if (chosen >= candidates.size()) {
-        return KV_ERROR(NO_INTERFACE, KvCode::NOT_SUPPORTED);
+        return KV_ERROR(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);
     }
     m_Current = candidates[chosen];
     return KvCode::OK;

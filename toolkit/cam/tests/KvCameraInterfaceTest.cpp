@@ -4,6 +4,7 @@
 
 #include "KvCameraDialogHook.h"
 #include "KvCameraLink.h"
+#include "KvDialogHook.h"
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
 
@@ -140,7 +141,7 @@ TEST(KvCameraInterface, DialogsGoThroughTheProgramsHook) {
     PlainCamera camera(&grabber);
     ASSERT_EQ(KvGetCameraDialogHook(), nullptr);
     EXPECT_EQ(camera.ShowDialog(nullptr), KvCode::NOT_SUPPORTED);
-    EXPECT_EQ(camera.GetInfoString(), "no interface available");
+    EXPECT_EQ(camera.GetInfoString(), KV_NO_INTERFACE_TEXT);
     EXPECT_EQ(camera.AddPropertyPage(nullptr), KvCode::NOT_SUPPORTED);
     EXPECT_EQ(camera.OnApply(), KvCode::NOT_SUPPORTED);
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "KvCameraRegistry.h"
+#include "KvDialogHook.h"
 #include "KvGrabber.h"
 #include "KvTestCameraModule.h"
 
@@ -33,7 +34,7 @@ struct ModuleFolder {
 };
 const ModuleFolder g_Modules;
 
-const KvCameraID CAMERA_LINK = KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, KV_CAMERA_LINK_BASE);
+const KvCameraID CAMERA_LINK = KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, 0);
 const KvCameraID DECODER = KvMakeCameraID(TEST_DECODER_FAMILY, 0);
 
 struct NullCreator : KvCameraCreator {
@@ -153,7 +154,7 @@ TEST(KvCameraRegistry, SelectionWithoutADialogChoosesOnlyWhenTheChoiceIsPlain) {
     // decides, and without one a user would have to choose.
     KvCameraRegistry undecided;
     EXPECT_EQ(undecided.SelectCamera(nullptr, KvMakeCameraID(9, 9)), KvCode::NOT_SUPPORTED);
-    EXPECT_EQ(undecided.GetInfoString(), "no interface available");
+    EXPECT_EQ(undecided.GetInfoString(), KV_NO_INTERFACE_TEXT);
     ASSERT_EQ(undecided.FindCamera(TEST_DECODER_NAME), KvCode::OK);
     ASSERT_EQ(undecided.SelectCamera(nullptr, KvMakeCameraID(9, 9)), KvCode::OK);
     EXPECT_EQ(undecided.GetName(), TEST_DECODER_NAME);
