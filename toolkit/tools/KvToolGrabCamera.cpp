@@ -11,6 +11,7 @@
 #include "KvCameraRegistry.h"
 #include "KvChannel.h"
 #include "KvConfig.h"
+#include "KvDeviceRegisters.h"
 #include "KvGigEPixelFormat.h"
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
@@ -84,12 +85,66 @@ KvResult SaveImage(KvCameraInterface& camera, const KvReadSlot& slot, const std:
                                      static_cast<uint32_t>(flags), camera.GetRGBFilter());
 }
 
+// The kind whose name begins the name the camera answered (the longest such
+// name); empty when none does.
+std::string KindOfAnsweredName(KvCameraRegistry& registry, const std::string& answered) {
+    std::string kind;
+    for (const KvCameraEntry& entry : registry.GetCameras()) {
+        const std::string& name = entry.m_sName.str();
+        if (name.size() > kind.size() && answered.compare(0, name.size(), name) == 0) {
+            kind = name;
+        }
+    }
+    return kind;
+}
+
+// Creates the camera of the kind given, or identifies it: the device names
+// the family of the camera it carries, a camera of that family asks the
+// camera its name, and the kind that name begins with is created.
+std::unique_ptr<KvCameraInterface> CreateCamera(KvCameraRegistry& registry, KvGrabber& grabber,
+                                                std::string& kind) {
+    KvCameraInterface* created = nullptr;
+    if (!kind.empty()) {
+        if (registry.CreateCamera(KvString(kind.c_str()), created, &grabber) != KvCode::OK) {
+            FailWithKinds(registry, registry);
+        }
+        return std::unique_ptr<KvCameraInterface>(created);
+    }
+    uint32_t id = 0;
+    if (grabber.GetDevice()->ReadRegister(KvDeviceReg::CAMERA_ID, &id) != KvCode::OK || id == 0) {
+        KvToolFail("The device names no camera: give --type KIND");
+        return nullptr;
+    }
+    const KvCameraID cameraId =
+        KvCameraRegistry::GetCameraID(static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id));
+    if (registry.FindCamera(cameraId) != KvCode::OK ||
+        registry.CreateCamera(&created, &grabber) != KvCode::OK) {
+        FailWithKinds(registry, registry);
+        return nullptr;
+    }
+    std::unique_ptr<KvCameraInterface> camera(created);
+    KvString answered;
+    camera->GetParameter(KvCameraParam::CAMERA_NAME, answered);
+    kind = KindOfAnsweredName(registry, answered.str());
+    if (kind.empty()) {
+        KvToolFail("No camera kind fits the name the camera answered (\"" + answered.str() +
+                   "\"): give --type KIND");
+        return nullptr;
+    }
+    if (kind == registry.GetName().str()) {
+        return camera;
+    }
+    camera.reset();
+    if (registry.CreateCamera(KvString(kind.c_str()), created, &grabber) != KvCode::OK) {
+        FailWithKinds(registry, registry);
+        return nullptr;
+    }
+    return std::unique_ptr<KvCameraInterface>(created);
+}
+
 }  // namespace
 
 int KvToolGrabCamera(const KvToolArgs& args, const KvToolGrabOptions& options) {
-    if (options.m_sType.empty()) {
-        return KvToolFail("grab --camera needs --type KIND (a camera kind such as VKR-Q2)");
-    }
     KvConfig config;
     FillKvToolConfig(args.m_sAddress, true, config);
     KvGrabber grabber;
@@ -97,11 +152,11 @@ int KvToolGrabCamera(const KvToolArgs& args, const KvToolGrabOptions& options) {
         return KvToolFail(grabber);
     }
     KvCameraRegistry registry;
-    KvCameraInterface* created = nullptr;
-    if (registry.CreateCamera(KvString(options.m_sType.c_str()), created, &grabber) != KvCode::OK) {
-        return FailWithKinds(registry, registry);
+    std::string kind = options.m_sType;
+    std::unique_ptr<KvCameraInterface> camera = CreateCamera(registry, grabber, kind);
+    if (!camera) {
+        return 1;
     }
-    std::unique_ptr<KvCameraInterface> camera(created);
     for (const auto& [name, value] : options.m_Settings) {
         if (camera->SetParameter(KvString(name.c_str()), KvString(value.c_str())) != KvCode::OK) {
             return KvToolFail("Cannot set " + name + ": " + camera->GetInfoString().str());
@@ -160,9 +215,9 @@ int KvToolGrabCamera(const KvToolArgs& args, const KvToolGrabOptions& options) {
     const double seconds = std::chrono::duration<double>(last - first).count();
     const double bandwidth =
         received > 1 && seconds > 0 ? bytes * (received - 1.0) / received / seconds / 1e6 : 0;
-    int64_t conversion = 0;
-    camera->GetParameter(KvCameraParam::CONVERSION_FLAGS, conversion);
-    std::printf("Camera: %s\n", options.m_sType.c_str());
+    KvString answered;
+    camera->GetParameter(KvCameraParam::CAMERA_NAME, answered);
+    std::printf("Camera: %s (it answers \"%s\")\n", kind.c_str(), answered.c_str_ascii());
     std::printf("Images: %u received, %llu bad, %llu dropped by the queue, %u saved in %s\n",
                 received, static_cast<unsigned long long>(bad),
                 static_cast<unsigned long long>(dropped), saved, options.m_sOutput.c_str());

@@ -88,17 +88,16 @@ TEST(KvtoolGrab, ThroughACameraObjectSavesWhatTheKovraCameraSent) {
         SimChildProcess kvsim;
         ASSERT_TRUE(kvsim.Start({KVSIM_PATH, "--address", address, "--model", "VKR-Q1"}));
         ASSERT_TRUE(kvsim.WaitForOutput("serving", 10s));
-        for (const char* line : {"stm 1", "sbd 8"}) {
-            const std::string reply =
-                SimRunProgram({KVTOOL_PATH, "--address", address, "console", line}, status);
-            ASSERT_NE(reply.find("OK"), std::string::npos) << line << ": " << reply;
-        }
-        const std::string out =
-            SimRunProgram({KVTOOL_PATH, "--address", address, "grab", "--camera", "--type",
-                           "VKR-Q1", "--count", "3", "--output", folder},
-                          status);
+        // The kind is identified, the settings go to the camera through the
+        // camera object, and the images show them.
+        const std::string out = SimRunProgram(
+            {KVTOOL_PATH, "--address", address, "grab", "--camera", "--set", "Test Mode=1", "--set",
+             "Horizontal Window Position Left=11", "--set", "Horizontal Window Position Right=110",
+             "--set", "Horizontal Window Mode=1", "--count", "3", "--output", folder},
+            status);
         EXPECT_EQ(status, 0) << out;
-        EXPECT_NE(out.find("Camera: VKR-Q1"), std::string::npos) << out;
+        EXPECT_NE(out.find("Camera: VKR-Q1 (it answers \"VKR-Q1-GE-1M\")"), std::string::npos)
+            << out;
         EXPECT_NE(out.find("Images: 3 received, 0 bad"), std::string::npos) << out;
         EXPECT_NE(out.find("Frame rate: "), std::string::npos);
         EXPECT_NE(out.find("Packets: "), std::string::npos);
@@ -110,21 +109,21 @@ TEST(KvtoolGrab, ThroughACameraObjectSavesWhatTheKovraCameraSent) {
             const size_t id = std::stoul(entry.path().stem().string().substr(6));
             const std::vector<uint8_t> bmp = ReadFile(entry.path());
             ASSERT_GT(bmp.size(), 54u);
-            ASSERT_EQ(Little32(bmp, 18), 640u);
+            ASSERT_EQ(Little32(bmp, 18), 100u);
             ASSERT_EQ(Little32(bmp, 22), 480u);
             const size_t pixels = Little32(bmp, 10);
-            ASSERT_EQ(bmp.size(), pixels + 640 * 480);
-            for (size_t x = 0; x < 640; x += 7) {
-                ASSERT_EQ(bmp[pixels + 100 * 640 + x], (x + id) & 0xFF) << entry.path();
+            ASSERT_EQ(bmp.size(), pixels + 100 * 480);
+            for (size_t x = 0; x < 100; ++x) {
+                ASSERT_EQ(bmp[pixels + 100 * 100 + x], (x + id) & 0xFF) << entry.path();
             }
             ++images;
         }
         EXPECT_EQ(images, 3u);
 
-        SimRunProgram({KVTOOL_PATH, "--address", address, "grab", "--camera", "--count", "1",
-                       "--output", folder},
+        SimRunProgram({KVTOOL_PATH, "--address", address, "grab", "--camera", "--set",
+                       "Test Mode=7", "--output", folder},
                       status);
-        EXPECT_EQ(status, 1) << "no camera kind";
+        EXPECT_EQ(status, 1) << "a value the camera object refuses";
         SimRunProgram({KVTOOL_PATH, "--address", address, "grab", "--camera", "--type", "VKR-XX",
                        "--output", folder},
                       status);
