@@ -79,6 +79,9 @@ KvResult SaveImage(KvCameraInterface& camera, const KvReadSlot& slot, const std:
     if (format->m_nBayerFlag != 0 && (flags & KvConversion::BAYER_MASK) == 0) {
         flags |= format->m_nBayerFlag;
     }
+    if (flags & KvConversion::BAYER_MASK) {
+        flags |= KvConversion::INTERPOLATE;  // colour, not the raw mosaic in grey
+    }
     path += ".bmp";
     return KvImageBuffer::SaveBitmap(path, slot.m_pData, info.GetImageSize(), info.GetWidth(),
                                      info.GetHeight(), format->m_nPixelType,

@@ -144,6 +144,12 @@ TEST(KvtoolGrab, ThroughACameraObjectSavesWhatTheKovraCameraSent) {
     ASSERT_GT(bmp.size(), 54u) << out;
     EXPECT_EQ(bmp[28], 24) << "bits per pixel";
     EXPECT_EQ(bmp.size(), Little32(bmp, 10) + 640 * 480 * 3);
+    // Interpolated colour, not the mosaic's samples shown as grey.
+    size_t grey = 0;
+    for (size_t i = Little32(bmp, 10); i + 3 <= bmp.size(); i += 3) {
+        grey += bmp[i] == bmp[i + 1] && bmp[i + 1] == bmp[i + 2];
+    }
+    EXPECT_LT(grey, 640u * 480 / 2);
     EXPECT_EQ(kvsim.Kill(SIGINT), 0);
     std::filesystem::remove_all(folder);
 }
