@@ -6,6 +6,7 @@
 
 #include "KvSimOptions.h"
 #include "SimGvspSender.h"
+#include "SimKovraFrames.h"
 #include "SimTestPattern.h"
 #include "SimUdpFrontEnd.h"
 
@@ -47,13 +48,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvsim: %s\n", error.c_str());
         return 1;
     }
-    // The test pattern streams from both personalities until the Kovra camera's
-    // own frames are carried by the ZE Redeze.
-    SimPatternSource pattern(device);
+    // The plain camera streams its test pattern, the ZE Redeze the frames of
+    // the Kovra camera behind it, shaped by the camera's settings.
+    std::unique_ptr<SimImageSource> source;
+    if (redeze) {
+        source = std::make_unique<SimKovraImageSource>([&] { return redeze->VideoView(); });
+    } else {
+        source = std::make_unique<SimPatternSource>(device);
+    }
     SimGvspSenderOptions streamOptions;
     streamOptions.m_dDropPercent = options.m_dDropPercent;
     streamOptions.m_nLinkMbps = options.m_nLinkMbps;
-    SimGvspSender sender(device, pattern, streamOptions);
+    SimGvspSender sender(device, *source, streamOptions);
     if (!sender.Start(options.m_sAddress, error)) {
         std::fprintf(stderr, "kvsim: %s\n", error.c_str());
         return 1;

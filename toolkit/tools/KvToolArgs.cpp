@@ -19,6 +19,11 @@ const char* KvToolUsage() {
            "  grab --count N --output DIR\n"
            "                           grab N images (default 10) from stream channel 0 and\n"
            "                           save them as bitmaps in DIR, with rate and packet counts\n"
+           "  grab --camera [--type KIND] [--set NAME=VALUE]... --count N --output DIR\n"
+           "                           the same through a camera object of the camera registry:\n"
+           "                           of kind KIND (VKR-Q2, ...), or of the kind the camera\n"
+           "                           names; --set changes camera parameters and sends them\n"
+           "                           to the camera first; colour images are saved as RGB\n"
            "  --help                   this text\n";
 }
 

@@ -1,5 +1,5 @@
 // kvtool grab: images from stream channel 0 of a device, saved as bitmaps.
-// The camera is driven through its own GenICam file (PayloadSize, Width,
+// Without --camera the camera is driven through its own GenICam file (PayloadSize, Width,
 // Height, PixelFormat, AcquisitionMode, TLParamsLocked, AcquisitionStart and
 // AcquisitionStop), so any GigE Vision camera serves, ours or another.
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "KvGigEPixelFormat.h"
 #include "KvImageBuffer.h"
 #include "KvToolCommands.h"
+#include "KvToolGrab.h"
 
 namespace {
 
@@ -69,34 +70,48 @@ struct Slot {
     uint32_t m_nCount = 0;
 };
 
-struct Options {
-    uint32_t m_nCount = 10;
-    std::string m_sOutput;
-};
-
-bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
-    for (size_t i = 0; i < args.size(); i += 2) {
+bool ParseOptions(const std::vector<std::string>& args, KvToolGrabOptions& options,
+                  std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--camera") {
+            options.m_bCamera = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             error = args[i] + " needs a value";
             return false;
         }
-        if (args[i] == "--count") {
+        const std::string& value = args[++i];
+        if (args[i - 1] == "--count") {
             char* end = nullptr;
-            const unsigned long count = std::strtoul(args[i + 1].c_str(), &end, 10);
-            if (args[i + 1].empty() || *end || count == 0 || count > 1000000) {
+            const unsigned long count = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || *end || count == 0 || count > 1000000) {
                 error = "--count takes a number from 1 to 1000000";
                 return false;
             }
             options.m_nCount = static_cast<uint32_t>(count);
-        } else if (args[i] == "--output") {
-            options.m_sOutput = args[i + 1];
+        } else if (args[i - 1] == "--output") {
+            options.m_sOutput = value;
+        } else if (args[i - 1] == "--type") {
+            options.m_sType = value;
+        } else if (args[i - 1] == "--set") {
+            const size_t equals = value.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                error = "--set takes NAME=VALUE";
+                return false;
+            }
+            options.m_Settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
         } else {
-            error = "unknown grab option " + args[i];
+            error = "unknown grab option " + args[i - 1];
             return false;
         }
     }
     if (options.m_sOutput.empty()) {
         error = "grab needs --output DIR";
+        return false;
+    }
+    if (!options.m_bCamera && (!options.m_sType.empty() || !options.m_Settings.empty())) {
+        error = "--type and --set need --camera";
         return false;
     }
     return true;
@@ -110,7 +125,7 @@ T* Node(GenApi::CNodeMapRef& map, const char* name) {
 }  // namespace
 
 int KvToolGrab(const KvToolArgs& args) {
-    Options options;
+    KvToolGrabOptions options;
     std::string error;
     if (!ParseOptions(args.m_Args, options, error)) {
         return KvToolFail(error);
@@ -119,6 +134,9 @@ int KvToolGrab(const KvToolArgs& args) {
     std::filesystem::create_directories(options.m_sOutput, made);
     if (made || !std::filesystem::is_directory(options.m_sOutput)) {
         return KvToolFail("Cannot create the folder " + options.m_sOutput);
+    }
+    if (options.m_bCamera) {
+        return KvToolGrabCamera(args, options);
     }
     KvDevice device;
     if (!KvToolOpenDevice(args, device, true)) {
@@ -237,9 +255,6 @@ int KvToolGrab(const KvToolArgs& args) {
         std::cerr << "kvtool: the camera could not be stopped: " << e.GetDescription() << "\n";
     }
     device.AbortReceiveData(channel);
-    KvStreamStatistics statistics;
-    device.GetStreamStatistics(channel, statistics);
-
     const double seconds = std::chrono::duration<double>(last - first).count();
     const uint32_t received = good + bad;
     const double rate = received > 1 && seconds > 0 ? (received - 1) / seconds : 0;
@@ -251,6 +266,14 @@ int KvToolGrab(const KvToolArgs& args) {
         "Frame rate: %.2f fps  Bandwidth: %.2f MB/s  (%ux%u, pixel format 0x%08X, %zu "
         "bytes)\n",
         rate, bandwidth, width, height, pixelFormat, payload);
+    KvToolPrintPacketStatistics(device, channel);
+    device.Disconnect();
+    return status;
+}
+
+void KvToolPrintPacketStatistics(KvDevice& device, const KvChannel& channel) {
+    KvStreamStatistics statistics;
+    device.GetStreamStatistics(channel, statistics);
     std::printf(
         "Packets: %llu received, %llu lost, %llu resend requests, %llu resent, %llu "
         "ignored, packet size %u\n",
@@ -260,6 +283,4 @@ int KvToolGrab(const KvToolArgs& args) {
         static_cast<unsigned long long>(statistics.m_nResentPackets),
         static_cast<unsigned long long>(statistics.m_nIgnoredPackets),
         device.GetStreamPacketSize(channel));
-    device.Disconnect();
-    return status;
 }

@@ -7,6 +7,22 @@
 #include "KvGvcp.h"
 #include "SimStreamListener.h"
 
+// Hosts without the GenICam file drive acquisition through these addresses.
+static_assert(KvAcquisitionReg::MODE ==
+              KvDeviceReg::FEATURES_BASE + SimCameraFeatures::ACQUISITION_MODE);
+static_assert(KvAcquisitionReg::START ==
+              KvDeviceReg::FEATURES_BASE + SimCameraFeatures::ACQUISITION_START);
+static_assert(KvAcquisitionReg::STOP ==
+              KvDeviceReg::FEATURES_BASE + SimCameraFeatures::ACQUISITION_STOP);
+static_assert(KvAcquisitionReg::FRAME_COUNT ==
+              KvDeviceReg::FEATURES_BASE + SimCameraFeatures::ACQUISITION_FRAME_COUNT);
+static_assert(KvAcquisitionReg::TL_PARAMS_LOCKED ==
+              KvDeviceReg::FEATURES_BASE + SimCameraFeatures::TL_PARAMS_LOCKED);
+static_assert(KvAcquisitionReg::STATUS ==
+              KvDeviceReg::FEATURES_BASE + SimCameraFeatures::ACQUISITION_STATUS);
+static_assert(KvAcquisitionReg::CONTINUOUS_RECORDING == SimAcquisitionMode::CONTINUOUS_RECORDING);
+static_assert(KvAcquisitionReg::MULTI_FRAME_READOUT == SimAcquisitionMode::MULTI_FRAME_READOUT);
+
 namespace {
 
 // The entries of the PixelFormat enumeration of the camera's GenICam file.

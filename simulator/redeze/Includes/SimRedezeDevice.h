@@ -15,6 +15,7 @@
 
 #include "KvSimKovraCamera.h"
 #include "SimGigEDevice.h"
+#include "SimKovraFrames.h"
 #include "SimSerialPorts.h"
 
 class SimIoBlocks;
@@ -66,6 +67,9 @@ public:
         return fn(*m_pPeer->m_pCamera);
     }
     const SimIoBlocks& IoBlocks() const { return *m_pIo; }
+    // What the video side streams: the camera's model, colour, working
+    // settings and the frames its trigger inputs started.
+    SimKovraView VideoView();
 
 private:
     void SendInterrupt(uint32_t status);

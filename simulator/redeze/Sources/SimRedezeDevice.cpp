@@ -143,3 +143,14 @@ void SimRedezeDevice::SendInterrupt(uint32_t status) {
     to.sin_addr.s_addr = htonl(destination);
     sendto(m_nSocket, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
+
+SimKovraView SimRedezeDevice::VideoView() {
+    return WithCamera([](KvSimKovraCamera& camera) {
+        SimKovraView view;
+        view.m_pModel = &camera.Model();
+        view.m_bColor = camera.IsColor();
+        view.m_Settings = camera.Settings();
+        view.m_nTriggeredFrames = camera.TriggeredFrames();
+        return view;
+    });
+}

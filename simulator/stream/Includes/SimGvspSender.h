@@ -73,7 +73,8 @@ private:
     // acquisition has ended by itself.
     bool FrameDue(const SimAcquisition& acquisition, const SimStreamChannel& channel,
                   uint64_t& sent);
-    void SendFrame(const SimStreamChannel& channel);
+    // False when the source had no frame to send.
+    bool SendFrame(const SimStreamChannel& channel);
     void RecordFrame();
     bool SendRecordedFrame(const SimStreamChannel& channel);
     void Transmit(Frame& frame, const SimStreamChannel& channel);

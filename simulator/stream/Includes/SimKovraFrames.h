@@ -30,6 +30,7 @@ struct SimKovraView {
     const KovraModelInfo* m_pModel = nullptr;
     KovraSettings m_Settings;
     bool m_bColor = false;
+    int64_t m_nTriggeredFrames = 0;  // frames the camera's trigger inputs started so far
 };
 
 SimImageFormat SimKovraFormat(const SimKovraView& view);
@@ -38,7 +39,9 @@ void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t>
 
 // A Kovra camera as an image source. The provider is called on the sender's
 // thread for every frame and gives the camera's current settings (its owner
-// takes whatever lock the camera needs).
+// takes whatever lock the camera needs). A triggered camera (trigger source
+// set) sends one frame for each frame its trigger inputs owe: while it owes
+// none the format is empty, so nothing is sent, and it is asked again soon.
 class SimKovraImageSource : public SimImageSource {
 public:
     using ViewProvider = std::function<SimKovraView()>;
@@ -49,5 +52,6 @@ public:
 
 private:
     ViewProvider m_Provider;
-    SimKovraView m_View;  // the settings the last format came from
+    SimKovraView m_View;          // the settings the last format came from
+    int64_t m_nTriggersSent = 0;  // frames sent for triggers
 };

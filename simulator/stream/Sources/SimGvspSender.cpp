@@ -236,8 +236,8 @@ bool SimGvspSender::FrameDue(const SimAcquisition& acquisition, const SimStreamC
         if (!SendRecordedFrame(channel)) {
             return true;  // the memory has no more frames
         }
-    } else {
-        SendFrame(channel);
+    } else if (!SendFrame(channel)) {
+        return false;  // the camera had no frame (a triggered camera waits)
     }
     ++sent;
     const bool single = mode == SINGLE_FRAME || mode == SINGLE_FRAME_READOUT;
@@ -291,11 +291,11 @@ std::span<const uint8_t> SimGvspSender::BuildPacket(const Frame& frame, uint32_t
         .subspan(offset, std::min(perPacket, frame.m_Data.size() - offset));
 }
 
-void SimGvspSender::SendFrame(const SimStreamChannel& channel) {
+bool SimGvspSender::SendFrame(const SimStreamChannel& channel) {
     const SimImageFormat format = m_Source.NextFormat();
     const size_t size = format.PayloadSize();
     if (size == 0) {
-        return;
+        return false;
     }
     ++m_nFrameId;
     Frame& frame = m_History[m_nFrameId % m_History.size()];
@@ -305,6 +305,7 @@ void SimGvspSender::SendFrame(const SimStreamChannel& channel) {
     frame.m_Format = format;
     frame.m_nTimestamp = m_Device.Timestamp(Clock::now());
     Transmit(frame, channel);
+    return true;
 }
 
 void SimGvspSender::RecordFrame() {

@@ -7,6 +7,8 @@ namespace {
 
 constexpr uint32_t MAX_LEVEL = 4095;
 constexpr double FULL_EXPOSURE_US = 20000;
+// How often a triggered camera that owes no frame is asked again.
+constexpr double TRIGGER_POLL_RATE = 200;
 
 enum Colour { RED, GREEN, BLUE };
 
@@ -177,9 +179,19 @@ void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t>
 
 SimImageFormat SimKovraImageSource::NextFormat() {
     m_View = m_Provider();
-    return SimKovraFormat(m_View);
+    SimImageFormat format = SimKovraFormat(m_View);
+    if (m_View.m_pModel && m_View.m_Settings.m_eTriggerSource != KovraTriggerSource::Off) {
+        if (m_View.m_nTriggeredFrames <= m_nTriggersSent) {
+            format.m_nWidth = format.m_nHeight = 0;
+        }
+        format.m_dFrameRate = TRIGGER_POLL_RATE;
+    }
+    return format;
 }
 
 void SimKovraImageSource::Fill(uint64_t frameId, const SimImageFormat&, std::span<uint8_t> out) {
+    if (m_View.m_pModel && m_View.m_Settings.m_eTriggerSource != KovraTriggerSource::Off) {
+        ++m_nTriggersSent;
+    }
     SimKovraFill(m_View, frameId, out);
 }

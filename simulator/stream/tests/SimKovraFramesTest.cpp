@@ -3,6 +3,7 @@
 
 #include <numeric>
 
+#include "KvSimKovraCamera.h"
 #include "SimKovraFrames.h"
 
 namespace {
@@ -131,4 +132,29 @@ TEST(SimKovraFrames, SettingsShowInThePixels) {
     const std::vector<uint8_t> reversed = Frame(view);
     EXPECT_EQ(reversed[5], straight[639 - 5]);
     EXPECT_NE(mirrored, reversed) << "the taps' gains still apply to their sensor halves";
+}
+
+TEST(SimKovraFrames, ATriggeredCameraSendsOneFramePerTrigger) {
+    KovraCameraOptions options;
+    options.m_nBaudRate = 0;
+    KvSimKovraCamera camera(*FindKovraModel("VKR-Q1"), options);
+    SimKovraImageSource source([&] {
+        SimKovraView view = View("VKR-Q1");
+        view.m_Settings = camera.Settings();
+        view.m_nTriggeredFrames = camera.TriggeredFrames();
+        return view;
+    });
+    EXPECT_EQ(source.NextFormat().PayloadSize(), 640u * 480);
+
+    camera.Write("str et s\r");
+    camera.Advance(std::chrono::milliseconds(50));
+    EXPECT_EQ(source.NextFormat().PayloadSize(), 0u) << "no trigger yet";
+    EXPECT_GT(source.NextFormat().m_dFrameRate, 0) << "asked again soon";
+    camera.SetTriggerInput(KovraTriggerSource::External, true);
+    camera.SetTriggerInput(KovraTriggerSource::External, false);
+    const SimImageFormat format = source.NextFormat();
+    ASSERT_EQ(format.PayloadSize(), 640u * 480);
+    std::vector<uint8_t> frame(format.PayloadSize());
+    source.Fill(1, format, frame);
+    EXPECT_EQ(source.NextFormat().PayloadSize(), 0u) << "one frame per trigger";
 }

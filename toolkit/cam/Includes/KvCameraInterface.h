@@ -39,8 +39,16 @@
 //   35 "Red Gain", 36 "Green Gain", 37 "Blue Gain"        real, 1.0
 //   38 "Red Offset", 39 "Green Offset", 40 "Blue Offset"  unsigned 32-bit, 0
 //
-// Grabbing arrives with the stream channels; until then the grab family
-// answers 26.
+// Grabbing: images of a data channel (0 up to "Data Channels") into a buffer
+// queue sized by SetupBuffer, over the grabber's device: its stream channel
+// and its acquisition registers. Grab takes one image (an idle channel starts
+// a single-frame acquisition for it; a continuous channel keeps the camera
+// running between grabs); StartGrabbing runs a thread that grabs into the
+// queue until StopGrabbing. Grab flags are KvGrabber's; the grabber's
+// parameters 20 and 21 decide whether incomplete images are kept and lost
+// packets asked for again. StartRecording keeps the frames in the camera's
+// memory (the path is not used by cameras that record in their memory); grabs
+// with FLAG_GRAB_RECORDING read them out afterwards, oldest first.
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +59,7 @@
 #include "KvPersistentRepository.h"
 #include "KvRGBFilter.h"
 
+class KvCameraGrabbing;
 class KvDevice;
 class KvGrabber;
 class KvImageBuffer;
@@ -107,7 +116,7 @@ public:
     KvCameraInterface(KvGrabber* grabber, KvCameraLimits* limits);
     ~KvCameraInterface() override;
 
-    // ---- grabbing (26 until the stream channels exist) -----------------
+    // ---- grabbing (errors in this object's record) ----------------------
     virtual KvResult Grab(uint32_t channel, KvImageBuffer* buffer, uint32_t flags = 0);
     virtual KvResult StartGrabbing(uint32_t channel, KvImageBuffer* buffer, uint32_t flags = 0);
     virtual KvResult StopGrabbing(uint32_t channel);
@@ -143,6 +152,7 @@ public:
     // The grabber's device; null without a grabber.
     KvDevice* GetDevice() const;
     KvCameraLimits* GetLimits() const { return m_pLimits; }
+    // The statistics of channel 0's images.
     KvPerfMonitor* GetPerformanceMonitor() { return &m_PerfMonitor; }
     // The colour filter made of the parameters 35 to 40 as they are now.
     KvRGBFilter* GetRGBFilter();
@@ -171,6 +181,8 @@ private:
     KvGrabber* m_pGrabber;
     KvCameraLimits* m_pLimits;
     KvPerfMonitor m_PerfMonitor;
+    // Declared after the monitor: its threads stop before the monitor goes.
+    std::unique_ptr<KvCameraGrabbing> m_pGrabbing;
     std::mutex m_mFilter;
     KvRGBFilter m_RGBFilter{16};
 };

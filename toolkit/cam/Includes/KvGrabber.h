@@ -76,13 +76,14 @@ struct KvGrabberFormat {
 
 class KvGrabber : public KvPersistentRepository {
 public:
-    // Grab flags.
-    // The grabbed images also go to the recording (movie) of the channel.
-    static constexpr uint32_t FLAG_GRAB_RECORDING = 0x0001;
-    // Images already received stay in the queue instead of being discarded.
-    static constexpr uint32_t FLAG_NO_FLUSH = 0x0002;
+    // Grab flags. They lie above KvBufferQueue::FLAG_MASK: the bits below
+    // it are handed to the buffer queue, where they mean something else.
     // Return once the grab is armed; the buffer's event tells its end.
-    static constexpr uint32_t FLAG_NO_WAIT = 0x0004;
+    static constexpr uint32_t FLAG_NO_WAIT = 0x10000;
+    // Images already received stay in the queue instead of being discarded.
+    static constexpr uint32_t FLAG_NO_FLUSH = 0x20000;
+    // Read the frames the camera recorded in its memory instead of new ones.
+    static constexpr uint32_t FLAG_GRAB_RECORDING = 0x80000;
 
     KvGrabber();
     ~KvGrabber() override;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "KvCameraDialogHook.h"
+#include "KvCameraGrabbing.h"
 #include "KvDialogHook.h"
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
@@ -72,7 +73,9 @@ constexpr BaseParameter BASE_PARAMETERS[COUNT] = {
 }  // namespace
 
 KvCameraInterface::KvCameraInterface(KvGrabber* grabber, KvCameraLimits* limits)
-    : m_pGrabber(grabber), m_pLimits(limits) {
+    : m_pGrabber(grabber),
+      m_pLimits(limits),
+      m_pGrabbing(std::make_unique<KvCameraGrabbing>(*this)) {
     SetRepositoryName("Camera");
     RegisterParameters();
 }
@@ -112,38 +115,38 @@ KvResult KvCameraInterface::NotSupported(const char* operation) {
                     KvCode::NOT_SUPPORTED);
 }
 
-KvResult KvCameraInterface::Grab(uint32_t, KvImageBuffer*, uint32_t) {
-    return NotSupported("Grab");
+KvResult KvCameraInterface::Grab(uint32_t channel, KvImageBuffer* buffer, uint32_t flags) {
+    return m_pGrabbing->Grab(channel, buffer, flags);
 }
-KvResult KvCameraInterface::StartGrabbing(uint32_t, KvImageBuffer*, uint32_t) {
-    return NotSupported("StartGrabbing");
+KvResult KvCameraInterface::StartGrabbing(uint32_t channel, KvImageBuffer* buffer, uint32_t flags) {
+    return m_pGrabbing->StartGrabbing(channel, buffer, flags);
 }
-KvResult KvCameraInterface::StopGrabbing(uint32_t) {
-    return NotSupported("StopGrabbing");
+KvResult KvCameraInterface::StopGrabbing(uint32_t channel) {
+    return m_pGrabbing->StopGrabbing(channel);
 }
-KvResult KvCameraInterface::AbortGrab(uint32_t) {
-    return NotSupported("AbortGrab");
+KvResult KvCameraInterface::AbortGrab(uint32_t channel) {
+    return m_pGrabbing->AbortGrab(channel);
 }
-bool KvCameraInterface::IsGrabbing(uint32_t) const {
-    return false;
+bool KvCameraInterface::IsGrabbing(uint32_t channel) const {
+    return m_pGrabbing->IsGrabbing(channel);
 }
-KvResult KvCameraInterface::StartContinuous(uint32_t) {
-    return NotSupported("StartContinuous");
+KvResult KvCameraInterface::StartContinuous(uint32_t channel) {
+    return m_pGrabbing->StartContinuous(channel);
 }
-KvResult KvCameraInterface::StopContinuous(uint32_t) {
-    return NotSupported("StopContinuous");
+KvResult KvCameraInterface::StopContinuous(uint32_t channel) {
+    return m_pGrabbing->StopContinuous(channel);
 }
-KvResult KvCameraInterface::Trigger(uint32_t) {
-    return NotSupported("Trigger");
+KvResult KvCameraInterface::Trigger(uint32_t channel) {
+    return m_pGrabbing->Trigger(channel);
 }
-KvResult KvCameraInterface::StartRecording(uint32_t, const KvString&) {
-    return NotSupported("StartRecording");
+KvResult KvCameraInterface::StartRecording(uint32_t channel, const KvString&) {
+    return m_pGrabbing->StartRecording(channel);
 }
-KvResult KvCameraInterface::StopRecording(uint32_t) {
-    return NotSupported("StopRecording");
+KvResult KvCameraInterface::StopRecording(uint32_t channel) {
+    return m_pGrabbing->StopRecording(channel);
 }
-bool KvCameraInterface::IsRecording(uint32_t) const {
-    return false;
+bool KvCameraInterface::IsRecording(uint32_t channel) const {
+    return m_pGrabbing->IsRecording(channel);
 }
 
 KvResult KvCameraInterface::ResetCamera() {

@@ -98,26 +98,39 @@ TEST(KvCameraLimits, PixelTypeListRefusesDuplicateNamesAndFindsByTypeAndTaps) {
     EXPECT_EQ(limits.FindPixelType(0x10001, 1), nullptr);
 }
 
-TEST(KvCameraInterface, GrabFamilyAnswersNotSupportedUntilTheStreamExists) {
+TEST(KvCameraInterface, GrabFamilyNeedsAConnectedDevice) {
     KvGrabber grabber;
     PlainCamera camera(&grabber);
     KvImageBuffer buffer(16, 16, 0x10001);
-    const std::function<KvResult()> calls[] = {
-        [&] { return camera.Grab(0, &buffer); },
-        [&] { return camera.StartGrabbing(0, &buffer); },
-        [&] { return camera.StopGrabbing(0); },
-        [&] { return camera.AbortGrab(0); },
-        [&] { return camera.StartContinuous(0); },
-        [&] { return camera.StopContinuous(0); },
-        [&] { return camera.Trigger(0); },
-        [&] { return camera.StartRecording(0, "movie.avi"); },
-        [&] { return camera.StopRecording(0); },
-        [&] { return camera.ResetCamera(); },
+    struct Call {
+        std::function<KvResult()> m_fCall;
+        KvResult m_nCode;
+        const char* m_pText;
     };
-    for (const auto& call : calls) {
+    const Call calls[] = {
+        {[&] { return camera.Grab(0, &buffer); }, KvCode::WRONG_STATE, "Device is not connected!"},
+        {[&] { return camera.AbortGrab(0); }, KvCode::WRONG_STATE, "Device is not connected!"},
+        {[&] { return camera.StartGrabbing(0, &buffer); }, KvCode::NOT_CONNECTED,
+         "Device is not connected to device"},
+        {[&] { return camera.StopGrabbing(0); }, KvCode::NOT_CONNECTED,
+         "Device is not connected to device"},
+        {[&] { return camera.Trigger(0); }, KvCode::NOT_CONNECTED,
+         "Device is not connected to device"},
+        {[&] { return camera.StartRecording(0, ""); }, KvCode::NOT_CONNECTED,
+         "Device is not connected to device"},
+        {[&] { return camera.StopRecording(0); }, KvCode::NOT_CONNECTED,
+         "Device is not connected to device"},
+        {[&] { return camera.StartContinuous(0); }, KvCode::NOT_CONNECTED,
+         "Device is not connected"},
+        {[&] { return camera.StopContinuous(0); }, KvCode::NOT_CONNECTED,
+         "Device is not connected"},
+        {[&] { return camera.ResetCamera(); }, KvCode::NOT_SUPPORTED,
+         "ResetCamera is not supported by this camera"},
+    };
+    for (const Call& call : calls) {
         camera.ClearErrorInfo();
-        EXPECT_EQ(call(), KvCode::NOT_SUPPORTED);
-        EXPECT_TRUE(camera.GetInfoString().Contains("not supported"));
+        EXPECT_EQ(call.m_fCall(), call.m_nCode) << call.m_pText;
+        EXPECT_EQ(camera.GetInfoString(), KvString(call.m_pText));
     }
     EXPECT_FALSE(camera.IsGrabbing(0));
     EXPECT_FALSE(camera.IsRecording(0));

@@ -79,7 +79,7 @@ inline constexpr uint32_t STREAM_BASE = SPECIFIC_BASE + 0x3000;
 inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 2u;
 inline constexpr uint32_t MINOR_RESET_AND_FLASH = 1;
 inline constexpr uint32_t MINOR_SERIAL_AND_IO = 2;
-inline constexpr uint32_t DEVICE_RESET_KEY = 0x52534554;              // "RSET"
+inline constexpr uint32_t DEVICE_RESET_KEY = 0x52534554;  // "RSET"
 inline constexpr uint32_t FLASH_IP = 0x1;
 inline constexpr uint32_t FLASH_NAME = 0x2;
 inline constexpr uint32_t FLASH_CONFIG = 0x4;
@@ -96,6 +96,28 @@ constexpr uint32_t PackCameraId(uint8_t first, uint8_t second) {
 inline constexpr uint8_t CAMERA_FAMILY_KOVRA = 1;
 
 }  // namespace KvDeviceReg
+
+// The acquisition registers of the camera features block, the same on the
+// plain camera and on the ZE Redeze (where they start and stop the video of
+// the camera behind it). Hosts that drive the device without its GenICam
+// file (the camera objects of the camera modules) write them directly.
+namespace KvAcquisitionReg {
+inline constexpr uint32_t MODE = KvDeviceReg::FEATURES_BASE + 0x18;
+inline constexpr uint32_t START = KvDeviceReg::FEATURES_BASE + 0x1C;        // write 1
+inline constexpr uint32_t STOP = KvDeviceReg::FEATURES_BASE + 0x20;         // write 1
+inline constexpr uint32_t FRAME_COUNT = KvDeviceReg::FEATURES_BASE + 0x24;  // 1..65535
+inline constexpr uint32_t TL_PARAMS_LOCKED = KvDeviceReg::FEATURES_BASE + 0x34;
+inline constexpr uint32_t STATUS = KvDeviceReg::FEATURES_BASE + 0x38;  // 1 while acquiring
+
+// Values of MODE.
+inline constexpr uint32_t CONTINUOUS = 0;
+inline constexpr uint32_t SINGLE_FRAME = 1;
+inline constexpr uint32_t MULTI_FRAME = 2;
+inline constexpr uint32_t CONTINUOUS_RECORDING = 3;  // frames stay in the camera's memory
+inline constexpr uint32_t CONTINUOUS_READOUT = 4;    // the recorded frames, oldest first
+inline constexpr uint32_t SINGLE_FRAME_READOUT = 5;
+inline constexpr uint32_t MULTI_FRAME_READOUT = 6;
+}  // namespace KvAcquisitionReg
 
 // Serial ports: one window of PORT_STRIDE bytes per port number; the ports that
 // exist are PORT_CONSOLE and PORT_I2C, the other windows answer "invalid address".

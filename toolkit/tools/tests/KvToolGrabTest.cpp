@@ -66,3 +66,90 @@ TEST(KvtoolGrab, SavesEveryImageAsABitmapOfWhatTheCameraSentAndReportsTheRates) 
     EXPECT_EQ(status, 1);
     EXPECT_EQ(kvsim.Kill(SIGINT), 0);
 }
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+}  // namespace
+
+// Through a camera object of the camera registry against kvsim's ZE Redeze:
+// the camera's console settings show in the saved images.
+TEST(KvtoolGrab, ThroughACameraObjectSavesWhatTheKovraCameraSent) {
+    const std::string address = "127.0.0.228";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kvtool-camgrab-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    int status = -1;
+    {
+        SimChildProcess kvsim;
+        ASSERT_TRUE(kvsim.Start({KVSIM_PATH, "--address", address, "--model", "VKR-Q1"}));
+        ASSERT_TRUE(kvsim.WaitForOutput("serving", 10s));
+        // The kind is identified, the settings go to the camera through the
+        // camera object, and the images show them.
+        const std::string out = SimRunProgram(
+            {KVTOOL_PATH, "--address", address, "grab", "--camera", "--set", "Test Mode=1", "--set",
+             "Horizontal Window Position Left=11", "--set", "Horizontal Window Position Right=110",
+             "--set", "Horizontal Window Mode=1", "--count", "3", "--output", folder},
+            status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_NE(out.find("Camera: VKR-Q1 (it answers \"VKR-Q1-GE-1M\")"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("Images: 3 received, 0 bad"), std::string::npos) << out;
+        EXPECT_NE(out.find("Frame rate: "), std::string::npos);
+        EXPECT_NE(out.find("Packets: "), std::string::npos);
+
+        // Test pattern 1: every line a ramp along x that moves with the frame,
+        // in an 8-bit grey bitmap named after the image id.
+        size_t images = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const size_t id = std::stoul(entry.path().stem().string().substr(6));
+            const std::vector<uint8_t> bmp = ReadFile(entry.path());
+            ASSERT_GT(bmp.size(), 54u);
+            ASSERT_EQ(Little32(bmp, 18), 100u);
+            ASSERT_EQ(Little32(bmp, 22), 480u);
+            const size_t pixels = Little32(bmp, 10);
+            ASSERT_EQ(bmp.size(), pixels + 100 * 480);
+            for (size_t x = 0; x < 100; ++x) {
+                ASSERT_EQ(bmp[pixels + 100 * 100 + x], (x + id) & 0xFF) << entry.path();
+            }
+            ++images;
+        }
+        EXPECT_EQ(images, 3u);
+
+        SimRunProgram({KVTOOL_PATH, "--address", address, "grab", "--camera", "--set",
+                       "Test Mode=7", "--output", folder},
+                      status);
+        EXPECT_EQ(status, 1) << "a value the camera object refuses";
+        SimRunProgram({KVTOOL_PATH, "--address", address, "grab", "--camera", "--type", "VKR-XX",
+                       "--output", folder},
+                      status);
+        EXPECT_EQ(status, 1) << "an unknown camera kind";
+        EXPECT_EQ(kvsim.Kill(SIGINT), 0);
+    }
+    std::filesystem::remove_all(folder);
+
+    // A colour camera's mosaic is saved as a 24-bit RGB bitmap.
+    SimChildProcess kvsim;
+    ASSERT_TRUE(kvsim.Start({KVSIM_PATH, "--address", address, "--model", "VKR-Q2", "--color"}));
+    ASSERT_TRUE(kvsim.WaitForOutput("serving", 10s));
+    const std::string out = SimRunProgram({KVTOOL_PATH, "--address", address, "grab", "--camera",
+                                           "--type", "VKR-Q2", "--count", "2", "--output", folder},
+                                          status);
+    EXPECT_EQ(status, 0) << out;
+    const std::vector<uint8_t> bmp = ReadFile(folder / "image_0001.bmp");
+    ASSERT_GT(bmp.size(), 54u) << out;
+    EXPECT_EQ(bmp[28], 24) << "bits per pixel";
+    EXPECT_EQ(bmp.size(), Little32(bmp, 10) + 640 * 480 * 3);
+    // Interpolated colour, not the mosaic's samples shown as grey.
+    size_t grey = 0;
+    for (size_t i = Little32(bmp, 10); i + 3 <= bmp.size(); i += 3) {
+        grey += bmp[i] == bmp[i + 1] && bmp[i + 1] == bmp[i + 2];
+    }
+    EXPECT_LT(grey, 640u * 480 / 2);
+    EXPECT_EQ(kvsim.Kill(SIGINT), 0);
+    std::filesystem::remove_all(folder);
+}

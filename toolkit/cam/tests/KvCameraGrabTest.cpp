@@ -1,0 +1,361 @@
+// The grab family of camera objects against a simulated ZE Redeze with a Kovra
+// camera, served in this process through the real control and stream
+// protocols (run inside scripts/netns). Addresses: 127.0.0.220 to 127.0.0.227 and
+// 127.0.0.229.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "KvCameraLink.h"
+#include "KvConfig.h"
+#include "KvDeviceRegisters.h"
+#include "KvGrabber.h"
+#include "KvImageBuffer.h"
+#include "KvPixelType.h"
+#include "SimGvspSender.h"
+#include "SimKovraFrames.h"
+#include "SimRedezeDevice.h"
+#include "SimUdpFrontEnd.h"
+
+using namespace KvCameraParam;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PlainCamera : public KvCameraLink {
+public:
+    explicit PlainCamera(KvGrabber* grabber) : KvCameraLink(grabber, &m_Limits) {}
+    KvCameraLimits m_Limits;
+};
+
+// The device with its camera and stream sender, a grabber connected to it and
+// a camera object on the grabber whose format follows the simulated camera.
+struct RedezeCamera {
+    explicit RedezeCamera(const std::string& address, double dropPercent = 0)
+        : m_Sim(Options(address)),
+          m_Front(m_Sim.Device()),
+          m_Source([this] { return m_Sim.VideoView(); }),
+          m_Sender(m_Sim.Device(), m_Source, SenderOptions(dropPercent)) {
+        std::string error;
+        EXPECT_TRUE(m_Sim.StartInterrupts(address, error)) << error;
+        EXPECT_TRUE(m_Front.Start(address, Gvcp::PORT, error)) << error;
+        EXPECT_TRUE(m_Sender.Start(address, error)) << error;
+        KvConfig config;
+        config.AddDevice();
+        config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
+        config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{300});
+        EXPECT_EQ(m_Grabber.Connect(config), KvCode::OK) << m_Grabber.GetInfoString().str();
+        FollowCamera();
+    }
+    ~RedezeCamera() {
+        m_pCamera.reset();
+        m_Grabber.Disconnect();
+        m_Sender.Stop();
+        m_Front.Stop();
+    }
+
+    static SimGvspSenderOptions SenderOptions(double dropPercent) {
+        SimGvspSenderOptions options;
+        options.m_dDropPercent = dropPercent;
+        return options;
+    }
+    static SimRedezeOptions Options(const std::string& address) {
+        SimRedezeOptions options;
+        options.m_Device.m_Identity.m_nIp = *Gvcp::ParseIp(address);
+        options.m_sModel = "VKR-Q1";
+        return options;
+    }
+
+    // A console command, answered before it returns.
+    void Console(const std::string& line) {
+        KvDevice& device = *m_Grabber.GetDevice();
+        const std::string bytes = line + "\r";
+        ASSERT_EQ(device.SendCommand(1, bytes.data(), static_cast<uint32_t>(bytes.size())),
+                  KvCode::OK);
+        std::string reply;
+        for (char byte = 0;;) {
+            uint32_t size = 1;
+            if (device.ReceiveAnswer(1, &byte, &size, 100) != KvCode::OK) {
+                break;
+            }
+            reply += byte;
+        }
+        ASSERT_NE(reply.find("OK"), std::string::npos) << line << ": " << reply;
+        FollowCamera();
+    }
+
+    // What a camera module does after reading the camera's settings.
+    void FollowCamera() {
+        const SimKovraView view = m_Sim.VideoView();
+        const SimImageFormat format = SimKovraFormat(view);
+        m_Camera.SetParameter(WIDTH, int64_t{format.m_nWidth});
+        m_Camera.SetParameter(HEIGHT, int64_t{format.m_nHeight});
+        const int depth = view.m_Settings.m_nBitDepth;
+        m_Camera.SetParameter(PIXEL_TYPE, static_cast<int64_t>(depth == 8    ? KvPixelID::GRAY8
+                                                               : depth == 10 ? KvPixelID::GRAY10
+                                                                             : KvPixelID::GRAY12));
+        EXPECT_EQ(m_Camera.UpdateToCamera(true), KvCode::OK);
+    }
+
+    // The frame the camera sent with this id, as the simulator computes it.
+    std::vector<uint8_t> Expected(uint32_t imageId) {
+        const SimKovraView view = m_Sim.VideoView();
+        std::vector<uint8_t> frame(SimKovraFormat(view).PayloadSize());
+        SimKovraFill(view, imageId, frame);
+        return frame;
+    }
+
+    void Trigger() {
+        m_Sim.WithCamera([](KvSimKovraCamera& camera) {
+            camera.SetTriggerInput(KovraTriggerSource::External, true);
+            camera.SetTriggerInput(KovraTriggerSource::External, false);
+        });
+    }
+
+    SimRedezeDevice m_Sim;
+    SimUdpFrontEnd m_Front;
+    SimKovraImageSource m_Source;
+    SimGvspSender m_Sender;
+    KvGrabber m_Grabber;
+    std::unique_ptr<PlainCamera> m_pCamera = std::make_unique<PlainCamera>(&m_Grabber);
+    PlainCamera& m_Camera = *m_pCamera;
+};
+
+// Takes the next filled image and checks it against what the camera sent.
+void ExpectNextImageIntact(RedezeCamera& rig, KvImageBuffer& buffer, uint32_t* imageId = nullptr) {
+    KvReadSlot slot;
+    ASSERT_EQ(buffer.GetNextFilledBuffer(slot, 5000), KvCode::OK);
+    const std::vector<uint8_t> expected = rig.Expected(slot.m_Info.GetImageID());
+    ASSERT_EQ(slot.m_Info.GetImageSize(), expected.size());
+    EXPECT_EQ(std::memcmp(slot.m_pData, expected.data(), expected.size()), 0)
+        << "image " << slot.m_Info.GetImageID();
+    if (imageId) {
+        *imageId = slot.m_Info.GetImageID();
+    }
+    buffer.ReleaseBuffer(slot.m_nSlot);
+}
+
+}  // namespace
+
+TEST(KvCameraGrab, SingleGrabsBringTheCamerasFramesIntact) {
+    RedezeCamera rig("127.0.0.220");
+    KvImageBuffer buffer(1, 1, KvPixelID::GRAY8);
+    ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
+    EXPECT_EQ(buffer.GetBufferSize(), 640u * 480);
+
+    uint32_t previous = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::OK) << rig.m_Camera.GetInfoString().str();
+        uint32_t id = 0;
+        ExpectNextImageIntact(rig, buffer, &id);
+        EXPECT_GT(id, previous);
+        previous = id;
+    }
+    EXPECT_EQ(rig.m_Camera.GetPerformanceMonitor()->GetImageCount(), 3u);
+    EXPECT_EQ(rig.m_Camera.GetPerformanceMonitor()->GetBadImageCount(), 0u);
+}
+
+TEST(KvCameraGrab, ConsoleSettingsShowInTheImage) {
+    RedezeCamera rig("127.0.0.221");
+    rig.Console("shw 11 110");
+    rig.Console("shm w");
+    rig.Console("stm 1");
+    rig.Console("sbd 12");
+    KvImageBuffer buffer(1, 1, KvPixelID::GRAY8);
+    ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
+    ASSERT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::OK) << rig.m_Camera.GetInfoString().str();
+
+    KvReadSlot slot;
+    ASSERT_EQ(buffer.GetNextFilledBuffer(slot, 5000), KvCode::OK);
+    EXPECT_EQ(slot.m_Info.GetWidth(), 100u);
+    EXPECT_EQ(slot.m_Info.GetHeight(), 480u);
+    EXPECT_EQ(slot.m_Info.GetPixelType(), 0x01100005u);  // Mono12
+    // Test pattern 1: a ramp along the line that moves with the frame.
+    const auto* pixels = static_cast<const uint8_t*>(slot.m_pData);
+    const uint32_t id = slot.m_Info.GetImageID();
+    for (uint32_t x = 0; x < 100; ++x) {
+        ASSERT_EQ(pixels[2 * (100 * 9 + x)] | pixels[2 * (100 * 9 + x) + 1] << 8,
+                  int(16 * (x + id) & 4095))
+            << x;
+    }
+    buffer.ReleaseBuffer(slot.m_nSlot);
+}
+
+TEST(KvCameraGrab, GrabbingThreadFillsTheQueueInOrderUntilStopped) {
+    RedezeCamera rig("127.0.0.222");
+    KvImageBuffer buffer(1, 1, KvPixelID::GRAY8, 8);
+    ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
+    ASSERT_EQ(rig.m_Camera.StartGrabbing(0, &buffer), KvCode::OK)
+        << rig.m_Camera.GetInfoString().str();
+    EXPECT_TRUE(rig.m_Camera.IsGrabbing(0));
+    EXPECT_TRUE(rig.m_Camera.GetPerformanceMonitor()->IsContinuousMode());
+
+    EXPECT_EQ(rig.m_Camera.StartGrabbing(0, &buffer), KvCode::WRONG_STATE);
+    EXPECT_EQ(rig.m_Camera.GetInfoString(), KvString("The acquisition is running"));
+    EXPECT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::WORKER_RUNNING);
+    EXPECT_EQ(rig.m_Camera.Trigger(0), KvCode::WORKER_RUNNING);
+    EXPECT_EQ(rig.m_Camera.StartRecording(0, ""), KvCode::WRONG_STATE);
+
+    uint32_t previous = 0;
+    for (int i = 0; i < 10; ++i) {
+        uint32_t id = 0;
+        ExpectNextImageIntact(rig, buffer, &id);
+        EXPECT_GT(id, previous);
+        previous = id;
+    }
+    ASSERT_EQ(rig.m_Camera.StopGrabbing(0), KvCode::OK);
+    EXPECT_FALSE(rig.m_Camera.IsGrabbing(0));
+    EXPECT_FALSE(rig.m_Camera.GetPerformanceMonitor()->IsContinuousMode());
+    EXPECT_GE(rig.m_Camera.GetPerformanceMonitor()->GetImageCount(), 10u);
+    EXPECT_EQ(rig.m_Camera.StopGrabbing(0), KvCode::WRONG_STATE);
+    EXPECT_EQ(rig.m_Camera.GetInfoString(), KvString("The acquisition is already stopped"));
+    EXPECT_EQ(rig.m_Sim.Device().Acquisition().m_bAcquiring, false) << "the camera stopped";
+
+    // The channel grabs again afterwards.
+    ASSERT_EQ(rig.m_Camera.StartGrabbing(0, &buffer), KvCode::OK);
+    ExpectNextImageIntact(rig, buffer);
+    ASSERT_EQ(rig.m_Camera.StopGrabbing(0), KvCode::OK);
+}
+
+TEST(KvCameraGrab, AbortEndsAWaitingGrabAndTriggersBringOneFrameEach) {
+    RedezeCamera rig("127.0.0.223");
+    rig.Console("str et s");  // the camera waits for its trigger input
+    KvImageBuffer buffer(1, 1, KvPixelID::GRAY8);
+    ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
+
+    auto grab = std::async(std::launch::async, [&] { return rig.m_Camera.Grab(0, &buffer); });
+    EXPECT_EQ(grab.wait_for(300ms), std::future_status::timeout) << "no frame without a trigger";
+    ASSERT_EQ(rig.m_Camera.AbortGrab(0), KvCode::OK);
+    ASSERT_EQ(grab.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(grab.get(), KvCode::CANCELLED);
+    EXPECT_EQ(rig.m_Camera.GetPerformanceMonitor()->GetBadImageCount(), 1u);
+
+    // A single grab waits for the trigger: the camera's single-frame
+    // acquisition does not end without a frame.
+    grab = std::async(std::launch::async, [&] { return rig.m_Camera.Grab(0, &buffer); });
+    EXPECT_EQ(grab.wait_for(300ms), std::future_status::timeout);
+    rig.Trigger();
+    ASSERT_EQ(grab.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(grab.get(), KvCode::OK);
+    ExpectNextImageIntact(rig, buffer);
+
+    // Continuous grabbing of a triggered camera: one image per trigger.
+    ASSERT_EQ(rig.m_Camera.StartGrabbing(0, &buffer), KvCode::OK);
+    KvReadSlot slot;
+    EXPECT_EQ(buffer.GetNextFilledBuffer(slot, 300), KvCode::TIMEOUT);
+    for (int i = 0; i < 2; ++i) {
+        rig.Trigger();
+        ExpectNextImageIntact(rig, buffer);
+    }
+    EXPECT_EQ(buffer.GetNextFilledBuffer(slot, 300), KvCode::TIMEOUT);
+    ASSERT_EQ(rig.m_Camera.StopGrabbing(0), KvCode::OK);
+}
+
+TEST(KvCameraGrab, QueueModesKeepTheOldestOrTheNewestImages) {
+    const std::pair<KvBufferQueue::Mode, const char*> cases[] = {
+        {KvBufferQueue::DROP_OLDEST, "127.0.0.224"}, {KvBufferQueue::DROP_NEW, "127.0.0.227"}};
+    for (const auto& [mode, address] : cases) {
+        RedezeCamera rig(address);
+        KvImageBuffer buffer(1, 1, KvPixelID::GRAY8, 4, mode);
+        ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
+        ASSERT_EQ(rig.m_Camera.StartGrabbing(0, &buffer), KvCode::OK);
+        // Nobody takes images until the queue has overflowed.
+        while (rig.m_Camera.GetPerformanceMonitor()->GetImageCount() < 12) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_EQ(rig.m_Camera.StopContinuous(0), KvCode::OK);  // the camera stops sending
+        std::this_thread::sleep_for(100ms);
+        std::vector<uint32_t> ids;
+        KvReadSlot slot;
+        while (buffer.GetFilledBuffer(KvBufferQueue::FLAG_NO_WAIT, 0, slot) == KvCode::OK) {
+            ids.push_back(slot.m_Info.GetImageID());
+            buffer.ReleaseBuffer(slot.m_nSlot);
+        }
+        EXPECT_EQ(rig.m_Camera.StopGrabbing(0), KvCode::OK);
+        // One buffer waits for the next image; the others hold images.
+        ASSERT_GE(ids.size(), 3u) << "mode " << mode;
+        EXPECT_GT(buffer.GetDroppedCount(), 0u);
+        for (size_t i = 1; i < ids.size(); ++i) {
+            EXPECT_EQ(ids[i], ids[i - 1] + 1) << "mode " << mode;
+        }
+        if (mode == KvBufferQueue::DROP_NEW) {
+            EXPECT_LE(ids.front(), 2u) << "the first images stay";
+        } else {
+            EXPECT_GE(ids.front(), 9u) << "the newest images stay";
+        }
+    }
+}
+
+TEST(KvCameraGrab, RecordedFramesAreReadOutInOrder) {
+    RedezeCamera rig("127.0.0.225");
+    KvImageBuffer buffer(1, 1, KvPixelID::GRAY8);
+    ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
+    ASSERT_EQ(rig.m_Camera.StartRecording(0, ""), KvCode::OK);
+    EXPECT_TRUE(rig.m_Camera.IsRecording(0));
+    EXPECT_EQ(rig.m_Camera.StartRecording(0, ""), KvCode::WRONG_STATE);
+    uint32_t recorded = 0;
+    while (recorded < 3) {
+        std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(
+            rig.m_Grabber.GetDevice()->ReadRegister(KvDeviceReg::FEATURES_BASE + 0x44, &recorded),
+            KvCode::OK);
+    }
+    ASSERT_EQ(rig.m_Camera.StopRecording(0), KvCode::OK);
+    EXPECT_FALSE(rig.m_Camera.IsRecording(0));
+    EXPECT_EQ(rig.m_Camera.StopRecording(0), KvCode::WRONG_STATE);
+
+    for (uint32_t expected = 1; expected <= 3; ++expected) {
+        ASSERT_EQ(rig.m_Camera.Grab(0, &buffer, KvGrabber::FLAG_GRAB_RECORDING), KvCode::OK)
+            << rig.m_Camera.GetInfoString().str();
+        KvReadSlot slot;
+        ASSERT_EQ(buffer.GetNextFilledBuffer(slot, 5000), KvCode::OK);
+        // The readout carries the recorded frames' pixels in a new block.
+        const std::vector<uint8_t> frame = rig.Expected(expected);
+        ASSERT_EQ(slot.m_Info.GetImageSize(), frame.size());
+        EXPECT_EQ(std::memcmp(slot.m_pData, frame.data(), frame.size()), 0) << expected;
+        buffer.ReleaseBuffer(slot.m_nSlot);
+    }
+}
+
+TEST(KvCameraGrab, ChannelsPastTheCamerasDataChannelsAreRefused) {
+    RedezeCamera rig("127.0.0.226");
+    KvImageBuffer buffer(1, 1, KvPixelID::GRAY8);
+    EXPECT_EQ(rig.m_Camera.Grab(1, &buffer), KvCode::INVALID_ARGUMENT);
+    EXPECT_EQ(rig.m_Camera.GetInfoString(), KvString("Invalid channel"));
+    EXPECT_EQ(rig.m_Camera.Grab(0, nullptr), KvCode::INVALID_ARGUMENT);
+    EXPECT_FALSE(rig.m_Camera.IsGrabbing(1));
+}
+
+TEST(KvCameraGrab, TheGrabbersResendAndPartialImageSettingsReachTheReceiver) {
+    RedezeCamera rig("127.0.0.229", 3.0);  // about six of a frame's 210 packets lost
+    KvImageBuffer buffer(1, 1, KvPixelID::GRAY8);
+    ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
+    // Lost packets are asked for again: the images arrive whole.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::OK) << rig.m_Camera.GetInfoString().str();
+        ExpectNextImageIntact(rig, buffer);
+    }
+
+    // Without resends an image with holes fails the grab...
+    ASSERT_EQ(rig.m_Grabber.SetParameter(KvGrabberParam::NO_RESEND, true), KvCode::OK);
+    ASSERT_EQ(rig.m_Camera.UpdateToCamera(true), KvCode::OK);
+    EXPECT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::DATA_LOST);
+    EXPECT_EQ(rig.m_Camera.GetInfoString(), KvString("Error while grabbing image"));
+    KvReadSlot slot;
+    EXPECT_EQ(buffer.GetFilledBuffer(KvBufferQueue::FLAG_NO_WAIT, 0, slot), KvCode::TIMEOUT);
+
+    // ...unless partial images are kept: then it comes with its missing lines marked.
+    ASSERT_EQ(rig.m_Grabber.SetParameter(KvGrabberParam::KEEP_PARTIAL_IMAGES, true), KvCode::OK);
+    ASSERT_EQ(rig.m_Camera.UpdateToCamera(true), KvCode::OK);
+    ASSERT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::OK) << rig.m_Camera.GetInfoString().str();
+    ASSERT_EQ(buffer.GetNextFilledBuffer(slot, 5000), KvCode::OK);
+    EXPECT_GT(slot.m_Info.GetLostPacketCount(), 0u);
+    EXPECT_NE(slot.m_Info.GetImageStatus() &
+                  (KvImageStatus::PARTIAL_LINE_MISSING | KvImageStatus::FULL_LINE_MISSING),
+              0u);
+    EXPECT_EQ(slot.m_Info.GetResendRequestCount(), 0u);
+    buffer.ReleaseBuffer(slot.m_nSlot);
+}
