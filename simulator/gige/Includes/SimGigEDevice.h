@@ -124,6 +124,8 @@ private:
     Gvcp::Bytes WriteMemory(const Gvcp::Command& command, const SimPeer& from,
                             Clock::time_point now);
 
+    // A keep-alive of the controller's interrupt port re-aims the message channel at it.
+    void KeepMessageChannel(const SimPeer& from);
     bool MayRead(const SimPeer& from) const;
     uint16_t WriteWord(const SimPeer& from, uint32_t address, uint32_t value,
                        Clock::time_point now);

@@ -80,6 +80,9 @@ public:
     // dropped and the next image says so in its status.
     void SetContinuous(bool on) { m_bContinuous = on; }
     void SetMaxPending(size_t count) { m_nMaxPending = count ? count : DEFAULT_MAX_PENDING; }
+    // Called (under the caller's lock, so it must only take note) when an
+    // image completes with packets lost for good: the stream may have broken off.
+    void SetLossHook(std::function<void()> hook) { m_LossHook = std::move(hook); }
 
     // 21 when too many receives wait already.
     KvResult Arm(const KvReceiveRequest& request);
@@ -119,6 +122,7 @@ private:
 
     uint16_t m_nChannel;
     ResendSender m_SendResend;
+    std::function<void()> m_LossHook;
     uint32_t m_nPacketSize = 1500;
     size_t m_nDataPerPacket = Gvsp::PayloadPerPacket(1500);
     std::chrono::milliseconds m_tPacketTimeout{500};

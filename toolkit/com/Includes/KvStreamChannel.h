@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -44,6 +45,8 @@ public:
     void SetPacketTimeout(std::chrono::milliseconds timeout);
     void SetContinuous(bool on);
     void SetMaxPending(size_t count);
+    // See KvStreamAssembler::SetLossHook; runs on the channel's thread.
+    void SetLossHook(std::function<void()> hook);
 
     KvResult Arm(const KvReceiveRequest& request);
     void Abort();

@@ -246,6 +246,7 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
         Disconnect();
         return SetErrorInfo(cause);
     }
+    StartLinkSupervision(interval, expiration, slave);
     ClearErrorInfo();
     return KvCode::OK;
 }
@@ -295,6 +296,7 @@ KvResult KvDevice::Disconnect() {
     if (!m_bConnected) {
         return KvCode::OK;
     }
+    StopLinkSupervision();  // no reconnection may run into the closing
     CloseRedeze();
     GvcpClient& client = *m_pClient;
     CloseChannels();  // while the privilege is still held, so the device stops sending
@@ -314,17 +316,6 @@ KvResult KvDevice::Disconnect() {
 
 bool KvDevice::IsConnected() const {
     return m_bConnected && !m_bLost;
-}
-
-void KvDevice::OnLoss(KvResult code) {
-    m_bLost = true;
-    int64_t losses = 0;
-    GetParameter(KvDeviceParam::CONNECTION_LOSSES, losses);
-    SetParameter(KvDeviceParam::CONNECTION_LOSSES, losses + 1);
-    KV_ERROR(code == KvCode::ACCESS_DENIED ? "The device withdrew the control privilege"
-                                           : "The connection to the device was lost",
-             code);
-    Raise(CALLBACK_EVENT, EVENT_CONNECTION_LOST, code);
 }
 
 KvResult KvDevice::CheckConnected() {
