@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GvcpClient.h"
+#include "GvcpDiscovery.h"
 #include "KvConfig.h"
 #include "KvDeviceRegisters.h"
 #include "KvGvcp.h"
@@ -257,9 +258,13 @@ KvResult KvDevice::ForceIp(const KvString& ip, const KvString& macText) {
         return KV_ERROR("Cannot set the IP address: the configuration holds no valid MAC address",
                         KvCode::WRONG_STATE);
     }
-    // A /24 network is the usual camera network; the gateway stays unset.
-    if (m_pClient->ForceIp(*mac, *Gvcp::ParseIp(ip.view()), 0xFFFFFF00u, 0) != KvCode::OK) {
-        return SetErrorInfo(*m_pClient);
+    // The device may hold any address on that network: the command is also
+    // broadcast there. The mask is the local network's; the gateway stays unset.
+    GvcpDiscovery forceIp;
+    forceIp.SetAnswerTimeout(m_pClient->GetAnswerTimeout());
+    if (forceIp.ForceIp(*mac, *Gvcp::ParseIp(ip.view()), 0, 0, m_pClient->GetRetryCount()) !=
+        KvCode::OK) {
+        return SetErrorInfo(forceIp);
     }
     return KvCode::OK;
 }
