@@ -16,6 +16,13 @@
 //                         packet size (bytes), 20 heartbeat interval and 21
 //                         expiration (ms; 0 or at least 500). Connect takes the
 //                         entry's values into them and refuses one outside.
+//   13 "IP Address"           text, read-only: the connected device's address as
+//                             "[a.b.c.d]", the form the device finder's
+//                             entries hold; kept after Disconnect, so a
+//                             caller can find the device again after Reset.
+//   14 "MAC Address"          text, read-only: its MAC as "00:11:22:33:44:55"
+//                             (the finder's form), read from the device at
+//                             connect; kept after Disconnect.
 //   15 "Communication Mode"   integer, read-only: the communication mode the
 //                             connection speaks (the entry's GigE Vision mode,
 //                             GigE Vision sockets when the entry names none);
@@ -69,6 +76,8 @@ inline constexpr uint32_t RETRY_COUNT = 10;
 inline constexpr uint32_t PACKET_SIZE = 11;
 inline constexpr uint32_t HEARTBEAT_INTERVAL = 20;
 inline constexpr uint32_t HEARTBEAT_EXPIRATION = 21;
+inline constexpr uint32_t IP_ADDRESS = 13;
+inline constexpr uint32_t MAC_ADDRESS = 14;
 inline constexpr uint32_t COMMUNICATION_MODE = 15;
 inline constexpr uint32_t DEVICE_NAME = 16;
 inline constexpr uint32_t CONNECTION_LOSSES = 19;
@@ -232,7 +241,7 @@ private:
 
 public:  // ---- end of the ZE Redeze block ----
 protected:
-    // Refuses user writes of 15, 24 and 26 with 7.
+    // Refuses user writes of 13, 14, 15, 24 and 26 with 7.
     KvResult OnParameterSet(uint32_t index, uint32_t id, const KvString& name, bool bCheckOnly,
                             const KvString& textValue, int64_t intValue, double realValue) override;
 
@@ -251,6 +260,7 @@ private:
     void Raise(uint32_t type, uint32_t event, uint32_t data);
     // Sets a read-only parameter of this repository from the inside.
     void Store(uint32_t id, int64_t value);
+    void Store(uint32_t id, const KvString& value);
 
     std::unique_ptr<GvcpClient> m_pClient;
     std::atomic<bool> m_bConnected{false};

@@ -22,7 +22,8 @@ constexpr int64_t MULTICAST = 1;
 thread_local bool t_bInternalStore = false;
 
 bool IsReadOnlyForUsers(uint32_t id) {
-    return id == KvDeviceParam::COMMUNICATION_MODE || id == KvDeviceParam::CONTROL ||
+    return id == KvDeviceParam::IP_ADDRESS || id == KvDeviceParam::MAC_ADDRESS ||
+           id == KvDeviceParam::COMMUNICATION_MODE || id == KvDeviceParam::CONTROL ||
            id == KvDeviceParam::DATA_CHANNELS;
 }
 
@@ -89,8 +90,9 @@ KvDevice::KvDevice() : m_pClient(std::make_unique<GvcpClient>()) {
     RegisterParameters();
     // Values only the device sets carry the read-only bit too, so that
     // loading a saved configuration passes them over instead of failing.
-    for (uint32_t id : {KvDeviceParam::COMMUNICATION_MODE, KvDeviceParam::CONTROL,
-                        KvDeviceParam::DATA_CHANNELS}) {
+    for (uint32_t id :
+         {KvDeviceParam::IP_ADDRESS, KvDeviceParam::MAC_ADDRESS, KvDeviceParam::COMMUNICATION_MODE,
+          KvDeviceParam::CONTROL, KvDeviceParam::DATA_CHANNELS}) {
         SetAttributes(id, KV_ATTRIBUTE_READ_ONLY);
     }
 }
@@ -106,6 +108,10 @@ void KvDevice::RegisterParameters() {
         SetParameterRange(t.m_nId, t.m_nMin, t.m_nMax);
         SetParameterDefault(t.m_nId, t.m_nDefault);
     }
+    AddParameter("IP Address", KvParameterType::TEXT, IP_ADDRESS,
+                 "Address of the connected device, \"[a.b.c.d]\"");
+    AddParameter("MAC Address", KvParameterType::TEXT, MAC_ADDRESS,
+                 "MAC address of the connected device");
     AddParameter("Communication Mode", KvParameterType::INT64, COMMUNICATION_MODE,
                  "Communication mode of the connection; 0 while not connected");
     AddParameter("Device Name", KvParameterType::TEXT, DEVICE_NAME,
@@ -145,6 +151,14 @@ KvResult KvDevice::OnParameterSet(uint32_t, uint32_t id, const KvString& name, b
 }
 
 void KvDevice::Store(uint32_t id, int64_t value) {
+    t_bInternalStore = true;
+    SetAttributes(id, 0);
+    SetParameter(id, value);
+    SetAttributes(id, KV_ATTRIBUTE_READ_ONLY);
+    t_bInternalStore = false;
+}
+
+void KvDevice::Store(uint32_t id, const KvString& value) {
     t_bInternalStore = true;
     SetAttributes(id, 0);
     SetParameter(id, value);
@@ -284,6 +298,17 @@ KvResult KvDevice::ReadDeviceFacts() {
         return SetErrorInfo(client);
     }
     Store(KvDeviceParam::DATA_CHANNELS, channels);
+    uint32_t mac[2] = {};
+    const uint32_t macRegisters[2] = {Gvcp::Reg::MAC_HIGH, Gvcp::Reg::MAC_LOW};
+    if (client.ReadRegisters(macRegisters, mac) != KvCode::OK) {
+        return SetErrorInfo(client);
+    }
+    const Gvcp::MacAddress bytes = {
+        static_cast<uint8_t>(mac[0] >> 8),  static_cast<uint8_t>(mac[0]),
+        static_cast<uint8_t>(mac[1] >> 24), static_cast<uint8_t>(mac[1] >> 16),
+        static_cast<uint8_t>(mac[1] >> 8),  static_cast<uint8_t>(mac[1])};
+    Store(KvDeviceParam::MAC_ADDRESS, KvString(Gvcp::FormatMac(bytes)));
+    Store(KvDeviceParam::IP_ADDRESS, KvString("[" + Gvcp::FormatIp(client.Device().m_nIp) + "]"));
     KvString name;
     GetParameter(KvDeviceParam::DEVICE_NAME, name);
     if (name.IsEmpty()) {

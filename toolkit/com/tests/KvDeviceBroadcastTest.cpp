@@ -90,6 +90,11 @@ TEST(KvDeviceBroadcast, SetIpOnConnectGivesTheDeviceTheEntryAddressThroughItsMac
     EXPECT_EQ(Gvcp::FormatIp(value), subnet.Address(3));
     EXPECT_EQ(device.ReadRegister(Gvcp::Reg::CURRENT_MASK, &value), KvCode::OK);
     EXPECT_EQ(value, 0xFFFFFFF0u) << "the mask of the network that leads there";
+    KvString ip, mac;
+    device.GetParameter(KvDeviceParam::IP_ADDRESS, ip);
+    device.GetParameter(KvDeviceParam::MAC_ADDRESS, mac);
+    EXPECT_EQ(ip.str(), "[" + subnet.Address(3) + "]");
+    EXPECT_EQ(mac.str(), "02:4B:56:00:02:31");
     ASSERT_EQ(device.Disconnect(), KvCode::OK);
 
     config.SetParameter(KvConfigParam::MAC_ADDRESS, KvString("02:4B:56:00:02:99"));

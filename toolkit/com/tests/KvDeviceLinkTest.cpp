@@ -154,14 +154,16 @@ TEST(KvDeviceLink, AnImageWithLostPacketsMakesTheDeviceCheckTheLink) {
         const uint32_t features = KvDeviceReg::FEATURES_BASE;
         ASSERT_EQ(device.WriteRegister(features + SimCameraFeatures::WIDTH, 320), KvCode::OK);
         ASSERT_EQ(device.WriteRegister(features + SimCameraFeatures::HEIGHT, 240), KvCode::OK);
+        ASSERT_EQ(device.FlushData(KvChannel(0)), KvCode::OK);  // the channel aimed at us
+        ASSERT_EQ(device.WriteRegister(features + SimCameraFeatures::ACQUISITION_START, 1),
+                  KvCode::OK);  // continuous
+        sim.m_FrontEnd.Stop();
+        // Armed only now, so the image it takes comes after the control channel went silent.
         std::vector<uint8_t> image(320 * 240);
         KvResultEvent armed(true, false);
         ASSERT_EQ(device.ReceiveData(KvChannel(0), image.data(), image.size(), &armed, nullptr,
                                      nullptr, KvDevice::RECEIVE_IGNORE_MISSING_PACKETS),
                   KvCode::OK);
-        ASSERT_EQ(device.WriteRegister(features + SimCameraFeatures::ACQUISITION_START, 1),
-                  KvCode::OK);
-        sim.m_FrontEnd.Stop();
         ASSERT_EQ(armed.WaitForResult(), KvCode::DATA_LOST);
         if (flags) {
             // A check (one read, one retry of 200 ms) would have ended by now.
