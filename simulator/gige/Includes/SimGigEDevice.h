@@ -93,6 +93,8 @@ public:
 
     std::optional<SimPeer> Controller() const;
     uint32_t CurrentIp() const;
+    // Puts the current address back (a front end that cannot serve a new one).
+    void RestoreCurrentIp(uint32_t ip);
     bool IsAcquiring() const;
     // True while the device restarts and answers nothing.
     bool IsBooting(Clock::time_point now) const;

@@ -157,6 +157,11 @@ uint32_t SimGigEDevice::CurrentIp() const {
     return m_pBootstrap->Get32(Reg::CURRENT_IP);
 }
 
+void SimGigEDevice::RestoreCurrentIp(uint32_t ip) {
+    std::lock_guard lock(m_mLock);
+    m_pBootstrap->Put32(Reg::CURRENT_IP, ip);
+}
+
 bool SimGigEDevice::IsAcquiring() const {
     std::lock_guard lock(m_mLock);
     return m_pCamera->IsAcquiring();

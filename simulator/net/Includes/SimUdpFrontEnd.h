@@ -7,8 +7,9 @@
 // bound to its broadcast address takes discovery and force-IP broadcasts; the
 // answers leave from the device's own address. When the device takes another
 // address (force IP, a restart), the front end moves to it before it answers,
-// so the acknowledge already comes from the new address; an address the
-// namespace does not hold cannot be taken, and the device keeps its old one.
+// so the acknowledge already comes from the new address. An address the
+// namespace does not hold cannot be served: the device keeps its old one, says
+// why on standard error and sends no acknowledge.
 
 #include <atomic>
 #include <string>
@@ -37,8 +38,9 @@ private:
     // Binds the device socket (and the broadcast socket when the interface has
     // one) to address; the old sockets stay when binding fails.
     bool Bind(uint32_t address, std::string& error);
-    // Moves to the device's current address when it changed.
-    void FollowDevice();
+    // Moves to the device's current address when it changed; false (and the
+    // device back on the old address) when that address cannot be served.
+    bool FollowDevice();
 
     SimGigEDevice& m_Device;
     uint16_t m_nPort = 0;

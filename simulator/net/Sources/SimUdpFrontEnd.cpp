@@ -113,17 +113,21 @@ bool SimUdpFrontEnd::Bind(uint32_t address, std::string& error) {
     return true;
 }
 
-void SimUdpFrontEnd::FollowDevice() {
+bool SimUdpFrontEnd::FollowDevice() {
     const uint32_t current = m_Device.CurrentIp();
     if (current == m_nFollowed) {
-        return;
+        return true;
     }
-    m_nFollowed = current;
     std::string error;
     if (current != m_nAddress && !Bind(current, error)) {
-        std::fprintf(stderr, "kvsim: stays on %s: %s\n", Gvcp::FormatIp(m_nAddress).c_str(),
+        std::fprintf(stderr, "kvsim: cannot take the address %s, stays on %s: %s\n",
+                     Gvcp::FormatIp(current).c_str(), Gvcp::FormatIp(m_nAddress).c_str(),
                      error.c_str());
+        m_Device.RestoreCurrentIp(m_nFollowed);
+        return false;
     }
+    m_nFollowed = current;
+    return true;
 }
 
 void SimUdpFrontEnd::Stop() {
@@ -173,8 +177,7 @@ void SimUdpFrontEnd::Serve() {
             const Gvcp::Bytes answer =
                 m_Device.HandlePacket(Gvcp::ByteView(buffer, static_cast<size_t>(size)), from, now);
             // A forced address is taken before the acknowledge goes out from it.
-            FollowDevice();
-            if (!answer.empty()) {
+            if (FollowDevice() && !answer.empty()) {
                 sendto(m_nSocket, answer.data(), answer.size(), 0,
                        reinterpret_cast<sockaddr*>(&peer), peerLength);
             }

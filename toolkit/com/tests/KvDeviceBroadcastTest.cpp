@@ -102,4 +102,12 @@ TEST(KvDeviceBroadcast, SetIpOnConnectGivesTheDeviceTheEntryAddressThroughItsMac
     EXPECT_EQ(device.Connect(config, KvDevice::FLAG_SET_IP_ON_CONNECT), KvCode::TIMEOUT)
         << "another MAC: no device takes the address";
     EXPECT_EQ(Gvcp::FormatIp(sim.m_Device.CurrentIp()), subnet.Address(3));
+
+    // An address nobody on the wire could serve (the namespace lacks it): the
+    // simulated device keeps the one it has and acknowledges nothing.
+    config.SetParameter(KvConfigParam::MAC_ADDRESS, KvString("02:4B:56:00:02:31"));
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + subnet.Address(5) + "]"));
+    EXPECT_EQ(device.Connect(config, KvDevice::FLAG_SET_IP_ON_CONNECT), KvCode::TIMEOUT);
+    EXPECT_EQ(Gvcp::FormatIp(sim.m_Device.CurrentIp()), subnet.Address(3));
+    EXPECT_EQ(Gvcp::FormatIp(sim.m_FrontEnd.Address()), subnet.Address(3));
 }
