@@ -129,9 +129,10 @@ public:
     static constexpr uint32_t EVENT_CONNECTION_LOST = 1;
     // While the device is lost and reconnection is on, it is tried at once and
     // then every heartbeat interval (at most a second apart) until it succeeds
-    // or Disconnect. The same
-    // local control port is used, so a device whose heartbeat has not expired
-    // yet takes us back as the controller it still knows.
+    // or Disconnect. The same local control port is used, so a device whose
+    // heartbeat has not expired yet takes us back as the controller it still
+    // knows. An acquisition that completes no image at all (the device died
+    // between two images) is left to the heartbeat to notice.
 
     // Runs on the thread that noticed the event; must not block for long.
     using Callback = void (*)(void* context, uint32_t event, uint32_t data);
