@@ -93,6 +93,8 @@ public:
 
     std::optional<SimPeer> Controller() const;
     uint32_t CurrentIp() const;
+    // Puts the current address back (a front end that cannot serve a new one).
+    void RestoreCurrentIp(uint32_t ip);
     bool IsAcquiring() const;
     // True while the device restarts and answers nothing.
     bool IsBooting(Clock::time_point now) const;
@@ -124,6 +126,8 @@ private:
     Gvcp::Bytes WriteMemory(const Gvcp::Command& command, const SimPeer& from,
                             Clock::time_point now);
 
+    // A keep-alive of the controller's interrupt port re-aims the message channel at it.
+    void KeepMessageChannel(const SimPeer& from);
     bool MayRead(const SimPeer& from) const;
     uint16_t WriteWord(const SimPeer& from, uint32_t address, uint32_t value,
                        Clock::time_point now);

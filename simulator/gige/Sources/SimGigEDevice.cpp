@@ -157,6 +157,11 @@ uint32_t SimGigEDevice::CurrentIp() const {
     return m_pBootstrap->Get32(Reg::CURRENT_IP);
 }
 
+void SimGigEDevice::RestoreCurrentIp(uint32_t ip) {
+    std::lock_guard lock(m_mLock);
+    m_pBootstrap->Put32(Reg::CURRENT_IP, ip);
+}
+
 bool SimGigEDevice::IsAcquiring() const {
     std::lock_guard lock(m_mLock);
     return m_pCamera->IsAcquiring();
@@ -324,6 +329,16 @@ Bytes SimGigEDevice::ForceIp(const Command& command) {
     return EncodeAck(Status::SUCCESS, Ack::FORCEIP, id);
 }
 
+void SimGigEDevice::KeepMessageChannel(const SimPeer& from) {
+    if ((m_Options.m_nExtensionVersion & 0xFFFF) < KvDeviceReg::MINOR_KEEP_ALIVE || !m_Controller ||
+        m_Controller->m_nIp != from.m_nIp || m_pBootstrap->Get32(Reg::MCP) == 0) {
+        return;
+    }
+    // The controller's host, seen from here: follow it if a NAT moved its port.
+    m_pBootstrap->Put32(Reg::MCDA, from.m_nIp);
+    m_pBootstrap->Put32(Reg::MCP, from.m_nPort);
+}
+
 bool SimGigEDevice::MayRead(const SimPeer& from) const {
     // Under exclusive access nobody but the controller may even read.
     return !m_Controller || *m_Controller == from ||
@@ -335,6 +350,9 @@ Bytes SimGigEDevice::ReadRegisters(const Command& command, const SimPeer& from) 
     const auto addresses = ParseReadRegPayload(command.m_Payload);
     if (!addresses) {
         return EncodeAck(Status::INVALID_PARAMETER, Ack::READREG, id);
+    }
+    if (addresses->size() == 1 && addresses->front() == KvDeviceReg::MESSAGE_KEEP_ALIVE) {
+        KeepMessageChannel(from);
     }
     if (!MayRead(from)) {
         return EncodeAck(Status::ACCESS_DENIED, Ack::READREG, id);

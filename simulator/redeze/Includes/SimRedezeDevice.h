@@ -80,6 +80,7 @@ private:
     Clock::time_point m_tStart;
     std::mutex m_mSend;
     int m_nSocket = -1;
+    uint32_t m_nSocketIp = 0;  // the address m_nSocket is bound to
     uint16_t m_nEventId = 0;
 };
 

@@ -93,25 +93,39 @@ SimRedezeDevice::~SimRedezeDevice() {
     }
 }
 
+namespace {
+
+// A UDP socket bound to ip (any port), or -1 with errno set.
+int InterruptSocket(uint32_t ip) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(ip);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 bool SimRedezeDevice::StartInterrupts(const std::string& address, std::string& error) {
     const auto ip = Gvcp::ParseIp(address);
     if (!ip) {
         error = "not an IPv4 address: " + address;
         return false;
     }
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(*ip);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    const int fd = InterruptSocket(*ip);
+    if (fd < 0) {
         error = "cannot open the interrupt socket on " + address + ": " + std::strerror(errno);
-        if (fd >= 0) {
-            close(fd);
-        }
         return false;
     }
     std::lock_guard lock(m_mSend);
     m_nSocket = fd;
+    m_nSocketIp = *ip;
     return true;
 }
 
@@ -125,9 +139,19 @@ void SimRedezeDevice::SendInterrupt(uint32_t status) {
         return;
     }
     port &= 0xFFFF;
+    uint32_t current = 0;
+    space.Read32(Gvcp::Reg::CURRENT_IP, current);
     std::lock_guard lock(m_mSend);
     if (m_nSocket < 0 || port == 0 || destination == 0) {
         return;
+    }
+    // Messages leave from the device's address, also after force IP moved it.
+    if (current != 0 && current != m_nSocketIp) {
+        if (const int fd = InterruptSocket(current); fd >= 0) {
+            close(m_nSocket);
+            m_nSocket = fd;
+            m_nSocketIp = current;
+        }
     }
     Gvcp::EventRecord event;
     event.m_nEventId = KvIoReg::PLC_INTERRUPT_EVENT;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "KvErrorInterface.h"
@@ -50,14 +51,27 @@ public:
     KvResult DiscoverBroadcast(std::span<const KvString> interfaces,
                                std::vector<GvcpDiscoveredDevice>& found);
 
+    // Gives the device with this MAC the address ip (addresses in host order;
+    // mask 0 takes the mask of the local interface that leads to ip, else
+    // 255.255.255.0). The command goes to ip, to currentIp when it is given,
+    // and as a broadcast on the interface that leads to ip when that one can
+    // broadcast, so a device holding another address on that network hears it
+    // too. It is sent retries more times while no acknowledge comes; the
+    // acknowledge must come from the new address, as a device that took it
+    // answers. A device with another MAC stays silent: 30.
+    KvResult ForceIp(const Gvcp::MacAddress& mac, uint32_t ip, uint32_t mask, uint32_t gateway,
+                     uint32_t retries, uint32_t currentIp = 0);
+
 private:
     struct Target {
         uint32_t m_nIp;  // where to send
         bool m_bBroadcast;
     };
+    // adapter: the interface a broadcast went out on ("" = the one the
+    // system routes the device's address through).
     KvResult Discover(std::span<const Target> targets, uint32_t localIp, bool broadcast,
-                      std::vector<GvcpDiscoveredDevice>& found);
-    void FillAdapterAndCamera(GvcpDiscoveredDevice& device);
+                      std::vector<GvcpDiscoveredDevice>& found, const std::string& adapter = "");
+    void FillAdapterAndCamera(GvcpDiscoveredDevice& device, const std::string& adapter);
 
     uint32_t m_nAnswerTimeoutMs = 500;
     KvString m_sLocalIp;

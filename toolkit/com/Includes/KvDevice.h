@@ -16,6 +16,13 @@
 //                         packet size (bytes), 20 heartbeat interval and 21
 //                         expiration (ms; 0 or at least 500). Connect takes the
 //                         entry's values into them and refuses one outside.
+//   13 "IP Address"           text, read-only: the connected device's address as
+//                             "[a.b.c.d]", the form the device finder's
+//                             entries hold; kept after Disconnect, so a
+//                             caller can find the device again after Reset.
+//   14 "MAC Address"          text, read-only: its MAC as "00:11:22:33:44:55"
+//                             (the finder's form), read from the device at
+//                             connect; kept after Disconnect.
 //   15 "Communication Mode"   integer, read-only: the communication mode the
 //                             connection speaks (the entry's GigE Vision mode,
 //                             GigE Vision sockets when the entry names none);
@@ -38,10 +45,10 @@
 //                             (channel n uses this + n; 0 = the system chooses).
 //   38 "Automatic Packet Size" bool: a data channel, when it opens, finds the
 //                             largest packet size that passes (test packets).
-// 33 is kept for the interrupt channel, which is not part of this class yet.
 //
-// Threads: calls may come from any thread; the heartbeat thread raises the
-// event callback when the device is lost.
+// Threads: calls may come from any thread. The event callback runs on the
+// heartbeat thread (loss noticed there) or on the device's link thread (loss
+// found by a link check, reconnection); it may call Disconnect.
 
 #include <atomic>
 #include <cstdint>
@@ -53,6 +60,7 @@
 #include "KvStreamAssembler.h"
 
 class GvcpClient;
+struct GvcpEndpoint;
 class KvConfig;
 class KvDeviceExtension;
 class KvChannel;
@@ -68,6 +76,8 @@ inline constexpr uint32_t RETRY_COUNT = 10;
 inline constexpr uint32_t PACKET_SIZE = 11;
 inline constexpr uint32_t HEARTBEAT_INTERVAL = 20;
 inline constexpr uint32_t HEARTBEAT_EXPIRATION = 21;
+inline constexpr uint32_t IP_ADDRESS = 13;
+inline constexpr uint32_t MAC_ADDRESS = 14;
 inline constexpr uint32_t COMMUNICATION_MODE = 15;
 inline constexpr uint32_t DEVICE_NAME = 16;
 inline constexpr uint32_t CONNECTION_LOSSES = 19;
@@ -82,21 +92,47 @@ inline constexpr uint32_t AUTOMATIC_PACKET_SIZE = 38;
 class KvDevice : public KvPersistentRepository {
 public:
     // Connect flags.
-    // Give the device the entry's IP address (force IP to the entry's MAC) first.
+    // Give the device the entry's IP address first: a force-IP command to the
+    // entry's MAC (11), sent to the entry's address and, when the interface
+    // leading there can broadcast, as a broadcast on it too, so a device that
+    // holds another address takes the entry's one.
     static constexpr uint32_t FLAG_SET_IP_ON_CONNECT = 0x0001;
-    // After an error on a data channel, do not check the link nor reconnect.
+    // Without it, an image that lost packets makes the device check the
+    // control link with a register read; a link that does not answer is a
+    // lost device (EVENT_CONNECTION_LOST), and the device then reconnects by
+    // itself (EVENT_RECONNECTED). The same reconnection follows a loss the
+    // heartbeat notices. With the flag, neither the check nor any
+    // reconnection happens: a lost device stays lost until Connect.
     static constexpr uint32_t FLAG_NO_DATA_LINK_CHECK_ON_ERROR = 0x0002;
-    // Send no keep-alive packets on the interrupt port.
+    // Without it, the interrupt channel sends the device a keep-alive every
+    // heartbeat interval from the interrupt port (our device's protocol,
+    // toolkit/protocol/README.md), so firewall and NAT state on the path of
+    // the interrupts stays open and the device keeps its message channel
+    // aimed at us. With the flag, it sends none.
     static constexpr uint32_t FLAG_NO_INTERRUPT_KEEP_ALIVE = 0x0200;
-    // A multicast master that does not join the group itself: no image data.
+    // A multicast master that does not join the group itself: this connection
+    // receives no image data. ReceiveData, FlushData, SendData and the
+    // continuous-mode control answer 26 and no data channel is opened.
     static constexpr uint32_t FLAG_MULTICAST_NO_DATA = 0x0400;
 
     // Callback types of RegisterCallback.
     static constexpr uint32_t CALLBACK_EVENT = 0;
     static constexpr uint32_t CALLBACK_INTERRUPT = 1;
     // Event codes given to the event callback.
-    static constexpr uint32_t EVENT_CONNECTION_LOST =
-        1;  // data: 35 silent device, 34 privilege lost
+    // The device was lost and is connected again: the privilege taken back, the
+    // heartbeat re-armed, the interrupt and open data channels aimed at us
+    // again. The device may have restarted meanwhile, so callers write back
+    // what it must hold (image format and the like). data: 0.
+    static constexpr uint32_t EVENT_RECONNECTED = 0;
+    // The device stopped answering (data 35) or withdrew the privilege (34).
+    // Calls answer 35 until the device is connected again.
+    static constexpr uint32_t EVENT_CONNECTION_LOST = 1;
+    // While the device is lost and reconnection is on, it is tried at once and
+    // then every heartbeat interval (at most a second apart) until it succeeds
+    // or Disconnect. The same local control port is used, so a device whose
+    // heartbeat has not expired yet takes us back as the controller it still
+    // knows. An acquisition that completes no image at all (the device died
+    // between two images) is left to the heartbeat to notice.
 
     // Runs on the thread that noticed the event; must not block for long.
     using Callback = void (*)(void* context, uint32_t event, uint32_t data);
@@ -204,6 +240,7 @@ private:
     KvResult BuildExtensions();
     std::unique_ptr<KvDeviceExtension> MakeDeviceInfoExtension();
     void InterruptLoop();
+    void SendKeepAlive(RedezeState& r, const GvcpEndpoint& device);
     // ReceiveAnswer without its checks; a time-out is answered, not recorded.
     KvResult Receive(uint32_t port, uint8_t* out, uint32_t wanted, uint32_t timeoutMs,
                      uint32_t& got);
@@ -213,7 +250,7 @@ private:
 
 public:  // ---- end of the ZE Redeze block ----
 protected:
-    // Refuses user writes of 15, 24 and 26 with 7.
+    // Refuses user writes of 13, 14, 15, 24 and 26 with 7.
     KvResult OnParameterSet(uint32_t index, uint32_t id, const KvString& name, bool bCheckOnly,
                             const KvString& textValue, int64_t intValue, double realValue) override;
 
@@ -232,6 +269,7 @@ private:
     void Raise(uint32_t type, uint32_t event, uint32_t data);
     // Sets a read-only parameter of this repository from the inside.
     void Store(uint32_t id, int64_t value);
+    void Store(uint32_t id, const KvString& value);
 
     std::unique_ptr<GvcpClient> m_pClient;
     std::atomic<bool> m_bConnected{false};
@@ -304,4 +342,20 @@ private:
     uint32_t m_nStreamPacketTimeoutMs = 500;
     bool m_bResendSupported = false;
     // ---- end of stream channels ----
+
+    // ---- Link supervision: link checks and reconnection (KvDeviceLink.cpp) ----
+public:
+    struct LinkState;
+
+private:
+    void StartLinkSupervision(uint32_t intervalMs, uint32_t expirationMs, bool slave);
+    void StopLinkSupervision();
+    // A data channel lost packets: check the control link (link thread).
+    void RequestLinkCheck();
+    static void LinkLoop(KvDevice* self, std::shared_ptr<LinkState> state);
+    bool Reconnect(LinkState& state);
+    // Writes the interrupt and open data channels' destinations again.
+    KvResult ReaimChannels();
+    std::shared_ptr<LinkState> m_pLinkState;
+    // ---- end of link supervision ----
 };

@@ -84,6 +84,9 @@ public:
     size_t GetMaxPending() const { return m_nMaxPending; }
     // Receives waiting or filling.
     size_t Load() const { return m_Pending.size() + m_nActive; }
+    // Called (under the caller's lock, so it must only take note) when an
+    // image completes with packets lost for good: the stream may have broken off.
+    void SetLossHook(std::function<void()> hook) { m_LossHook = std::move(hook); }
 
     // 21 when too many receives wait already.
     KvResult Arm(const KvReceiveRequest& request);
@@ -127,6 +130,7 @@ private:
 
     uint16_t m_nChannel;
     ResendSender m_SendResend;
+    std::function<void()> m_LossHook;
     uint32_t m_nPacketSize = 1500;
     size_t m_nDataPerPacket = Gvsp::PayloadPerPacket(1500);
     std::chrono::milliseconds m_tPacketTimeout{500};

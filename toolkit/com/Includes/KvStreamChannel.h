@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -47,6 +48,8 @@ public:
     void SetContinuous(bool on);
     void NewRun();
     void SetMaxPending(size_t count);
+    // See KvStreamAssembler::SetLossHook; runs on the channel's thread.
+    void SetLossHook(std::function<void()> hook);
 
     KvResult Arm(const KvReceiveRequest& request);
     void Abort();

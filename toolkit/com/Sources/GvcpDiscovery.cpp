@@ -4,14 +4,15 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "GvcpClient.h"
+#include "GvcpStatus.h"
 #include "GvcpUdpSocket.h"
 #include "KvDeviceRegisters.h"
 
@@ -23,6 +24,7 @@ namespace {
 struct LocalInterface {
     std::string m_sName;
     uint32_t m_nIp = 0;
+    uint32_t m_nMask = 0;
     uint32_t m_nBroadcast = 0;
     bool m_bCanBroadcast = false;
 };
@@ -40,6 +42,10 @@ std::vector<LocalInterface> LocalInterfaces() {
         LocalInterface local;
         local.m_sName = entry->ifa_name;
         local.m_nIp = ntohl(reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+        if (entry->ifa_netmask) {
+            local.m_nMask =
+                ntohl(reinterpret_cast<sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
+        }
         local.m_bCanBroadcast = (entry->ifa_flags & IFF_BROADCAST) && entry->ifa_broadaddr;
         if (local.m_bCanBroadcast) {
             local.m_nBroadcast =
@@ -52,13 +58,25 @@ std::vector<LocalInterface> LocalInterfaces() {
 }
 
 std::string InterfaceMac(const std::string& name) {
-    // The name comes from getifaddrs, never from a device, so it is a plain file name.
-    std::ifstream file("/sys/class/net/" + name + "/address");
-    std::string mac;
-    std::getline(file, mac);
-    std::transform(mac.begin(), mac.end(), mac.begin(),
-                   [](unsigned char c) { return std::toupper(c); });
-    return mac;
+    // Asked of the socket layer, which answers for this process's network
+    // namespace; /sys may still describe another one.
+    ifreq request{};
+    if (name.size() >= sizeof request.ifr_name) {
+        return {};
+    }
+    std::memcpy(request.ifr_name, name.c_str(), name.size() + 1);
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        return {};
+    }
+    const bool known = ioctl(s, SIOCGIFHWADDR, &request) == 0;
+    close(s);
+    if (!known) {
+        return {};
+    }
+    MacAddress mac{};
+    std::memcpy(mac.data(), request.ifr_hwaddr.sa_data, mac.size());
+    return FormatMac(mac);
 }
 
 // The local address the system would send from to reach ip.
@@ -119,7 +137,8 @@ KvResult GvcpDiscovery::DiscoverBroadcast(std::span<const KvString> interfaces,
             return KV_ERROR("Interface " + name.str() + " cannot broadcast", KvCode::NOT_SUPPORTED);
         }
         const Target target{local->m_nBroadcast, true};
-        if (const KvResult result = Discover(std::span(&target, 1), local->m_nIp, true, found)) {
+        if (const KvResult result =
+                Discover(std::span(&target, 1), local->m_nIp, true, found, local->m_sName)) {
             return result;
         }
     }
@@ -127,7 +146,8 @@ KvResult GvcpDiscovery::DiscoverBroadcast(std::span<const KvString> interfaces,
 }
 
 KvResult GvcpDiscovery::Discover(std::span<const Target> targets, uint32_t localIp, bool broadcast,
-                                 std::vector<GvcpDiscoveredDevice>& found) {
+                                 std::vector<GvcpDiscoveredDevice>& found,
+                                 const std::string& adapter) {
     GvcpUdpSocket socket;
     if (const int error = socket.Open({localIp, 0}, broadcast); error != 0) {
         return SetErrorInfo(
@@ -188,17 +208,80 @@ KvResult GvcpDiscovery::Discover(std::span<const Target> targets, uint32_t local
         }
     }
     for (size_t i = before; i < found.size(); ++i) {
-        FillAdapterAndCamera(found[i]);
+        FillAdapterAndCamera(found[i], adapter);
     }
     return KvCode::OK;
 }
 
-void GvcpDiscovery::FillAdapterAndCamera(GvcpDiscoveredDevice& device) {
+KvResult GvcpDiscovery::ForceIp(const MacAddress& mac, uint32_t ip, uint32_t mask, uint32_t gateway,
+                                uint32_t retries, uint32_t currentIp) {
+    if (ip == 0 || ip == 0xFFFFFFFF) {
+        return KV_ERROR("Not a unicast IPv4 address: " + FormatIp(ip), KvCode::INVALID_ARGUMENT);
+    }
+    const uint32_t source = RouteSource(ip);
+    uint32_t broadcast = 0;
+    for (const LocalInterface& local : LocalInterfaces()) {
+        if (local.m_nIp == source && source != 0) {
+            broadcast = local.m_bCanBroadcast ? local.m_nBroadcast : 0;
+            if (mask == 0) {
+                mask = local.m_nMask;
+            }
+            break;
+        }
+    }
+    if (mask == 0) {
+        mask = 0xFFFFFF00u;  // the usual camera network
+    }
+    std::vector<uint32_t> targets = {ip};
+    if (currentIp != 0 && currentIp != ip) {
+        targets.push_back(currentIp);
+    }
+    if (broadcast != 0) {
+        targets.push_back(broadcast);
+    }
+    GvcpUdpSocket socket;
+    if (const int error = socket.Open({source, 0}, broadcast != 0); error != 0) {
+        return SetErrorInfo(
+            "Cannot open the socket for force IP: " + std::string(std::strerror(error)),
+            KvCode::NETWORK, __FILE__, __LINE__, static_cast<uint32_t>(error));
+    }
+    const uint16_t id = 1;
+    const Bytes request = EncodeForceIpCommand(id, {mac, ip, mask, gateway});
+    uint8_t buffer[MAX_PACKET + 1];
+    for (uint32_t attempt = 0; attempt <= retries; ++attempt) {
+        for (uint32_t target : targets) {
+            socket.SendTo(request, {target, PORT});  // a target that cannot be reached is no error
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(m_nAnswerTimeoutMs);
+        GvcpEndpoint from;
+        while (auto size = socket.ReceiveFrom(buffer, from, deadline)) {
+            if (*size > MAX_PACKET || !(from == GvcpEndpoint{ip, PORT})) {
+                continue;
+            }
+            const auto ack = ParseAck(ByteView(buffer, *size));
+            if (!ack || ack->m_Header.m_nAck != Ack::FORCEIP || ack->m_Header.m_nAckId != id) {
+                continue;
+            }
+            if (ack->m_Header.m_nStatus != Status::SUCCESS) {
+                const GvcpRefusal refusal = GvcpMapStatus(ack->m_Header.m_nStatus);
+                return KV_ERROR(
+                    "The device refused the address " + FormatIp(ip) + ": " + refusal.m_szText,
+                    refusal.m_nCode);
+            }
+            return KvCode::OK;
+        }
+    }
+    return KV_ERROR("No device with MAC " + FormatMac(mac) + " took the address " + FormatIp(ip),
+                    KvCode::TIMEOUT);
+}
+
+void GvcpDiscovery::FillAdapterAndCamera(GvcpDiscoveredDevice& device, const std::string& adapter) {
     const uint32_t ip = *ParseIp(device.m_sIp.view());
     const uint32_t source = RouteSource(ip);
     device.m_sAdapterIp = FormatIp(source);
     for (const LocalInterface& local : LocalInterfaces()) {
-        if (local.m_nIp == source) {
+        if (adapter.empty() ? local.m_nIp == source : local.m_sName == adapter) {
+            device.m_sAdapterIp = FormatIp(local.m_nIp);
             device.m_sAdapterName = local.m_sName;
             device.m_sAdapterID = InterfaceMac(local.m_sName);
             break;

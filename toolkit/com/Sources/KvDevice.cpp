@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GvcpClient.h"
+#include "GvcpDiscovery.h"
 #include "KvConfig.h"
 #include "KvDeviceRegisters.h"
 #include "KvGvcp.h"
@@ -21,7 +22,8 @@ constexpr int64_t MULTICAST = 1;
 thread_local bool t_bInternalStore = false;
 
 bool IsReadOnlyForUsers(uint32_t id) {
-    return id == KvDeviceParam::COMMUNICATION_MODE || id == KvDeviceParam::CONTROL ||
+    return id == KvDeviceParam::IP_ADDRESS || id == KvDeviceParam::MAC_ADDRESS ||
+           id == KvDeviceParam::COMMUNICATION_MODE || id == KvDeviceParam::CONTROL ||
            id == KvDeviceParam::DATA_CHANNELS;
 }
 
@@ -88,8 +90,9 @@ KvDevice::KvDevice() : m_pClient(std::make_unique<GvcpClient>()) {
     RegisterParameters();
     // Values only the device sets carry the read-only bit too, so that
     // loading a saved configuration passes them over instead of failing.
-    for (uint32_t id : {KvDeviceParam::COMMUNICATION_MODE, KvDeviceParam::CONTROL,
-                        KvDeviceParam::DATA_CHANNELS}) {
+    for (uint32_t id :
+         {KvDeviceParam::IP_ADDRESS, KvDeviceParam::MAC_ADDRESS, KvDeviceParam::COMMUNICATION_MODE,
+          KvDeviceParam::CONTROL, KvDeviceParam::DATA_CHANNELS}) {
         SetAttributes(id, KV_ATTRIBUTE_READ_ONLY);
     }
 }
@@ -105,6 +108,10 @@ void KvDevice::RegisterParameters() {
         SetParameterRange(t.m_nId, t.m_nMin, t.m_nMax);
         SetParameterDefault(t.m_nId, t.m_nDefault);
     }
+    AddParameter("IP Address", KvParameterType::TEXT, IP_ADDRESS,
+                 "Address of the connected device, \"[a.b.c.d]\"");
+    AddParameter("MAC Address", KvParameterType::TEXT, MAC_ADDRESS,
+                 "MAC address of the connected device");
     AddParameter("Communication Mode", KvParameterType::INT64, COMMUNICATION_MODE,
                  "Communication mode of the connection; 0 while not connected");
     AddParameter("Device Name", KvParameterType::TEXT, DEVICE_NAME,
@@ -144,6 +151,14 @@ KvResult KvDevice::OnParameterSet(uint32_t, uint32_t id, const KvString& name, b
 }
 
 void KvDevice::Store(uint32_t id, int64_t value) {
+    t_bInternalStore = true;
+    SetAttributes(id, 0);
+    SetParameter(id, value);
+    SetAttributes(id, KV_ATTRIBUTE_READ_ONLY);
+    t_bInternalStore = false;
+}
+
+void KvDevice::Store(uint32_t id, const KvString& value) {
     t_bInternalStore = true;
     SetAttributes(id, 0);
     SetParameter(id, value);
@@ -246,6 +261,7 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
         Disconnect();
         return SetErrorInfo(cause);
     }
+    StartLinkSupervision(interval, expiration, slave);
     ClearErrorInfo();
     return KvCode::OK;
 }
@@ -256,9 +272,13 @@ KvResult KvDevice::ForceIp(const KvString& ip, const KvString& macText) {
         return KV_ERROR("Cannot set the IP address: the configuration holds no valid MAC address",
                         KvCode::WRONG_STATE);
     }
-    // A /24 network is the usual camera network; the gateway stays unset.
-    if (m_pClient->ForceIp(*mac, *Gvcp::ParseIp(ip.view()), 0xFFFFFF00u, 0) != KvCode::OK) {
-        return SetErrorInfo(*m_pClient);
+    // The device may hold any address on that network: the command is also
+    // broadcast there. The mask is the local network's; the gateway stays unset.
+    GvcpDiscovery forceIp;
+    forceIp.SetAnswerTimeout(m_pClient->GetAnswerTimeout());
+    if (forceIp.ForceIp(*mac, *Gvcp::ParseIp(ip.view()), 0, 0, m_pClient->GetRetryCount()) !=
+        KvCode::OK) {
+        return SetErrorInfo(forceIp);
     }
     return KvCode::OK;
 }
@@ -278,6 +298,17 @@ KvResult KvDevice::ReadDeviceFacts() {
         return SetErrorInfo(client);
     }
     Store(KvDeviceParam::DATA_CHANNELS, channels);
+    uint32_t mac[2] = {};
+    const uint32_t macRegisters[2] = {Gvcp::Reg::MAC_HIGH, Gvcp::Reg::MAC_LOW};
+    if (client.ReadRegisters(macRegisters, mac) != KvCode::OK) {
+        return SetErrorInfo(client);
+    }
+    const Gvcp::MacAddress bytes = {
+        static_cast<uint8_t>(mac[0] >> 8),  static_cast<uint8_t>(mac[0]),
+        static_cast<uint8_t>(mac[1] >> 24), static_cast<uint8_t>(mac[1] >> 16),
+        static_cast<uint8_t>(mac[1] >> 8),  static_cast<uint8_t>(mac[1])};
+    Store(KvDeviceParam::MAC_ADDRESS, KvString(Gvcp::FormatMac(bytes)));
+    Store(KvDeviceParam::IP_ADDRESS, KvString("[" + Gvcp::FormatIp(client.Device().m_nIp) + "]"));
     KvString name;
     GetParameter(KvDeviceParam::DEVICE_NAME, name);
     if (name.IsEmpty()) {
@@ -295,6 +326,7 @@ KvResult KvDevice::Disconnect() {
     if (!m_bConnected) {
         return KvCode::OK;
     }
+    StopLinkSupervision();  // no reconnection may run into the closing
     CloseRedeze();
     GvcpClient& client = *m_pClient;
     CloseChannels();  // while the privilege is still held, so the device stops sending
@@ -314,17 +346,6 @@ KvResult KvDevice::Disconnect() {
 
 bool KvDevice::IsConnected() const {
     return m_bConnected && !m_bLost;
-}
-
-void KvDevice::OnLoss(KvResult code) {
-    m_bLost = true;
-    int64_t losses = 0;
-    GetParameter(KvDeviceParam::CONNECTION_LOSSES, losses);
-    SetParameter(KvDeviceParam::CONNECTION_LOSSES, losses + 1);
-    KV_ERROR(code == KvCode::ACCESS_DENIED ? "The device withdrew the control privilege"
-                                           : "The connection to the device was lost",
-             code);
-    Raise(CALLBACK_EVENT, EVENT_CONNECTION_LOST, code);
 }
 
 KvResult KvDevice::CheckConnected() {

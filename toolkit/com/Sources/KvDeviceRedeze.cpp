@@ -114,6 +114,10 @@ KvResult KvDevice::OpenRedeze() {
         r.m_Interrupts.Close();
         return SetErrorInfo(*m_pClient);
     }
+    int64_t interval = 0;
+    GetParameter(KvDeviceParam::HEARTBEAT_INTERVAL, interval);
+    r.m_nKeepAliveMs =
+        (m_nFlags & FLAG_NO_INTERRUPT_KEEP_ALIVE) ? 0 : static_cast<uint32_t>(interval);
     r.m_bStopInterrupts = false;
     r.m_InterruptThread = std::thread(&KvDevice::InterruptLoop, this);
     return KvCode::OK;
@@ -136,13 +140,23 @@ void KvDevice::CloseRedeze() {
 }
 
 void KvDevice::InterruptLoop() {
+    using Clock = std::chrono::steady_clock;
     RedezeState& r = *m_pRedeze;
     const GvcpEndpoint device = m_pClient->Device();
+    const auto keepAlive = std::chrono::milliseconds(r.m_nKeepAliveMs);
+    auto nextKeepAlive = Clock::now();
     uint8_t buffer[Gvcp::MAX_PACKET + 64];
     while (!r.m_bStopInterrupts) {
+        if (r.m_nKeepAliveMs > 0 && Clock::now() >= nextKeepAlive) {
+            SendKeepAlive(r, device);
+            nextKeepAlive = Clock::now() + keepAlive;
+        }
+        auto deadline = Clock::now() + std::chrono::milliseconds(50);
+        if (r.m_nKeepAliveMs > 0) {
+            deadline = std::min(deadline, nextKeepAlive);
+        }
         GvcpEndpoint from;
-        const auto size = r.m_Interrupts.ReceiveFrom(
-            buffer, from, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+        const auto size = r.m_Interrupts.ReceiveFrom(buffer, from, deadline);
         if (!size || from.m_nIp != device.m_nIp) {
             continue;
         }
@@ -154,6 +168,15 @@ void KvDevice::InterruptLoop() {
         Raise(CALLBACK_INTERRUPT, KvBigEndian::Get32(event->m_Data.data()),
               static_cast<uint32_t>(event->m_nTimestamp));
     }
+}
+
+void KvDevice::SendKeepAlive(RedezeState& r, const GvcpEndpoint& device) {
+    // A read of the keep-alive register that asks for no acknowledge, from
+    // the port the device sends its messages to (toolkit/protocol/README.md).
+    const uint32_t address = KvDeviceReg::MESSAGE_KEEP_ALIVE;
+    Gvcp::Bytes packet = Gvcp::EncodeReadRegCommand(++r.m_nKeepAliveId, std::span(&address, 1));
+    packet[1] &= static_cast<uint8_t>(~Gvcp::FLAG_ACK_REQUIRED);
+    r.m_Interrupts.SendTo(packet, device);  // a lost one is followed by the next
 }
 
 KvResult KvDevice::EnableSystemSerialPort(uint32_t port, uint32_t localPort, const char* settings) {

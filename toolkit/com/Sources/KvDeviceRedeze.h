@@ -35,6 +35,8 @@ struct KvDevice::RedezeState {
     GvcpUdpSocket m_Interrupts;
     std::thread m_InterruptThread;
     std::atomic<bool> m_bStopInterrupts{false};
+    uint32_t m_nKeepAliveMs = 0;  // 0: no keep-alives (FLAG_NO_INTERRUPT_KEEP_ALIVE)
+    uint16_t m_nKeepAliveId = 0;
 
     std::unique_ptr<KvSerialLink> m_pLink;
 };

@@ -52,6 +52,12 @@ KvResult KvDevice::OpenChannel(uint32_t id, KvStreamChannel*& channel) {
     if (const KvResult r = CheckConnected(); r != KvCode::OK) {
         return r;
     }
+    if (m_nFlags & FLAG_MULTICAST_NO_DATA) {
+        return KV_ERROR(
+            "This connection receives no image data: the multicast group gets it "
+            "without this application",
+            KvCode::NOT_SUPPORTED);
+    }
     int64_t channels = 0;
     GetParameter(KvDeviceParam::DATA_CHANNELS, channels);
     if (id >= channels) {
@@ -79,6 +85,9 @@ KvResult KvDevice::OpenChannel(uint32_t id, KvStreamChannel*& channel) {
                         KvCode::NETWORK);
     }
     created->SetPacketTimeout(std::chrono::milliseconds(m_nStreamPacketTimeoutMs));
+    if (!(m_nFlags & FLAG_NO_DATA_LINK_CHECK_ON_ERROR)) {
+        created->SetLossHook([this] { RequestLinkCheck(); });
+    }
 
     uint32_t capability = 0;
     if (client.ReadRegister(Gvcp::Reg::GVCP_CAPABILITY, capability) != KvCode::OK) {

@@ -514,6 +514,9 @@ void KvStreamAssembler::Complete(Block& block, KvResult forced) {
         ++m_Statistics.m_nBadImages;
     }
     m_Statistics.m_nLostPackets += lost;
+    if (lost > 0 && forced != KvCode::CANCELLED && m_LossHook) {
+        m_LossHook();
+    }
 
     const KvReceiveRequest request = block.m_Request;
     Release(block);

@@ -122,6 +122,11 @@ void KvStreamChannel::SetPacketTimeout(std::chrono::milliseconds timeout) {
     m_Assembler.SetPacketTimeout(timeout);
 }
 
+void KvStreamChannel::SetLossHook(std::function<void()> hook) {
+    std::lock_guard lock(m_mLock);
+    m_Assembler.SetLossHook(std::move(hook));
+}
+
 void KvStreamChannel::SetContinuous(bool on) {
     std::lock_guard lock(m_mLock);
     m_Assembler.SetContinuous(on);

@@ -47,3 +47,28 @@ TEST(GvcpDiscovery, BroadcastOnlyOnInterfacesThatCanBroadcast) {
         << "unicast never broadcasts";
     EXPECT_TRUE(found.empty());
 }
+
+// The device takes the new address and answers there from then on: the
+// acknowledge already comes from it. A command for another MAC changes nothing.
+TEST(GvcpDiscovery, ForceIpMovesTheDeviceWithThatMacToItsNewAddress) {
+    GvcpTestDevice sim("127.0.0.247");
+    GvcpDiscovery discovery;
+    discovery.SetAnswerTimeout(300);
+    Gvcp::MacAddress mac = SimDeviceIdentity().m_Mac;
+    const uint32_t before = *Gvcp::ParseIp("127.0.0.247"), after = *Gvcp::ParseIp("127.0.0.248");
+    ASSERT_EQ(discovery.ForceIp(mac, after, 0xFF000000, 0, 1, before), KvCode::OK)
+        << discovery.GetInfoString().str();
+    EXPECT_EQ(sim.m_Device.CurrentIp(), after);
+    EXPECT_EQ(sim.m_FrontEnd.Address(), after);
+
+    std::vector<GvcpDiscoveredDevice> found;
+    const KvString both[] = {"127.0.0.247", "127.0.0.248"};
+    ASSERT_EQ(discovery.DiscoverUnicast(both, found), KvCode::OK);
+    ASSERT_EQ(found.size(), 1u) << "the old address is silent";
+    EXPECT_EQ(found[0].m_sIp, "127.0.0.248");
+
+    mac[0] ^= 0x80;
+    EXPECT_EQ(discovery.ForceIp(mac, before, 0xFF000000, 0, 0, after), KvCode::TIMEOUT);
+    EXPECT_NE(discovery.GetInfoString().str().find("No device with MAC"), std::string::npos);
+    EXPECT_EQ(sim.m_Device.CurrentIp(), after);
+}

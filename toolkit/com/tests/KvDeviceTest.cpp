@@ -61,6 +61,13 @@ TEST(KvDevice, ConnectTakesControlAndDisconnectReleasesIt) {
     EXPECT_EQ(name.str(), "kvsim") << "taken from the device when empty";
     EXPECT_EQ(device.SetParameter(KvDeviceParam::CONTROL, int64_t{0}), KvCode::READ_ONLY);
     EXPECT_EQ(device.Connect(config), KvCode::ALREADY_CONNECTED);
+    // The device's addresses in the device finder's forms, to find it again after a reset.
+    KvString ip, mac;
+    device.GetParameter(KvDeviceParam::IP_ADDRESS, ip);
+    device.GetParameter(KvDeviceParam::MAC_ADDRESS, mac);
+    EXPECT_EQ(ip.str(), "[127.0.0.70]");
+    EXPECT_EQ(mac.str(), Gvcp::FormatMac(options.m_Identity.m_Mac));
+    EXPECT_EQ(device.SetParameter(KvDeviceParam::MAC_ADDRESS, KvString("x")), KvCode::READ_ONLY);
 
     ASSERT_EQ(device.WriteRegister(WIDTH, 320), KvCode::OK);
     const uint32_t addresses[] = {Gvcp::Reg::VERSION, WIDTH};
@@ -92,6 +99,8 @@ TEST(KvDevice, ConnectTakesControlAndDisconnectReleasesIt) {
     EXPECT_FALSE(device.IsConnected());
     EXPECT_FALSE(sim.m_Device.Controller().has_value()) << "the privilege is released";
     EXPECT_EQ(Param(device, KvDeviceParam::DATA_CHANNELS), 0);
+    device.GetParameter(KvDeviceParam::IP_ADDRESS, ip);
+    EXPECT_EQ(ip.str(), "[127.0.0.70]") << "kept after Disconnect";
 }
 
 TEST(KvDevice, SecondApplicationIsRefusedControlAndMayMonitorAsMulticastSlave) {

@@ -34,7 +34,16 @@
 //                    an unknown bit is refused whole as an invalid parameter.
 //       0x00F0_0010  flash capabilities (read-only): the groups of 0x00F0_000C this
 //                    device can keep, same bits
-//       0x00F0_0014 .. 0x00F0_00FF  reserved for device control
+//       0x00F0_0014  message-channel keep-alive (read-only, reads 0), since 1.3:
+//                    a host sends a read of it without asking for an
+//                    acknowledge from its interrupt port to the device's control
+//                    port, once every heartbeat interval. The device answers
+//                    nothing; when the sender's IP address is the controller's and
+//                    the message channel is open (MCP not 0), it aims the channel
+//                    (MCDA, MCP) at the sender. So firewall and NAT state on the
+//                    path of the device's messages stays open, and a host whose
+//                    outside port was changed by a NAT keeps getting them.
+//       0x00F0_0018 .. 0x00F0_00FF  reserved for device control
 //       0x00F0_0100 .. 0x00F0_0FFF  reserved for device information
 //       0x00F0_1000 .. 0x00F0_1FFF  serial ports (camera console, I2C), since 1.2
 //       0x00F0_2000 .. 0x00F0_2FFF  I/O blocks (pulse generators, counter, delayer,
@@ -69,16 +78,19 @@ inline constexpr uint32_t CAMERA_ID = SPECIFIC_BASE + 0x4;
 inline constexpr uint32_t DEVICE_RESET = SPECIFIC_BASE + 0x8;
 inline constexpr uint32_t FLASH_SAVE = SPECIFIC_BASE + 0xC;
 inline constexpr uint32_t FLASH_CAPABILITIES = SPECIFIC_BASE + 0x10;
+inline constexpr uint32_t MESSAGE_KEEP_ALIVE = SPECIFIC_BASE + 0x14;
 inline constexpr uint32_t DEVICE_CONTROL_END = SPECIFIC_BASE + 0x100;
 inline constexpr uint32_t SERIAL_PORTS_BASE = SPECIFIC_BASE + 0x1000;
 inline constexpr uint32_t IO_BLOCKS_BASE = SPECIFIC_BASE + 0x2000;
 inline constexpr uint32_t STREAM_BASE = SPECIFIC_BASE + 0x3000;
 
 // 1.1 added device reset and save to flash (every device of ours), 1.2 the
-// serial ports and I/O blocks of the ZE Redeze.
-inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 2u;
+// serial ports and I/O blocks of the ZE Redeze, 1.3 the message-channel
+// keep-alive.
+inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 3u;
 inline constexpr uint32_t MINOR_RESET_AND_FLASH = 1;
 inline constexpr uint32_t MINOR_SERIAL_AND_IO = 2;
+inline constexpr uint32_t MINOR_KEEP_ALIVE = 3;
 inline constexpr uint32_t DEVICE_RESET_KEY = 0x52534554;  // "RSET"
 inline constexpr uint32_t FLASH_IP = 0x1;
 inline constexpr uint32_t FLASH_NAME = 0x2;

@@ -5,6 +5,7 @@
 
 #include "SimChildProcess.h"
 #include "SimGenICamFile.h"
+#include "SimPrivateSubnet.h"
 
 using namespace std::chrono_literals;
 
@@ -81,6 +82,26 @@ TEST(Kvtool, NoAnswerFailsWithTheToolkitText) {
     ASSERT_TRUE(child.Start({KVTOOL_PATH, "--address", "127.0.0.84", "read-register", "0"}));
     status = child.Finish(20s);
     EXPECT_EQ(status, 1);
+}
+
+// kvsim on a network that can broadcast, found without its address.
+TEST(Kvtool, DiscoverBroadcastFindsKvsimOnTheInterface) {
+    SimPrivateSubnet subnet("kvbtool", 32);
+    if (!subnet.Ready()) {
+        GTEST_SKIP() << "no broadcast network for this test: " << subnet.Why();
+    }
+    Kvsim sim(subnet.Address(2), {"--camera-id", "8,5", "--name", "bcast"});
+    int status = -1;
+    std::vector<std::string> argv = {KVTOOL_PATH, "--broadcast", subnet.Host(), "discover"};
+    const std::string output = SimRunProgram(argv, status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[" + subnet.Address(2) + "]"), std::string::npos) << output;
+    EXPECT_NE(output.find("bcast"), std::string::npos) << output;
+    EXPECT_NE(output.find("id 8.5"), std::string::npos) << output;
+
+    argv = {KVTOOL_PATH, "--broadcast", "lo", "discover"};
+    SimRunProgram(argv, status);
+    EXPECT_EQ(status, 1) << "loopback cannot broadcast";
 }
 
 TEST(Kvtool, AgainstThePeerFakeCamera) {
