@@ -19,6 +19,10 @@ const char* KvToolUsage() {
            "  grab --count N --output DIR\n"
            "                           grab N images (default 10) from stream channel 0 and\n"
            "                           save them as bitmaps in DIR, with rate and packet counts\n"
+           "  camera [--type VKR-XX] list | get NAME | set NAME VALUE | read-back | terminal\n"
+           "                           the Kovra camera behind the device (its model asked\n"
+           "                           over the console without --type): its parameters,\n"
+           "                           one read or set and pushed, or a console session\n"
            "  --help                   this text\n";
 }
 
