@@ -2,6 +2,11 @@
 // camera created through the registry, its parameters read, set and pushed,
 // its model identified over the console.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "KvToolKvsim.h"
 #include "SimChildProcess.h"
@@ -54,6 +59,12 @@ TEST(KvtoolCamera, ListsGetsAndSetsThroughThePush) {
     EXPECT_TRUE(Has(out, "td 17")) << "the earlier setting stays: " << out;
     out = Camera("127.0.0.20", {"--type", "VKR-T2", "get", "Temperature Alarm Clear"}, status);
     EXPECT_EQ(out, "75\n");
+
+    // Changed on the camera's own console, seen by the read-back.
+    SimRunProgram({KVTOOL_PATH, "--address", "127.0.0.20", "console", "std", "42"}, status);
+    out = Camera("127.0.0.20", {"--type", "VKR-T2", "read-back"}, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(Has(out, "\nTrigger Duration = 42  [1 .. 255]  int64\n")) << out;
 }
 
 TEST(KvtoolCamera, RefusesWhatTheObjectCannotHoldBeforeTheCameraSeesIt) {
@@ -122,4 +133,84 @@ TEST(KvtoolCamera, TerminalSendsEachLineAndPrintsTheReply) {
     EXPECT_TRUE(Has(out, "gmn\r\n\r\nVKR-R2-GE-1M\r\n\r\n:")) << out;
     EXPECT_TRUE(Has(out, "std 300\r\n\r\nError")) << "refusals are passed through: " << out;
     EXPECT_TRUE(Has(out, "td 12")) << out;
+}
+
+// The module's log: "KovraGigE.ini" next to the executable turns it on and
+// sets the file's threshold, KOVRAGIGE_ROOT names the folder above
+// "Binaries". The executable is a copy of kvtool in a folder of the test's own.
+TEST(KvtoolCamera, TheModuleLogsWithItsNamesAndSeveritiesAsTheIniSays) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("kvtool-log-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "Binaries");
+    fs::create_directories(root / "exe");
+    fs::copy_file(KVTOOL_PATH, root / "exe" / "kvtool");
+    const fs::path log = root / "Binaries" / "KovraGiGE.log";
+    Kvsim sim("127.0.0.24");
+
+    auto run = [&](int fileLevel) {
+        std::ofstream(root / "exe" / "KovraGigE.ini")
+            << "[Debug]\nLog=1\n[DebugLevel]\nFile=" << fileLevel << "\nConsole=0\n";
+        fs::remove(log);
+        int status = -1;
+        SimRunProgram({"env", "KOVRAGIGE_ROOT=" + root.string(), (root / "exe" / "kvtool").string(),
+                       "--address", "127.0.0.24", "camera", "--type", "VKR-Q1", "set",
+                       "Temperature Alarm Clear", "90"},
+                      status);
+        EXPECT_EQ(status, 1) << "refused by the camera";
+        std::ifstream in(log);
+        std::vector<std::vector<std::string>> records;
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> fields;
+            std::istringstream split(line);
+            for (std::string field; std::getline(split, field, '\t');) {
+                fields.push_back(field);
+            }
+            EXPECT_EQ(fields.size(), 9u) << line;
+            records.push_back(fields);
+        }
+        return records;
+    };
+    auto find = [](const auto& records, const std::string& severity, const std::string& function,
+                   const std::string& message) -> const std::vector<std::string>* {
+        for (const auto& r : records) {
+            if (r.size() == 9 && r[1] == severity && r[7] == function &&
+                r[8].find(message) != std::string::npos) {
+                return &r;
+            }
+        }
+        return nullptr;
+    };
+
+    auto records = run(1);
+    const auto* write = find(records, "TRACE", "VarkelKovra::WriteConsole", "Cmd=gmn\\r");
+    ASSERT_TRUE(write) << records.size() << " records";
+    EXPECT_EQ((*write)[4], "KovraCIL") << "module name";
+    EXPECT_EQ((*write)[5], "asd") << "source name";
+    EXPECT_TRUE((*write)[6].starts_with("VarkelKovra:")) << (*write)[6];
+    EXPECT_EQ((*write)[2], (*write)[3]) << "written on the main thread";
+    const auto* refusal = find(records, "ERROR", "VarkelKovra::SendKovraCommand",
+                               "ERROR!!! SendKovraCommand: resp: stt 80 90\\r\\n");
+    EXPECT_TRUE(refusal) << "one record per reply, line breaks escaped";
+    EXPECT_TRUE(find(records, "ERROR", "VarkelKovra::InternalUpdate", "LocalUpdate() failed"));
+
+    // Threshold 4: the errors only.
+    records = run(4);
+    EXPECT_FALSE(records.empty());
+    for (const auto& r : records) {
+        EXPECT_EQ(r.size() > 1 ? r[1] : "", "ERROR");
+    }
+    EXPECT_TRUE(find(records, "ERROR", "VarkelKovra::SendKovraCommand", "stt 80 90"));
+
+    // Log=0: no file at all.
+    std::ofstream(root / "exe" / "KovraGigE.ini") << "[Debug]\nLog=0\n";
+    fs::remove(log);
+    int status = -1;
+    SimRunProgram(
+        {"env", "KOVRAGIGE_ROOT=" + root.string(), (root / "exe" / "kvtool").string(), "--address",
+         "127.0.0.24", "camera", "--type", "VKR-Q1", "get", "Trigger Duration"},
+        status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(log));
+    fs::remove_all(root);
 }
