@@ -9,7 +9,9 @@
 //   terminal          each line of standard input to the console, the reply printed
 //
 // Without --type the model is asked over the console ("gmn") and cut to the
-// registered name, as the connection page of the application does.
+// registered name, as the connection page of the application does. With
+// KVTOOL_TIMING set in the environment, the time the camera object took to
+// construct (its synchronisation with the camera) goes to standard error.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
