@@ -24,6 +24,10 @@ const char* KvToolUsage() {
            "                           of kind KIND (VKR-Q2, ...), or of the kind the camera\n"
            "                           names; --set changes camera parameters and sends them\n"
            "                           to the camera first; colour images are saved as RGB\n"
+           "  camera [--type VKR-XX] list | get NAME | set NAME VALUE | read-back | terminal\n"
+           "                           the Kovra camera behind the device (its model asked\n"
+           "                           over the console without --type): its parameters,\n"
+           "                           one read or set and pushed, or a console session\n"
            "  --help                   this text\n";
 }
 

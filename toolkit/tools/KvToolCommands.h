@@ -36,3 +36,4 @@ bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error);
 int KvToolConsole(const KvToolArgs& args);     // KvToolConsole.cpp
 int KvToolLinkSerial(const KvToolArgs& args);  // KvToolLinkSerial.cpp
 int KvToolGrab(const KvToolArgs& args);        // KvToolGrab.cpp
+int KvToolCamera(const KvToolArgs& args);      // KvToolCamera.cpp

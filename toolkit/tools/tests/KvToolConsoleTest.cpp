@@ -3,21 +3,12 @@
 
 #include <regex>
 
+#include "KvToolKvsim.h"
 #include "SimChildProcess.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Kvsim {
-    explicit Kvsim(const std::string& address, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> argv = {KVSIM_PATH, "--address", address};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(m_Child.Start(argv));
-        EXPECT_TRUE(m_Child.WaitForOutput("serving", 10s));
-    }
-    SimChildProcess m_Child;
-};
 
 std::string Console(const std::string& address, const std::vector<std::string>& line, int& status) {
     std::vector<std::string> argv = {KVTOOL_PATH, "--address", address, "console"};

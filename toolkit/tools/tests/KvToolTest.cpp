@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "KvToolKvsim.h"
 #include "SimChildProcess.h"
 #include "SimGenICamFile.h"
 #include "SimPrivateSubnet.h"
@@ -10,16 +11,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Kvsim {
-    explicit Kvsim(const std::string& address, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> argv = {KVSIM_PATH, "--address", address};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(m_Child.Start(argv));
-        EXPECT_TRUE(m_Child.WaitForOutput("serving", 10s));
-    }
-    SimChildProcess m_Child;
-};
 
 // A file name below the system's temporary folder, removed afterwards.
 struct TempPath {
