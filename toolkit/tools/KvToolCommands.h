@@ -1,14 +1,18 @@
 #pragma once
 // The commands of kvtool; each answers the process exit status.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "KvToolArgs.h"
 
 class KvConfig;
 class KvDevice;
 class KvErrorInterface;
+struct KvStreamStatistics;
 
 struct KvToolCommand {
     std::string_view m_sName;
@@ -32,6 +36,33 @@ void FillKvToolConfig(const std::string& address, bool control, KvConfig& config
 bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control);
 // The device's GenICam file through its first URL, unpacked when zipped.
 bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error);
+
+// The options of the grab commands: --count N (default 10) and --output DIR,
+// which is created when missing.
+struct KvToolGrabOptions {
+    uint32_t m_nCount = 10;
+    std::string m_sOutput;
+};
+bool KvToolParseGrabOptions(const std::vector<std::string>& args, KvToolGrabOptions& options,
+                            std::string& error);
+// DIR/image_NNNN for an image id (the extension is the caller's).
+std::string KvToolImagePath(const KvToolGrabOptions& options, uint32_t imageID);
+// What a grab command prints at the end: images, frame rate and bandwidth
+// (between the first and the last image), and the stream's packets.
+struct KvToolGrabSummary {
+    uint32_t m_nGood = 0;
+    uint32_t m_nBad = 0;
+    uint32_t m_nSaved = 0;
+    std::string m_sOutput;
+    uint64_t m_nBytes = 0;
+    double m_dSeconds = 0;
+    uint32_t m_nWidth = 0;
+    uint32_t m_nHeight = 0;
+    uint32_t m_nPixelFormat = 0;
+    size_t m_nPayload = 0;
+};
+void KvToolPrintGrabSummary(const KvToolGrabSummary& summary, const KvStreamStatistics& statistics,
+                            uint32_t packetSize);
 
 int KvToolConsole(const KvToolArgs& args);     // KvToolConsole.cpp
 int KvToolLinkSerial(const KvToolArgs& args);  // KvToolLinkSerial.cpp

@@ -69,12 +69,15 @@ struct Slot {
     uint32_t m_nCount = 0;
 };
 
-struct Options {
-    uint32_t m_nCount = 10;
-    std::string m_sOutput;
-};
+template <class T>
+T* Node(GenApi::CNodeMapRef& map, const char* name) {
+    return dynamic_cast<T*>(map._GetNode(name));
+}
 
-bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+}  // namespace
+
+bool KvToolParseGrabOptions(const std::vector<std::string>& args, KvToolGrabOptions& options,
+                            std::string& error) {
     for (size_t i = 0; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) {
             error = args[i] + " needs a value";
@@ -99,26 +102,49 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         error = "grab needs --output DIR";
         return false;
     }
-    return true;
-}
-
-template <class T>
-T* Node(GenApi::CNodeMapRef& map, const char* name) {
-    return dynamic_cast<T*>(map._GetNode(name));
-}
-
-}  // namespace
-
-int KvToolGrab(const KvToolArgs& args) {
-    Options options;
-    std::string error;
-    if (!ParseOptions(args.m_Args, options, error)) {
-        return KvToolFail(error);
-    }
     std::error_code made;
     std::filesystem::create_directories(options.m_sOutput, made);
     if (made || !std::filesystem::is_directory(options.m_sOutput)) {
-        return KvToolFail("Cannot create the folder " + options.m_sOutput);
+        error = "Cannot create the folder " + options.m_sOutput;
+        return false;
+    }
+    return true;
+}
+
+std::string KvToolImagePath(const KvToolGrabOptions& options, uint32_t imageID) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/image_%04u", imageID);
+    return options.m_sOutput + name;
+}
+
+void KvToolPrintGrabSummary(const KvToolGrabSummary& s, const KvStreamStatistics& statistics,
+                            uint32_t packetSize) {
+    const uint32_t received = s.m_nGood + s.m_nBad;
+    const double rate = received > 1 && s.m_dSeconds > 0 ? (received - 1) / s.m_dSeconds : 0;
+    const double bandwidth = received > 1 && s.m_dSeconds > 0
+                                 ? s.m_nBytes * (received - 1.0) / received / s.m_dSeconds / 1e6
+                                 : 0;
+    std::printf("Images: %u received, %u good, %u bad, %u saved in %s\n", received, s.m_nGood,
+                s.m_nBad, s.m_nSaved, s.m_sOutput.c_str());
+    std::printf(
+        "Frame rate: %.2f fps  Bandwidth: %.2f MB/s  (%ux%u, pixel format 0x%08X, %zu "
+        "bytes)\n",
+        rate, bandwidth, s.m_nWidth, s.m_nHeight, s.m_nPixelFormat, s.m_nPayload);
+    std::printf(
+        "Packets: %llu received, %llu lost, %llu resend requests, %llu resent, %llu "
+        "ignored, packet size %u\n",
+        static_cast<unsigned long long>(statistics.m_nPackets),
+        static_cast<unsigned long long>(statistics.m_nLostPackets),
+        static_cast<unsigned long long>(statistics.m_nResendRequests),
+        static_cast<unsigned long long>(statistics.m_nResentPackets),
+        static_cast<unsigned long long>(statistics.m_nIgnoredPackets), packetSize);
+}
+
+int KvToolGrab(const KvToolArgs& args) {
+    KvToolGrabOptions options;
+    std::string error;
+    if (!KvToolParseGrabOptions(args.m_Args, options, error)) {
+        return KvToolFail(error);
     }
     KvDevice device;
     if (!KvToolOpenDevice(args, device, true)) {
@@ -198,9 +224,7 @@ int KvToolGrab(const KvToolArgs& args) {
         if (result == KvCode::OK) {
             ++good;
             bytes += slot.m_nCount;
-            char name[32];
-            std::snprintf(name, sizeof name, "image_%04u", slot.m_Info.m_nImageID);
-            const std::string path = options.m_sOutput + "/" + name;
+            const std::string path = KvToolImagePath(options, slot.m_Info.m_nImageID);
             const KvResult written =
                 format ? KvImageBuffer::SaveBitmap(path + ".bmp", slot.m_Data.data(), slot.m_nCount,
                                                    width, height, format->m_nPixelType,
@@ -240,26 +264,18 @@ int KvToolGrab(const KvToolArgs& args) {
     KvStreamStatistics statistics;
     device.GetStreamStatistics(channel, statistics);
 
-    const double seconds = std::chrono::duration<double>(last - first).count();
-    const uint32_t received = good + bad;
-    const double rate = received > 1 && seconds > 0 ? (received - 1) / seconds : 0;
-    const double bandwidth =
-        received > 1 && seconds > 0 ? bytes * (received - 1.0) / received / seconds / 1e6 : 0;
-    std::printf("Images: %u received, %u good, %u bad, %u saved in %s\n", received, good, bad,
-                saved, options.m_sOutput.c_str());
-    std::printf(
-        "Frame rate: %.2f fps  Bandwidth: %.2f MB/s  (%ux%u, pixel format 0x%08X, %zu "
-        "bytes)\n",
-        rate, bandwidth, width, height, pixelFormat, payload);
-    std::printf(
-        "Packets: %llu received, %llu lost, %llu resend requests, %llu resent, %llu "
-        "ignored, packet size %u\n",
-        static_cast<unsigned long long>(statistics.m_nPackets),
-        static_cast<unsigned long long>(statistics.m_nLostPackets),
-        static_cast<unsigned long long>(statistics.m_nResendRequests),
-        static_cast<unsigned long long>(statistics.m_nResentPackets),
-        static_cast<unsigned long long>(statistics.m_nIgnoredPackets),
-        device.GetStreamPacketSize(channel));
+    KvToolGrabSummary summary;
+    summary.m_nGood = good;
+    summary.m_nBad = bad;
+    summary.m_nSaved = saved;
+    summary.m_sOutput = options.m_sOutput;
+    summary.m_nBytes = bytes;
+    summary.m_dSeconds = std::chrono::duration<double>(last - first).count();
+    summary.m_nWidth = width;
+    summary.m_nHeight = height;
+    summary.m_nPixelFormat = pixelFormat;
+    summary.m_nPayload = payload;
+    KvToolPrintGrabSummary(summary, statistics, device.GetStreamPacketSize(channel));
     device.Disconnect();
     return status;
 }
