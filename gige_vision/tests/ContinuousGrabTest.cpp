@@ -230,7 +230,7 @@ TEST(KvGigEVisionContinuous, DisconnectingEndsTheWorkerAndStopsTheCamera) {
 }
 
 TEST(KvGigEVisionContinuous, TheWorkerKeepsSeveralReceivesArmedSoAStallLosesNoFrame) {
-    AcquisitionFixture f("127.0.0.30");
+    AcquisitionFixture f("127.0.0.31");
     ASSERT_EQ(f.m_Device.Disconnect(), KvCode::OK);
     KvImageBuffer queue(1, 1, KvPixelID::GRAY8, 16);
     StallingDevice d;
