@@ -1,6 +1,8 @@
 // Continuous grabbing by the channel's worker thread into a buffer queue.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "AcquisitionFixture.h"
 #include "GrabbingThread.h"
 #include "KvImageBuffer.h"
@@ -257,6 +259,17 @@ TEST(KvGigEVisionContinuous, TheWorkerKeepsSeveralReceivesArmedSoAStallLosesNoFr
     d.GetDevice().GetStreamStatistics(f.m_Channel, statistics);
     EXPECT_EQ(statistics.m_nDroppedImages, 0u) << "every frame found a receive";
     EXPECT_EQ(queue.GetDroppedCount(), 0u);
+    // A taker still waiting when the run stops.
+    std::thread taker([&] {
+        KvReadSlot slot;
+        while (queue.GetNextFilledBuffer(slot, 300) == KvCode::OK) {
+            queue.ReleaseBuffer(slot.m_nSlot);
+        }
+    });
+    KvThread::Sleep(30);
     EXPECT_EQ(d.StopGrabbing(f.m_Channel), KvCode::OK);
+    taker.join();
     EXPECT_EQ(d.SetupBuffer(queue, 0), KvCode::OK) << "every armed buffer came back";
+    EXPECT_EQ(d.GetPerformanceMonitor(f.m_Channel).GetBadImageCount(), 0u)
+        << "the receives cancelled by the stop are no bad images";
 }
