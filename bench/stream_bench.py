@@ -38,7 +38,8 @@ def ours(build, receiver, address, fps, packet, seconds, width, height):
     if code != 0 or "frames" not in values:
         return None, out
     frames = int(values["frames"])
-    if int(values["bad"]) or int(values["missing"]):
+    # The grab receiver counts what it missed as "lost", the stream receiver as "missing".
+    if int(values["bad"]) or int(values.get("missing", values.get("lost", 0))):
         print(f"ours at {fps} fps, {packet} bytes: {out.strip()}", file=sys.stderr)
     elapsed = float(values["seconds"])
     # Intervals between the first and the last image: frames - 1 of them.

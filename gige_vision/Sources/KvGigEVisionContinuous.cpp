@@ -112,6 +112,12 @@ KvResult KvGigEVisionDevice::StopGrabbing(const KvChannel& channel) {
         d.m_bPassive = false;
         KvGrabbingThread<KvGigEVisionDevice>& thread = *state->m_pThread;
         thread.EndRun();
+        // The receives still armed are the stop's to cancel, not bad images:
+        // the reset lets them come back without counting (and ends a wait of
+        // the worker for a free buffer).
+        if (KvBufferQueue* queue = thread.GetQueue()) {
+            queue->Reset();
+        }
         // The worker may sit in a grab waiting for its image: cancel that
         // receive until the worker reports idle.
         while (thread.WaitForIdle(STOP_POLL_MS) == KvCode::TIMEOUT) {

@@ -1,6 +1,7 @@
 // Single grabs: into a caller's memory, a user buffer or a buffer queue's next
 // buffer. A grab on a channel whose camera is not already running starts the
 // camera for it, with the receive armed before the camera sends.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +19,10 @@ namespace {
 // way now let the camera's stream packets through to that socket.
 constexpr uint8_t OPENING_PACKET[12] = {0x42, 0x00, 0x00, 0x80, 0x00, 0x04,
                                         0x40, 0x00, 0x00, 0x00, 0x0A, 0x00};
+
+// How many of the queue's buffers the worker keeps armed at most (never more
+// than half the queue, so takers keep buffers to hold).
+constexpr uint32_t MAX_ARMED_RECEIVES = 8;
 
 constexpr const char* NOT_CONNECTED_TEXT = "Device is not connected!";
 constexpr const char* WORKER_RUNNING_TEXT = "Cannot call Grab while worker thread is running";
@@ -278,18 +283,25 @@ KvResult KvGigEVisionDevice::Grab(const KvChannel& channel, KvBufferQueue& queue
         return SetErrorInfo(WORKER_RUNNING_TEXT, KvCode::WORKER_RUNNING, KV_GEV_SOURCE, __LINE__,
                             LastSystemError());
     }
-    if ((grabFlags & KvGrabFlag::NO_FLUSH) == 0) {
+    // The worker, while the camera runs, arms several buffers back to back,
+    // so an image arriving while it is busy still finds a receive; a fresh
+    // start of the worker's run first cancels what is left armed from before.
+    const bool worker = state->IsGrabbing();
+    const bool flush = (grabFlags & KvGrabFlag::NO_FLUSH) == 0;
+    if (worker && flush && (grabFlags & KvGrabFlag::KEEP_RECEIVE) == 0) {
+        d.m_Device.AbortReceiveData(channel);
+    }
+    if (flush) {
         queue.Reset();
     }
+    const uint32_t maxPending =
+        worker && !flush ? std::clamp(queue.GetQueueSize() / 2, 1u, MAX_ARMED_RECEIVES) : 1;
     KvWriteSlot slot;
-    if (queue.GetNextFreeBuffer(grabFlags & KvBufferQueue::FLAG_MASK, &state->m_Monitor, slot) !=
-        KvCode::OK) {
+    if (queue.GetNextFreeBuffer(grabFlags & KvBufferQueue::FLAG_MASK, &state->m_Monitor, slot,
+                                maxPending) != KvCode::OK) {
         return SetErrorInfo(queue);
     }
     const KvResult status = queue.GetAndClearStatus();
-    if (getenv("KVDBG") && status)
-        fprintf(stderr, "status %u cont %d acq %d\n", status, (int)state->m_bContinuous.load(),
-                (int)state->m_bAcquiring.load());
     if (status != KvBufferQueue::STATUS_OK && status != KvBufferQueue::STATUS_DROPPED) {
         SetErrorInfo("", status, KV_GEV_SOURCE, __LINE__);
     }
@@ -300,6 +312,9 @@ KvResult KvGigEVisionDevice::Grab(const KvChannel& channel, KvBufferQueue& queue
         const KvResult stopped = d.StopDeviceAcquisition();
         if ((grabFlags & KvGrabFlag::KEEP_RECEIVE) == 0) {
             d.m_Device.AbortReceiveData(channel);
+            // The other receives armed ahead came back cancelled by this
+            // abort, not by a fault: that is no reason to restart again.
+            queue.GetAndClearStatus();
         }
         state->m_bAcquiring = false;
         grabFlags &= ~KvGrabFlag::NO_FLUSH;

@@ -1,6 +1,8 @@
 // Continuous grabbing by the channel's worker thread into a buffer queue.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "AcquisitionFixture.h"
 #include "GrabbingThread.h"
 #include "KvImageBuffer.h"
@@ -52,6 +54,22 @@ void TakeFrames(KvGigEVisionDevice& device, KvImageBuffer& queue, int count,
         *lastId = *previous;
     }
 }
+
+// A device object whose worker now and then stalls before arming its next
+// buffer, as a worker that is scheduled late does.
+class StallingDevice : public KvGigEVisionDevice {
+public:
+    using KvGigEVisionDevice::Grab;
+    KvResult Grab(const KvChannel& channel, KvBufferQueue& queue, unsigned long flags) override {
+        if (++m_nGrabs % 10 == 0) {
+            KvThread::Sleep(60);
+        }
+        return KvGigEVisionDevice::Grab(channel, queue, flags);
+    }
+
+private:
+    uint32_t m_nGrabs = 0;
+};
 
 }  // namespace
 
@@ -211,4 +229,47 @@ TEST(KvGigEVisionContinuous, DisconnectingEndsTheWorkerAndStopsTheCamera) {
     ASSERT_EQ(f.m_Device.Connect(f.m_Camera.m_Config, 0), KvCode::OK);
     ASSERT_EQ(f.m_Device.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK) << Message(f.m_Device);
     TakeFrames(f.m_Device, queue, 3);
+}
+
+TEST(KvGigEVisionContinuous, TheWorkerKeepsSeveralReceivesArmedSoAStallLosesNoFrame) {
+    AcquisitionFixture f("127.0.0.31");
+    ASSERT_EQ(f.m_Device.Disconnect(), KvCode::OK);
+    KvImageBuffer queue(1, 1, KvPixelID::GRAY8, 16);
+    StallingDevice d;
+    ASSERT_EQ(d.Connect(f.m_Camera.m_Config, 0), KvCode::OK) << Message(d);
+    GenApi::CNodeMapRef* map = nullptr;
+    ASSERT_EQ(d.GetNodeMap(&map), KvCode::OK);
+    // 20 ms between frames: each 60 ms stall lets about three frames arrive
+    // while the worker arms nothing, which one armed receive cannot take.
+    GenApi::CFloatPtr(map->_GetNode("AcquisitionFrameRate"))->SetValue(50.0);
+    ASSERT_EQ(d.SetupBuffer(queue, 0), KvCode::OK) << Message(d);
+    ASSERT_EQ(d.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK) << Message(d);
+    std::optional<uint32_t> previous;
+    for (int i = 0; i < 40; ++i) {
+        KvReadSlot slot;
+        ASSERT_EQ(queue.GetNextFilledBuffer(slot, 5000), KvCode::OK) << "image " << i;
+        const uint32_t id = slot.m_Info.GetImageID();
+        if (previous) {
+            EXPECT_EQ(id, *previous + 1) << "no frame between them is missing";
+        }
+        previous = id;
+        queue.ReleaseBuffer(slot.m_nSlot);
+    }
+    KvStreamStatistics statistics;
+    d.GetDevice().GetStreamStatistics(f.m_Channel, statistics);
+    EXPECT_EQ(statistics.m_nDroppedImages, 0u) << "every frame found a receive";
+    EXPECT_EQ(queue.GetDroppedCount(), 0u);
+    // A taker still waiting when the run stops.
+    std::thread taker([&] {
+        KvReadSlot slot;
+        while (queue.GetNextFilledBuffer(slot, 300) == KvCode::OK) {
+            queue.ReleaseBuffer(slot.m_nSlot);
+        }
+    });
+    KvThread::Sleep(30);
+    EXPECT_EQ(d.StopGrabbing(f.m_Channel), KvCode::OK);
+    taker.join();
+    EXPECT_EQ(d.SetupBuffer(queue, 0), KvCode::OK) << "every armed buffer came back";
+    EXPECT_EQ(d.GetPerformanceMonitor(f.m_Channel).GetBadImageCount(), 0u)
+        << "the receives cancelled by the stop are no bad images";
 }

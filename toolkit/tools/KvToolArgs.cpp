@@ -16,6 +16,8 @@ const char* KvToolUsage() {
            "  gev features             every GenICam feature below Root with its value\n"
            "  gev get F | set F V      read or write one feature (in its text form)\n"
            "  gev save FILE | load FILE  the device's configuration with its feature values\n"
+           "  gev grab --count N --output DIR\n"
+           "                           grab (below) through the GigE Vision device object\n"
            "  grab --count N --output DIR\n"
            "                           grab N images (default 10) from stream channel 0 and\n"
            "                           save them as bitmaps in DIR, with rate and packet counts\n"

@@ -223,7 +223,7 @@ constexpr KvToolCommand COMMANDS[] = {
     {"read-register", 1, 1, ReadRegister}, {"write-register", 2, 2, WriteRegister},
     {"read-memory", 2, 2, ReadMemory},     {"genicam", 0, 1, GenICam},
     {"console", 0, 64, KvToolConsole},     {"link-serial", 0, 1, KvToolLinkSerial},
-    {"gev", 1, 3, RunKvToolGev},           {"grab", 0, 64, KvToolGrab},
+    {"gev", 1, 5, RunKvToolGev},           {"grab", 0, 64, KvToolGrab},
     {"camera", 1, 6, KvToolCamera},
 };
 

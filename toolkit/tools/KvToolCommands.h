@@ -1,14 +1,18 @@
 #pragma once
 // The commands of kvtool; each answers the process exit status.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "KvToolArgs.h"
 
 class KvConfig;
 class KvDevice;
 class KvErrorInterface;
+struct KvStreamStatistics;
 
 struct KvToolCommand {
     std::string_view m_sName;

@@ -136,13 +136,14 @@ int Load(KvGigEVisionDevice& device, const std::string& path) {
 
 struct Action {
     const char* m_pName;
-    size_t m_nArgs;  // after the action's name
+    size_t m_nMinArgs;  // after the action's name
+    size_t m_nMaxArgs;
     bool m_bControl;
 };
 
 constexpr Action ACTIONS[] = {
-    {"features", 0, false}, {"get", 1, false}, {"set", 2, true},
-    {"save", 1, false},     {"load", 1, true},
+    {"features", 0, 0, false}, {"get", 1, 1, false}, {"set", 2, 2, true},
+    {"save", 1, 1, false},     {"load", 1, 1, true}, {"grab", 2, 4, true},
 };
 
 }  // namespace
@@ -155,8 +156,10 @@ int RunKvToolGev(const KvToolArgs& args) {
             action = &a;
         }
     }
-    if (!action || args.m_Args.size() != action->m_nArgs + 1) {
-        std::cerr << "kvtool: gev features | get F | set F V | save FILE | load FILE\n";
+    if (!action || args.m_Args.size() < action->m_nMinArgs + 1 ||
+        args.m_Args.size() > action->m_nMaxArgs + 1) {
+        std::cerr << "kvtool: gev features | get F | set F V | save FILE | load FILE | grab "
+                     "--count N --output DIR\n";
         return 2;
     }
     if (!KvGigEVisionDevice::IsAvailable()) {
@@ -178,6 +181,9 @@ int RunKvToolGev(const KvToolArgs& args) {
             status = Get(*map, args.m_Args[1]);
         } else if (name == "set") {
             status = Set(*map, args.m_Args[1], args.m_Args[2]);
+        } else if (name == "grab") {
+            status = KvToolGevGrab(
+                device, std::vector<std::string>(args.m_Args.begin() + 1, args.m_Args.end()));
         } else if (name == "save") {
             status = Save(device, args.m_Args[1]);
         } else {

@@ -70,8 +70,15 @@ struct Slot {
     uint32_t m_nCount = 0;
 };
 
-bool ParseOptions(const std::vector<std::string>& args, KvToolGrabOptions& options,
-                  std::string& error) {
+template <class T>
+T* Node(GenApi::CNodeMapRef& map, const char* name) {
+    return dynamic_cast<T*>(map._GetNode(name));
+}
+
+}  // namespace
+
+bool KvToolParseGrabOptions(const std::vector<std::string>& args, KvToolGrabOptions& options,
+                            std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--camera") {
             options.m_bCamera = true;
@@ -114,26 +121,42 @@ bool ParseOptions(const std::vector<std::string>& args, KvToolGrabOptions& optio
         error = "--type and --set need --camera";
         return false;
     }
+    std::error_code made;
+    std::filesystem::create_directories(options.m_sOutput, made);
+    if (made || !std::filesystem::is_directory(options.m_sOutput)) {
+        error = "Cannot create the folder " + options.m_sOutput;
+        return false;
+    }
     return true;
 }
 
-template <class T>
-T* Node(GenApi::CNodeMapRef& map, const char* name) {
-    return dynamic_cast<T*>(map._GetNode(name));
+std::string KvToolImagePath(const KvToolGrabOptions& options, uint32_t imageID) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/image_%04u", imageID);
+    return options.m_sOutput + name;
 }
 
-}  // namespace
+void KvToolPrintGrabSummary(const KvToolGrabSummary& s, const KvStreamStatistics& statistics,
+                            uint32_t packetSize) {
+    const uint32_t received = s.m_nGood + s.m_nBad;
+    const double rate = received > 1 && s.m_dSeconds > 0 ? (received - 1) / s.m_dSeconds : 0;
+    const double bandwidth = received > 1 && s.m_dSeconds > 0
+                                 ? s.m_nBytes * (received - 1.0) / received / s.m_dSeconds / 1e6
+                                 : 0;
+    std::printf("Images: %u received, %u good, %u bad, %u saved in %s\n", received, s.m_nGood,
+                s.m_nBad, s.m_nSaved, s.m_sOutput.c_str());
+    std::printf(
+        "Frame rate: %.2f fps  Bandwidth: %.2f MB/s  (%ux%u, pixel format 0x%08X, %zu "
+        "bytes)\n",
+        rate, bandwidth, s.m_nWidth, s.m_nHeight, s.m_nPixelFormat, s.m_nPayload);
+    KvToolPrintPacketStatistics(statistics, packetSize);
+}
 
 int KvToolGrab(const KvToolArgs& args) {
     KvToolGrabOptions options;
     std::string error;
-    if (!ParseOptions(args.m_Args, options, error)) {
+    if (!KvToolParseGrabOptions(args.m_Args, options, error)) {
         return KvToolFail(error);
-    }
-    std::error_code made;
-    std::filesystem::create_directories(options.m_sOutput, made);
-    if (made || !std::filesystem::is_directory(options.m_sOutput)) {
-        return KvToolFail("Cannot create the folder " + options.m_sOutput);
     }
     if (options.m_bCamera) {
         return KvToolGrabCamera(args, options);
@@ -216,9 +239,7 @@ int KvToolGrab(const KvToolArgs& args) {
         if (result == KvCode::OK) {
             ++good;
             bytes += slot.m_nCount;
-            char name[32];
-            std::snprintf(name, sizeof name, "image_%04u", slot.m_Info.m_nImageID);
-            const std::string path = options.m_sOutput + "/" + name;
+            const std::string path = KvToolImagePath(options, slot.m_Info.m_nImageID);
             const KvResult written =
                 format ? KvImageBuffer::SaveBitmap(path + ".bmp", slot.m_Data.data(), slot.m_nCount,
                                                    width, height, format->m_nPixelType,
@@ -255,25 +276,26 @@ int KvToolGrab(const KvToolArgs& args) {
         std::cerr << "kvtool: the camera could not be stopped: " << e.GetDescription() << "\n";
     }
     device.AbortReceiveData(channel);
-    const double seconds = std::chrono::duration<double>(last - first).count();
-    const uint32_t received = good + bad;
-    const double rate = received > 1 && seconds > 0 ? (received - 1) / seconds : 0;
-    const double bandwidth =
-        received > 1 && seconds > 0 ? bytes * (received - 1.0) / received / seconds / 1e6 : 0;
-    std::printf("Images: %u received, %u good, %u bad, %u saved in %s\n", received, good, bad,
-                saved, options.m_sOutput.c_str());
-    std::printf(
-        "Frame rate: %.2f fps  Bandwidth: %.2f MB/s  (%ux%u, pixel format 0x%08X, %zu "
-        "bytes)\n",
-        rate, bandwidth, width, height, pixelFormat, payload);
-    KvToolPrintPacketStatistics(device, channel);
+    KvStreamStatistics statistics;
+    device.GetStreamStatistics(channel, statistics);
+
+    KvToolGrabSummary summary;
+    summary.m_nGood = good;
+    summary.m_nBad = bad;
+    summary.m_nSaved = saved;
+    summary.m_sOutput = options.m_sOutput;
+    summary.m_nBytes = bytes;
+    summary.m_dSeconds = std::chrono::duration<double>(last - first).count();
+    summary.m_nWidth = width;
+    summary.m_nHeight = height;
+    summary.m_nPixelFormat = pixelFormat;
+    summary.m_nPayload = payload;
+    KvToolPrintGrabSummary(summary, statistics, device.GetStreamPacketSize(channel));
     device.Disconnect();
     return status;
 }
 
-void KvToolPrintPacketStatistics(KvDevice& device, const KvChannel& channel) {
-    KvStreamStatistics statistics;
-    device.GetStreamStatistics(channel, statistics);
+void KvToolPrintPacketStatistics(const KvStreamStatistics& statistics, uint32_t packetSize) {
     std::printf(
         "Packets: %llu received, %llu lost, %llu resend requests, %llu resent, %llu "
         "ignored, packet size %u\n",
@@ -281,6 +303,11 @@ void KvToolPrintPacketStatistics(KvDevice& device, const KvChannel& channel) {
         static_cast<unsigned long long>(statistics.m_nLostPackets),
         static_cast<unsigned long long>(statistics.m_nResendRequests),
         static_cast<unsigned long long>(statistics.m_nResentPackets),
-        static_cast<unsigned long long>(statistics.m_nIgnoredPackets),
-        device.GetStreamPacketSize(channel));
+        static_cast<unsigned long long>(statistics.m_nIgnoredPackets), packetSize);
+}
+
+void KvToolPrintPacketStatistics(KvDevice& device, const KvChannel& channel) {
+    KvStreamStatistics statistics;
+    device.GetStreamStatistics(channel, statistics);
+    KvToolPrintPacketStatistics(statistics, device.GetStreamPacketSize(channel));
 }

@@ -9,6 +9,9 @@
 
 #include "KvToolArgs.h"
 
+// The options of the grab commands: --count N (default 10) and --output DIR,
+// which is created when missing; --camera, --type and --set for the grab
+// through a camera object.
 struct KvToolGrabOptions {
     uint32_t m_nCount = 10;
     std::string m_sOutput;
@@ -20,8 +23,30 @@ struct KvToolGrabOptions {
 
 class KvChannel;
 class KvDevice;
+struct KvStreamStatistics;
 
-// The packet counters of an open stream channel, one line.
+bool KvToolParseGrabOptions(const std::vector<std::string>& args, KvToolGrabOptions& options,
+                            std::string& error);
+// DIR/image_NNNN for an image id (the extension is the caller's).
+std::string KvToolImagePath(const KvToolGrabOptions& options, uint32_t imageID);
+// What a grab command prints at the end: images, frame rate and bandwidth
+// (between the first and the last image), and the stream's packets.
+struct KvToolGrabSummary {
+    uint32_t m_nGood = 0;
+    uint32_t m_nBad = 0;
+    uint32_t m_nSaved = 0;
+    std::string m_sOutput;
+    uint64_t m_nBytes = 0;
+    double m_dSeconds = 0;
+    uint32_t m_nWidth = 0;
+    uint32_t m_nHeight = 0;
+    uint32_t m_nPixelFormat = 0;
+    size_t m_nPayload = 0;
+};
+void KvToolPrintGrabSummary(const KvToolGrabSummary& summary, const KvStreamStatistics& statistics,
+                            uint32_t packetSize);
+// The packet counters of a stream channel, one line.
+void KvToolPrintPacketStatistics(const KvStreamStatistics& statistics, uint32_t packetSize);
 void KvToolPrintPacketStatistics(KvDevice& device, const KvChannel& channel);
 
 // The grab through a camera object created by the camera registry.

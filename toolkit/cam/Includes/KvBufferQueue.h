@@ -5,9 +5,12 @@
 // A buffer moves free -> pending (handed to the producer) -> filled (its
 // result event was signalled with 0) -> held (a taker has it) -> free. The
 // producer hands a buffer back by signalling its result event, which is what
-// a receiver does when an image completes, or with CompleteWrite. At most one
-// buffer is pending: taking the next one first waits for the previous one to
-// complete, so the producer is paced by its receiver.
+// a receiver does when an image completes, or with CompleteWrite. Normally at
+// most one buffer is pending: taking the next one first waits for the
+// previous one to complete, so the producer is paced by its receiver. A
+// producer that arms several receives at once (so that an image arriving
+// while it is busy still finds one) may keep a few buffers pending; they
+// complete into the queue in the order they were taken.
 //
 // When every buffer is filled or held, mode 0 recycles the oldest filled
 // buffer no taker holds and mode 1 lets the new image go to a spare buffer
@@ -90,7 +93,12 @@ public:
     // to complete first; 39 when Reset cancels that wait, 24 when memory runs
     // out. flags: FLAG_KEEP_BAD; monitor (may be null) counts each completion.
     KvResult GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor, KvWriteSlot& slot);
-    // Producer: hands the pending buffer back with its image id, timestamp
+    // The same, waiting only while maxPending buffers (at least 1) are
+    // pending. A completed buffer reaches the takers once every buffer taken
+    // before it has completed.
+    KvResult GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor, KvWriteSlot& slot,
+                               uint32_t maxPending);
+    // Producer: hands a pending buffer back with its image id, timestamp
     // and result, as a receiver does. 18 for a slot that is not pending.
     KvResult CompleteWrite(uint32_t slot, KvResult result, uint32_t imageID, uint64_t timestamp);
     // The image record of a buffer, for a receiver given only the slot.
@@ -134,15 +142,15 @@ private:
     void TrimLocked();
     void RecycleLocked(Buffer* buffer);
     void HarvestLocked();
+    void HarvestOneLocked(Buffer* buffer);
     void RaiseStatusLocked(KvResult status);
     void NotifyChanged();
 
     mutable std::mutex m_mLock;
     std::vector<std::unique_ptr<Buffer>> m_Buffers;  // the spare one included
     std::deque<Buffer*> m_Free;
-    std::deque<Buffer*> m_Filled;  // oldest first
-    Buffer* m_pPending = nullptr;
-    Buffer* m_pSpare = nullptr;
+    std::deque<Buffer*> m_Filled;   // oldest first
+    std::deque<Buffer*> m_Pending;  // in the order the producer took them
     uint32_t m_nQueueSize;
     Mode m_nMode;
     size_t m_nBufferSize;

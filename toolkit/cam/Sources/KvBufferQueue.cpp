@@ -15,6 +15,7 @@ struct KvBufferQueue::Buffer {
     KvMemoryManager* m_pOwner = nullptr;  // null: the heap
     bool m_bRetire = false;               // leave the queue when it comes back
     bool m_bDiscard = false;              // the pending image was reset away
+    bool m_bSpare = false;                // takes a new image when no other buffer can
     uint32_t m_nFlags = 0;
     KvPerfMonitor* m_pMonitor = nullptr;
     KvResultEvent m_evResult{true, false};
@@ -63,7 +64,7 @@ KvBufferQueue::Buffer* KvBufferQueue::FindLocked(uint32_t slot) const {
 KvResult KvBufferQueue::GrowLocked() {
     uint32_t live = 0;
     for (const auto& buffer : m_Buffers) {
-        if (buffer->m_State != State::Spare && !buffer->m_bRetire &&
+        if (!buffer->m_bSpare && !buffer->m_bRetire &&
             !(buffer->m_State == State::Free && buffer->m_nSlot == 0)) {
             ++live;
         }
@@ -95,7 +96,7 @@ KvResult KvBufferQueue::GrowLocked() {
 void KvBufferQueue::TrimLocked() {
     auto live = [this] {
         return std::count_if(m_Buffers.begin(), m_Buffers.end(), [](const auto& b) {
-            return b->m_State != State::Spare && !b->m_bRetire && b->m_nSlot != 0;
+            return !b->m_bSpare && !b->m_bRetire && b->m_nSlot != 0;
         });
     };
     auto excess = live() - static_cast<std::ptrdiff_t>(m_nQueueSize);
@@ -126,7 +127,7 @@ void KvBufferQueue::TrimLocked() {
 }
 
 void KvBufferQueue::RecycleLocked(Buffer* buffer) {
-    if (buffer == m_pSpare) {
+    if (buffer->m_bSpare) {
         buffer->m_State = State::Spare;
     } else if (buffer->m_bRetire) {
         buffer->FreeMemory();
@@ -175,13 +176,17 @@ void KvBufferQueue::RaiseStatusLocked(KvResult status) {
     }
 }
 
-// Moves the pending buffer on once its result event was signalled.
+// Moves pending buffers on once their result events were signalled, in the
+// order the producer took them, so images stay in order.
 void KvBufferQueue::HarvestLocked() {
-    Buffer* buffer = m_pPending;
-    if (buffer == nullptr || !buffer->m_evResult.IsSignaled()) {
-        return;
+    while (!m_Pending.empty() && m_Pending.front()->m_evResult.IsSignaled()) {
+        Buffer* buffer = m_Pending.front();
+        m_Pending.pop_front();
+        HarvestOneLocked(buffer);
     }
-    m_pPending = nullptr;
+}
+
+void KvBufferQueue::HarvestOneLocked(Buffer* buffer) {
     const KvResult result = buffer->m_evResult.GetResult();
     if (buffer->m_bDiscard) {
         buffer->m_bDiscard = false;
@@ -195,7 +200,7 @@ void KvBufferQueue::HarvestLocked() {
         RaiseStatusLocked(result);
     }
     const bool keep = result == KvCode::OK || (buffer->m_nFlags & FLAG_KEEP_BAD) != 0;
-    if (keep && buffer != m_pSpare && !buffer->m_bRetire) {
+    if (keep && !buffer->m_bSpare && !buffer->m_bRetire) {
         buffer->m_State = State::Filled;
         m_Filled.push_back(buffer);
     } else {
@@ -242,7 +247,7 @@ bool AnyBuffer(const Buffers& buffers, Pred pred) {
 
 KvResult KvBufferQueue::SetMemoryManager(KvMemoryManager* manager) {
     std::lock_guard lock(m_mLock);
-    if (m_pPending != nullptr ||
+    if (!m_Pending.empty() ||
         AnyBuffer(m_Buffers, [](const Buffer& b) { return b.m_State == State::Held; })) {
         return KV_ERROR("Cannot change the memory manager while buffers are in use",
                         KvCode::WRONG_STATE);
@@ -261,7 +266,7 @@ KvResult KvBufferQueue::SetBufferSize(size_t bytes) {
     if (bytes == 0) {
         return KV_ERROR("The buffer size must be larger than 0 bytes", KvCode::INVALID_ARGUMENT);
     }
-    if (m_pPending != nullptr ||
+    if (!m_Pending.empty() ||
         AnyBuffer(m_Buffers, [](const Buffer& b) { return b.m_State == State::Held; })) {
         return KV_ERROR("Cannot resize buffers while they are in use", KvCode::WRONG_STATE);
     }
@@ -284,19 +289,25 @@ size_t KvBufferQueue::GetBufferSize() const {
 
 KvResult KvBufferQueue::GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor,
                                           KvWriteSlot& slot) {
+    return GetNextFreeBuffer(flags, monitor, slot, 1);
+}
+
+KvResult KvBufferQueue::GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor, KvWriteSlot& slot,
+                                          uint32_t maxPending) {
+    maxPending = std::max(maxPending, 1u);
     std::unique_lock lock(m_mLock);
     const uint64_t resetGeneration = m_nResetGeneration;
     for (;;) {
         m_evChanged.Reset();
         HarvestLocked();
-        if (m_pPending == nullptr) {
+        if (m_Pending.size() < maxPending) {
             break;
         }
         if (m_nResetGeneration != resetGeneration) {
             return KV_ERROR("The queue was reset while waiting for the previous image",
                             KvCode::CANCELLED);
         }
-        KvSynchro* objects[] = {&m_pPending->m_evResult, &m_evChanged};
+        KvSynchro* objects[] = {&m_Pending.front()->m_evResult, &m_evChanged};
         lock.unlock();
         size_t fired = 0;
         KvWaitForAny(objects, KV_INFINITE, &fired);
@@ -316,14 +327,21 @@ KvResult KvBufferQueue::GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor
         m_Filled.pop_front();
         dropped = true;
     } else {
-        if (m_pSpare == nullptr) {
+        // One spare per pending image that has nowhere else to go.
+        for (auto& b : m_Buffers) {
+            if (b->m_bSpare && b->m_State == State::Spare) {
+                buffer = b.get();
+                break;
+            }
+        }
+        if (buffer == nullptr) {
             auto spare = std::make_unique<Buffer>();
             spare->m_nSlot = m_nNextSlot++;
             spare->m_State = State::Spare;
-            m_pSpare = spare.get();
+            spare->m_bSpare = true;
+            buffer = spare.get();
             m_Buffers.push_back(std::move(spare));
         }
-        buffer = m_pSpare;
         dropped = true;
     }
     if (const KvResult result = AllocateLocked(*buffer); result != KvCode::OK) {
@@ -340,7 +358,7 @@ KvResult KvBufferQueue::GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor
     buffer->m_pMonitor = monitor;
     buffer->m_evResult.Reset();
     buffer->m_Info.Reset();
-    m_pPending = buffer;
+    m_Pending.push_back(buffer);
 
     slot.m_pData = buffer->m_pData;
     slot.m_nSize = buffer->m_nSize;
@@ -357,7 +375,8 @@ KvResult KvBufferQueue::CompleteWrite(uint32_t slot, KvResult result, uint32_t i
     {
         std::lock_guard lock(m_mLock);
         Buffer* buffer = FindLocked(slot);
-        if (buffer == nullptr || buffer != m_pPending || buffer->m_evResult.IsSignaled()) {
+        if (buffer == nullptr || buffer->m_State != State::Pending ||
+            buffer->m_evResult.IsSignaled()) {
             return KV_ERROR("The buffer is not waiting for an image", KvCode::INVALID_ARGUMENT);
         }
         buffer->m_Info.SetImageID(imageID);
@@ -426,9 +445,9 @@ KvResult KvBufferQueue::GetFilledBuffer(uint32_t flags, uint32_t timeoutMs, KvRe
             remaining = static_cast<uint32_t>(left.count());
         }
         KvSynchro* objects[2] = {&m_evChanged, nullptr};
-        const size_t count = m_pPending != nullptr ? 2 : 1;
-        if (m_pPending != nullptr) {
-            objects[1] = &m_pPending->m_evResult;
+        const size_t count = m_Pending.empty() ? 1 : 2;
+        if (!m_Pending.empty()) {
+            objects[1] = &m_Pending.front()->m_evResult;
         }
         ++m_nWaitingTakers;
         lock.unlock();
@@ -475,8 +494,8 @@ void KvBufferQueue::Reset() {
             m_Filled.pop_front();
             RecycleLocked(buffer);
         }
-        if (m_pPending != nullptr) {
-            m_pPending->m_bDiscard = true;
+        for (Buffer* pending : m_Pending) {
+            pending->m_bDiscard = true;
         }
         m_nStatus = STATUS_OK;
         ++m_nResetGeneration;

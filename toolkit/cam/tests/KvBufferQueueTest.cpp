@@ -221,3 +221,62 @@ TEST(KvBufferQueue, SizeAndMemoryRules) {
 }
 
 }  // namespace
+
+// A producer with several receives armed: images completing out of order
+// still reach the takers in the order the buffers were taken, a full queue
+// in mode 1 gives every armed receive a spare of its own, and Reset throws
+// away what was armed before it.
+TEST(KvBufferQueue, SeveralPendingBuffersCompleteInTheirOrder) {
+    for (const KvBufferQueue::Mode mode : {KvBufferQueue::DROP_OLDEST, KvBufferQueue::DROP_NEW}) {
+        SCOPED_TRACE(mode);
+        KvBufferQueue queue(16, 4, mode);
+        KvWriteSlot slots[3];
+        for (KvWriteSlot& slot : slots) {
+            ASSERT_EQ(queue.GetNextFreeBuffer(0, nullptr, slot, 3), KvCode::OK);
+        }
+        EXPECT_NE(slots[0].m_nSlot, slots[1].m_nSlot);
+        EXPECT_NE(slots[1].m_nSlot, slots[2].m_nSlot);
+        EXPECT_EQ(queue.SetBufferSize(32), KvCode::WRONG_STATE) << "buffers are armed";
+        for (const uint32_t i : {1u, 2u}) {
+            std::memset(slots[i].m_pData, static_cast<int>(i + 1), slots[i].m_nSize);
+            ASSERT_EQ(queue.CompleteWrite(slots[i].m_nSlot, KvCode::OK, i + 1, 1000ull * (i + 1)),
+                      KvCode::OK);
+        }
+        EXPECT_EQ(queue.GetFilledCount(), 0u) << "the first image is still outstanding";
+        std::memset(slots[0].m_pData, 1, slots[0].m_nSize);
+        ASSERT_EQ(queue.CompleteWrite(slots[0].m_nSlot, KvCode::OK, 1, 1000), KvCode::OK);
+        EXPECT_EQ(queue.CompleteWrite(slots[0].m_nSlot, KvCode::OK, 1, 1000),
+                  KvCode::INVALID_ARGUMENT);
+        EXPECT_EQ(Drain(queue), (std::vector<uint32_t>{1, 2, 3}));
+
+        // Fill the queue, then arm two more: both get buffers of their own.
+        for (uint32_t id = 4; id <= 7; ++id) {
+            ASSERT_EQ(Produce(queue, id), KvCode::OK);
+        }
+        KvWriteSlot more[2];
+        for (KvWriteSlot& slot : more) {
+            ASSERT_EQ(queue.GetNextFreeBuffer(0, nullptr, slot, 2), KvCode::OK);
+        }
+        EXPECT_NE(more[0].m_pData, more[1].m_pData);
+        for (uint32_t i = 0; i < 2; ++i) {
+            std::memset(more[i].m_pData, static_cast<int>(8 + i), more[i].m_nSize);
+            ASSERT_EQ(queue.CompleteWrite(more[i].m_nSlot, KvCode::OK, 8 + i, 1000ull * (8 + i)),
+                      KvCode::OK);
+        }
+        EXPECT_EQ(queue.GetDroppedCount(), 2u);
+        EXPECT_EQ(Drain(queue), mode == KvBufferQueue::DROP_OLDEST
+                                    ? (std::vector<uint32_t>{6, 7, 8, 9})
+                                    : (std::vector<uint32_t>{4, 5, 6, 7}));
+
+        for (KvWriteSlot& slot : more) {
+            ASSERT_EQ(queue.GetNextFreeBuffer(0, nullptr, slot, 2), KvCode::OK);
+        }
+        queue.Reset();
+        for (KvWriteSlot& slot : more) {
+            slot.m_pEvent->Signal(KvCode::CANCELLED);
+        }
+        EXPECT_EQ(queue.GetAndClearStatus(), KvBufferQueue::STATUS_OK) << "reset away";
+        EXPECT_EQ(Drain(queue), std::vector<uint32_t>{});
+        EXPECT_EQ(queue.SetBufferSize(32), KvCode::OK) << "every buffer came back";
+    }
+}

@@ -1,4 +1,4 @@
-// kvtool grab as a process against kvsim's plain camera.
+// kvtool grab and gev grab as processes against kvsim's plain camera.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,50 @@ namespace {
 uint32_t Little32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
 }
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::string ImageName(uint32_t id) {
+    char name[32];
+    std::snprintf(name, sizeof name, "image_%04u.bmp", id);
+    return name;
+}
+
+// A 640 x 480 8-bit bitmap (stored bottom-up) holding the camera's frame id;
+// answers the pixels that differ.
+size_t CheckMono8Bitmap(const std::filesystem::path& path, uint32_t id) {
+    const std::vector<uint8_t> bmp = ReadFile(path);
+    EXPECT_GT(bmp.size(), 54u) << path;
+    if (bmp.size() <= 54) {
+        return SIZE_MAX;
+    }
+    EXPECT_EQ(Little32(bmp, 18), 640u);
+    EXPECT_EQ(Little32(bmp, 22), 480u);
+    const size_t pixels = Little32(bmp, 10);
+    EXPECT_EQ(bmp.size(), pixels + 640 * 480);
+    if (bmp.size() != pixels + 640 * 480) {
+        return SIZE_MAX;
+    }
+    size_t wrong = 0;
+    for (size_t y = 0; y < 480; ++y) {
+        for (size_t x = 0; x < 640; ++x) {
+            wrong += bmp[pixels + (479 - y) * 640 + x] != SimPatternByte(id, y * 640 + x);
+        }
+    }
+    return wrong;
+}
+
+struct TempFolder {
+    explicit TempFolder(const std::string& name)
+        : m_Path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(m_Path);
+    }
+    ~TempFolder() { std::filesystem::remove_all(m_Path); }
+    std::filesystem::path m_Path;
+};
 
 }  // namespace
 
@@ -36,25 +80,10 @@ TEST(KvtoolGrab, SavesEveryImageAsABitmapOfWhatTheCameraSentAndReportsTheRates) 
     EXPECT_NE(out.find("Bandwidth: "), std::string::npos);
     EXPECT_NE(out.find(" lost, "), std::string::npos);
 
-    // The default format: 640 x 480 Mono8, an 8-bit bitmap stored bottom-up.
+    // The default format: 640 x 480 Mono8.
     for (uint32_t id = 1; id <= 3; ++id) {
-        char name[32];
-        std::snprintf(name, sizeof name, "image_%04u.bmp", id);
-        std::ifstream file(folder / name, std::ios::binary);
-        ASSERT_TRUE(file) << name;
-        const std::vector<uint8_t> bmp{std::istreambuf_iterator<char>(file), {}};
-        ASSERT_GT(bmp.size(), 54u);
-        ASSERT_EQ(Little32(bmp, 18), 640u);
-        ASSERT_EQ(Little32(bmp, 22), 480u);
-        const size_t pixels = Little32(bmp, 10);
-        ASSERT_EQ(bmp.size(), pixels + 640 * 480);
-        size_t wrong = 0;
-        for (size_t y = 0; y < 480; ++y) {
-            for (size_t x = 0; x < 640; ++x) {
-                wrong += bmp[pixels + (479 - y) * 640 + x] != SimPatternByte(id, y * 640 + x);
-            }
-        }
-        EXPECT_EQ(wrong, 0u) << name << " differs from the camera's frame " << id;
+        EXPECT_EQ(CheckMono8Bitmap(folder / ImageName(id), id), 0u)
+            << "differs from the camera's frame " << id;
     }
     std::filesystem::remove_all(folder);
 
@@ -66,15 +95,6 @@ TEST(KvtoolGrab, SavesEveryImageAsABitmapOfWhatTheCameraSentAndReportsTheRates) 
     EXPECT_EQ(status, 1);
     EXPECT_EQ(kvsim.Kill(SIGINT), 0);
 }
-
-namespace {
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-}  // namespace
 
 // Through a camera object of the camera registry against kvsim's ZE Redeze:
 // the camera's console settings show in the saved images.
@@ -152,4 +172,68 @@ TEST(KvtoolGrab, ThroughACameraObjectSavesWhatTheKovraCameraSent) {
     EXPECT_LT(grey, 640u * 480 / 2);
     EXPECT_EQ(kvsim.Kill(SIGINT), 0);
     std::filesystem::remove_all(folder);
+}
+
+TEST(KvtoolGevGrab, SavesTheWorkersImagesAsBitmapsOfTheCamerasFramesAndReportsTheRates) {
+    SimChildProcess kvsim;
+    ASSERT_TRUE(kvsim.Start({KVSIM_PATH, "--address", "127.0.0.30", "--gige"}));
+    ASSERT_TRUE(kvsim.WaitForOutput("serving", 10s));
+    TempFolder folder("kvtool-gev-grab");
+    const auto kvtool = [](std::vector<std::string> command, int& status) {
+        command.insert(command.begin(), {KVTOOL_PATH, "--address", "127.0.0.30", "gev"});
+        return SimRunProgram(command, status);
+    };
+
+    int status = -1;
+    std::string out = kvtool({"grab", "--count", "5", "--output", folder.m_Path}, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Images: 5 received, 5 good, 0 bad, 5 saved"), std::string::npos) << out;
+    EXPECT_NE(out.find("Frame rate: "), std::string::npos);
+    EXPECT_NE(out.find("Bandwidth: "), std::string::npos);
+    EXPECT_NE(out.find("(640x480, pixel format 0x01080001, 307200 bytes)"), std::string::npos);
+    EXPECT_NE(out.find("Packets: "), std::string::npos);
+    // The worker's run starts with the camera's first frame.
+    for (uint32_t id = 1; id <= 5; ++id) {
+        EXPECT_EQ(CheckMono8Bitmap(folder.m_Path / ImageName(id), id), 0u)
+            << "differs from the camera's frame " << id;
+    }
+
+    // A Bayer format becomes a 24-bit colour bitmap in which every pixel
+    // keeps its own colour sample (bottom-up, blue green red).
+    kvtool({"set", "PixelFormat", "BayerRG8"}, status);
+    ASSERT_EQ(status, 0);
+    std::filesystem::remove_all(folder.m_Path);
+    out = kvtool({"grab", "--count", "2", "--output", folder.m_Path}, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("pixel format 0x01080009"), std::string::npos) << out;
+    // The camera's frame ids go on from the first run.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.m_Path)) {
+        ++files;
+        const uint32_t id =
+            static_cast<uint32_t>(std::stoul(entry.path().stem().string().substr(6)));
+        const std::vector<uint8_t> bmp = ReadFile(entry.path());
+        ASSERT_GT(bmp.size(), 54u) << id;
+        EXPECT_EQ(bmp[28], 24) << "bits per pixel";
+        const size_t pixels = Little32(bmp, 10);
+        ASSERT_EQ(bmp.size(), pixels + 640 * 480 * 3);
+        size_t wrong = 0;
+        for (size_t y = 0; y < 480; ++y) {
+            for (size_t x = 0; x < 640; ++x) {
+                // RGGB: red on even rows and columns, blue on odd ones.
+                const size_t colour = (y % 2 == 0 && x % 2 == 0) ? 2 : (y % 2 && x % 2) ? 0 : 1;
+                wrong += bmp[pixels + (479 - y) * 640 * 3 + x * 3 + colour] !=
+                         SimPatternByte(id, y * 640 + x);
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "frame " << id;
+    }
+    EXPECT_EQ(files, 2u);
+
+    // Option errors.
+    kvtool({"grab", "--count", "3"}, status);
+    EXPECT_EQ(status, 1) << "no output folder";
+    kvtool({"grab", "--count", "0", "--output", folder.m_Path}, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(kvsim.Kill(SIGINT), 0);
 }
