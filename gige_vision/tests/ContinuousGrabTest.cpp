@@ -270,6 +270,8 @@ TEST(KvGigEVisionContinuous, TheWorkerKeepsSeveralReceivesArmedSoAStallLosesNoFr
     EXPECT_EQ(d.StopGrabbing(f.m_Channel), KvCode::OK);
     taker.join();
     EXPECT_EQ(d.SetupBuffer(queue, 0), KvCode::OK) << "every armed buffer came back";
-    EXPECT_EQ(d.GetPerformanceMonitor(f.m_Channel).GetBadImageCount(), 0u)
+    // Several receives were armed when the run stopped; only an image the
+    // stop cut short in the middle of its packets may count as bad.
+    EXPECT_LE(d.GetPerformanceMonitor(f.m_Channel).GetBadImageCount(), 1u)
         << "the receives cancelled by the stop are no bad images";
 }
