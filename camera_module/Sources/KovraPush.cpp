@@ -41,35 +41,32 @@ private:
     KovraDescriptor& D(R row) { return m_Camera.m_Descriptors[Index(row)]; }
 
     // Reads the value; a value the repository cannot give is forced to the
-    // default. Either way a new value becomes the shadow.
+    // default. Either way a new value becomes the shadow. Tells whether the
+    // value was forced or differs from the shadow it replaced.
+    template <class T>
+    bool ReadShadowed(R row, T& shadow, T fallback, T& value) {
+        value = T{};
+        const bool forced =
+            m_Camera.KvCameraLink::GetParameter(KvString(KovraName(row)), value) != KvCode::OK;
+        if (forced) {
+            value = fallback;
+        }
+        const bool changed = forced || value != shadow;
+        shadow = value;
+        return changed;
+    }
     Item Read(R row) {
         Item item{row};
         KovraDescriptor& d = D(row);
         item.m_nBefore = d.m_nShadow;
-        int64_t value = 0;
-        const bool forced =
-            m_Camera.KvCameraLink::GetParameter(KvString(KovraName(row)), value) != KvCode::OK;
-        if (forced) {
-            value = d.m_nDefault;
-        }
-        item.m_nValue = value;
-        item.m_bChanged = forced || value != d.m_nShadow;
-        d.m_nShadow = value;
+        item.m_bChanged = ReadShadowed(row, d.m_nShadow, d.m_nDefault, item.m_nValue);
         return item;
     }
     RealItem ReadReal(R row) {
         RealItem item{row};
         KovraDescriptor& d = D(row);
         item.m_dBefore = d.m_dShadow;
-        double value = 0;
-        const bool forced =
-            m_Camera.KvCameraLink::GetParameter(KvString(KovraName(row)), value) != KvCode::OK;
-        if (forced) {
-            value = d.m_dDefault;
-        }
-        item.m_dValue = value;
-        item.m_bChanged = forced || value != d.m_dShadow;
-        d.m_dShadow = value;
+        item.m_bChanged = ReadShadowed(row, d.m_dShadow, d.m_dDefault, item.m_dValue);
         return item;
     }
 
