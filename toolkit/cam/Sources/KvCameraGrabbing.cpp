@@ -37,6 +37,13 @@ struct KvCameraGrabbing::Worker {
     KvResult m_nFirstResult = KvCode::OK;
     KvImageBuffer* m_pQueue = nullptr;
     uint32_t m_nFlags = 0;  // the flags StartGrabbing was given
+
+    // A grab or trigger from any thread but the worker's own would race the
+    // images the worker is taking.
+    bool RunsForAnotherThread() {
+        std::lock_guard lock(m_mLock);
+        return m_bRunning && m_Id != std::this_thread::get_id();
+    }
 };
 
 struct KvCameraGrabbing::Channel {
@@ -195,12 +202,8 @@ KvResult KvCameraGrabbing::Grab(uint32_t id, KvImageBuffer* buffer, uint32_t fla
     if (!buffer) {
         return KV_SET_ERROR(m_Camera, "Buffer cannot be NULL!", KvCode::INVALID_ARGUMENT);
     }
-    {
-        Worker& worker = channel->m_Worker;
-        std::lock_guard lock(worker.m_mLock);
-        if (worker.m_bRunning && worker.m_Id != std::this_thread::get_id()) {
-            return KV_SET_ERROR(m_Camera, WORKER_RUNNING, KvCode::WORKER_RUNNING);
-        }
+    if (channel->m_Worker.RunsForAnotherThread()) {
+        return KV_SET_ERROR(m_Camera, WORKER_RUNNING, KvCode::WORKER_RUNNING);
     }
     return QueueGrab(*channel, *buffer, flags);
 }
@@ -371,12 +374,8 @@ KvResult KvCameraGrabbing::Trigger(uint32_t id) {
     if (!channel) {
         return KvCode::INVALID_ARGUMENT;
     }
-    {
-        Worker& worker = channel->m_Worker;
-        std::lock_guard lock(worker.m_mLock);
-        if (worker.m_bRunning && worker.m_Id != std::this_thread::get_id()) {
-            return KV_SET_ERROR(m_Camera, WORKER_RUNNING, KvCode::WORKER_RUNNING);
-        }
+    if (channel->m_Worker.RunsForAnotherThread()) {
+        return KV_SET_ERROR(m_Camera, WORKER_RUNNING, KvCode::WORKER_RUNNING);
     }
     if (!channel->m_bContinuous) {
         return StartDevice(*device, KvAcquisitionReg::SINGLE_FRAME, false);
