@@ -53,6 +53,20 @@ KvResult WriteCounterSettings(KvDeviceExtension& counter, uint8_t a, uint8_t b, 
     return r ? r : counter.Apply();
 }
 
+// The GPIO program the CC pulse generator runs under: only programs 0 and 4
+// give it a generator (the first, or the second with the counter).
+KvResult ReadCCProgram(VarkelKovra& camera, int64_t& program) {
+    if (const KvResult r = camera.KvCameraLink::GetParameter(
+            KvString(KovraName(KovraRow::GPIO_PROGRAM)), program)) {
+        return r;
+    }
+    if (program != 0 && program != 4) {
+        return KV_SET_ERROR(camera, "The CC pulse generator runs with GPIO programs 0 and 4 only",
+                            KvCode::NOT_SUPPORTED);
+    }
+    return KvCode::OK;
+}
+
 }  // namespace
 
 // Every operation here refuses a multicast slave and needs the device's block.
@@ -126,13 +140,8 @@ KvResult VarkelKovra::GetCCPulseGeneratorData(int64_t& widthNs, int64_t& delayNs
 
 KvResult VarkelKovra::StartCCPulseGenerator() {
     int64_t program = 0;
-    if (const KvResult r =
-            KvCameraLink::GetParameter(KvString(KovraName(KovraRow::GPIO_PROGRAM)), program)) {
+    if (const KvResult r = ReadCCProgram(*this, program)) {
         return r;
-    }
-    if (program != 0 && program != 4) {
-        return KV_ERROR("The CC pulse generator runs with GPIO programs 0 and 4 only",
-                        KvCode::NOT_SUPPORTED);
     }
     KOVRA_EXTENSION(pg, program == 0 ? CC_GENERATORS[0] : CC_GENERATORS[1])
     PulseSetting setting;
@@ -189,13 +198,8 @@ KvResult VarkelKovra::StopCCPulseGenerator() {
 KvResult VarkelKovra::IsCCPulseGeneratorStarted(bool& running) {
     running = false;
     int64_t program = 0;
-    if (const KvResult r =
-            KvCameraLink::GetParameter(KvString(KovraName(KovraRow::GPIO_PROGRAM)), program)) {
+    if (const KvResult r = ReadCCProgram(*this, program)) {
         return r;
-    }
-    if (program != 0 && program != 4) {
-        return KV_ERROR("The CC pulse generator runs with GPIO programs 0 and 4 only",
-                        KvCode::NOT_SUPPORTED);
     }
     KOVRA_EXTENSION(pg, program == 0 ? CC_GENERATORS[0] : CC_GENERATORS[1])
     PulseSetting setting;
