@@ -62,13 +62,11 @@ bool SetupQueue(KvCameraInterface& camera, KvImageBuffer& buffer) {
 }
 
 // Writes one image as a bitmap in the format its own record gives.
-KvResult SaveImage(KvCameraInterface& camera, const KvReadSlot& slot, const std::string& folder,
-                   std::string& path) {
+KvResult SaveImage(KvCameraInterface& camera, const KvReadSlot& slot,
+                   const KvToolGrabOptions& options, std::string& path) {
     const KvImageInfo& info = slot.m_Info;
     const auto format = KvFindGigEPixelFormat(static_cast<uint32_t>(info.GetPixelType()));
-    char name[32];
-    std::snprintf(name, sizeof name, "image_%04u", info.GetImageID());
-    path = folder + "/" + name;
+    path = KvToolImagePath(options, info.GetImageID());
     if (!format) {
         path += ".raw";
         return KvImageBuffer::SaveRaw(path, slot.m_pData, info.GetImageSize());
@@ -196,7 +194,7 @@ int KvToolGrabCamera(const KvToolArgs& args, const KvToolGrabOptions& options) {
         height = slot.m_Info.GetHeight();
         pixelFormat = static_cast<uint32_t>(slot.m_Info.GetPixelType());
         std::string path;
-        const KvResult written = SaveImage(*camera, slot, options.m_sOutput, path);
+        const KvResult written = SaveImage(*camera, slot, options, path);
         buffer.ReleaseBuffer(slot.m_nSlot);
         if (written == KvCode::OK) {
             ++saved;
