@@ -1,0 +1,2 @@
+// A system library reaching a window toolkit: must be refused.
+#include <QWidget>
