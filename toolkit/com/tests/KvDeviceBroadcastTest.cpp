@@ -1,6 +1,7 @@
 // Broadcasts on a real broadcast-capable network: a pair of virtual Ethernet
 // interfaces inside the private test namespace (SimPrivateSubnet). Finding
-// devices by broadcast, and giving a device the entry's address at connect.
+// devices by broadcast, and giving a device the entry's address at connect
+// (its stream moving along).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "KvDevice.h"
 #include "KvDeviceFinder.h"
 #include "SimPrivateSubnet.h"
+#include "StreamingTestCamera.h"
 
 namespace {
 
@@ -110,4 +112,33 @@ TEST(KvDeviceBroadcast, SetIpOnConnectGivesTheDeviceTheEntryAddressThroughItsMac
     EXPECT_EQ(device.Connect(config, KvDevice::FLAG_SET_IP_ON_CONNECT), KvCode::TIMEOUT);
     EXPECT_EQ(Gvcp::FormatIp(sim.m_Device.CurrentIp()), subnet.Address(3));
     EXPECT_EQ(Gvcp::FormatIp(sim.m_FrontEnd.Address()), subnet.Address(3));
+}
+
+// After the force IP the device streams from its new address, and the data
+// channel takes the stream from there.
+TEST(KvDeviceBroadcast, AfterSetIpOnConnectTheStreamComesFromTheNewAddress) {
+    SimPrivateSubnet subnet("kvbstream", 48);
+    if (!subnet.Ready()) {
+        GTEST_SKIP() << "no broadcast network for this test: " << subnet.Why();
+    }
+    ASSERT_TRUE(subnet.AddDeviceAddress(3));
+    StreamingCamera camera(subnet.Address(2), Named("streams", 0x32));
+    KvConfig config;
+    ASSERT_EQ(config.AddDevice(), KvCode::OK);
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + subnet.Address(3) + "]"));
+    config.SetParameter(KvConfigParam::MAC_ADDRESS, KvString("02-4B-56-00-02-32"));
+    config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{300});
+    config.SetParameter(KvConfigParam::RETRY_COUNT, int64_t{1});
+    KvDevice device;
+    ASSERT_EQ(device.Connect(config, KvDevice::FLAG_SET_IP_ON_CONNECT), KvCode::OK)
+        << device.GetInfoString().str();
+    ASSERT_EQ(Gvcp::FormatIp(camera.m_Device.CurrentIp()), subnet.Address(3));
+
+    std::vector<uint8_t> image;
+    DriverSharedMemory info;
+    ASSERT_EQ(GrabOne(device, image, info), KvCode::OK);
+    EXPECT_EQ(SimFindPatternMismatch(info.m_nImageID, image), image.size());
+    KvStreamStatistics statistics;
+    ASSERT_EQ(device.GetStreamStatistics(KvChannel(0), statistics), KvCode::OK);
+    EXPECT_EQ(statistics.m_nForeignPackets, 0u);
 }
