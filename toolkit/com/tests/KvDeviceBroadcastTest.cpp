@@ -25,6 +25,16 @@ SimGigEOptions Named(const std::string& name, uint8_t macLast) {
     return options;
 }
 
+// A connection entry for the device with that MAC at that address.
+KvResult Entry(KvConfig& config, const std::string& address, const char* mac) {
+    const KvResult added = config.AddDevice();
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
+    config.SetParameter(KvConfigParam::MAC_ADDRESS, KvString(mac));
+    config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{300});
+    config.SetParameter(KvConfigParam::RETRY_COUNT, int64_t{1});
+    return added;
+}
+
 // The interface's MAC as the ip tool reports it ("name@peer UP aa:bb:..").
 std::string InterfaceMac(const std::string& name) {
     int status = -1;
@@ -75,11 +85,7 @@ TEST(KvDeviceBroadcast, SetIpOnConnectGivesTheDeviceTheEntryAddressThroughItsMac
     ASSERT_TRUE(subnet.AddDeviceAddress(3));  // where the device will be reached
     GvcpTestDevice sim(subnet.Address(2), Named("moved", 0x31));
     KvConfig config;
-    ASSERT_EQ(config.AddDevice(), KvCode::OK);
-    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + subnet.Address(3) + "]"));
-    config.SetParameter(KvConfigParam::MAC_ADDRESS, KvString("02-4B-56-00-02-31"));
-    config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{300});
-    config.SetParameter(KvConfigParam::RETRY_COUNT, int64_t{1});
+    ASSERT_EQ(Entry(config, subnet.Address(3), "02-4B-56-00-02-31"), KvCode::OK);
 
     KvDevice device;
     EXPECT_EQ(device.Connect(config), KvCode::TIMEOUT) << "nobody at the entry's address yet";
@@ -124,11 +130,7 @@ TEST(KvDeviceBroadcast, AfterSetIpOnConnectTheStreamComesFromTheNewAddress) {
     ASSERT_TRUE(subnet.AddDeviceAddress(3));
     StreamingCamera camera(subnet.Address(2), Named("streams", 0x32));
     KvConfig config;
-    ASSERT_EQ(config.AddDevice(), KvCode::OK);
-    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + subnet.Address(3) + "]"));
-    config.SetParameter(KvConfigParam::MAC_ADDRESS, KvString("02-4B-56-00-02-32"));
-    config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{300});
-    config.SetParameter(KvConfigParam::RETRY_COUNT, int64_t{1});
+    ASSERT_EQ(Entry(config, subnet.Address(3), "02-4B-56-00-02-32"), KvCode::OK);
     KvDevice device;
     ASSERT_EQ(device.Connect(config, KvDevice::FLAG_SET_IP_ON_CONNECT), KvCode::OK)
         << device.GetInfoString().str();
