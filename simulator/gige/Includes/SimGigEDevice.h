@@ -118,7 +118,8 @@ public:
     // The device clock: nanoseconds since start or the last timestamp reset.
     uint64_t Timestamp(Clock::time_point now) const;
     // A single- or multi-frame acquisition has sent its frames.
-    void FinishAcquisition();
+    // Ends the run that began with the given start; a later start is left running.
+    void FinishAcquisition(uint32_t start);
     // How many frames the camera's memory holds, shown in its feature.
     void SetRecordedFrameCount(uint32_t count);
     // The UDP source port the stream leaves from, shown in its register

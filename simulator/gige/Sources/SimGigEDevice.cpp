@@ -214,7 +214,7 @@ SimStreamChannel SimGigEDevice::StreamChannel() const {
 SimAcquisition SimGigEDevice::Acquisition() const {
     std::lock_guard lock(m_mLock);
     return {m_pCamera->IsAcquiring(), m_pCamera->AcquisitionMode(),
-            m_pCamera->AcquisitionFrameCount()};
+            m_pCamera->AcquisitionFrameCount(), m_pCamera->StartCount()};
 }
 
 SimImageFormat SimGigEDevice::ImageFormat() const {
@@ -229,9 +229,11 @@ uint64_t SimGigEDevice::Timestamp(Clock::time_point now) const {
         std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_tStart).count());
 }
 
-void SimGigEDevice::FinishAcquisition() {
+void SimGigEDevice::FinishAcquisition(uint32_t start) {
     std::lock_guard lock(m_mLock);
-    m_pCamera->StopAcquisition();
+    if (m_pCamera->StartCount() == start) {
+        m_pCamera->StopAcquisition();
+    }
 }
 
 void SimGigEDevice::SetRecordedFrameCount(uint32_t count) {
@@ -281,6 +283,7 @@ Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::t
         m_tLastContact = now;
     }
     const bool wasAcquiring = m_pCamera->IsAcquiring();
+    const uint32_t startsBefore = m_pCamera->StartCount();
     const uint32_t ip = m_pBootstrap->Get32(Reg::CURRENT_IP);
     Bytes answer;
     switch (command->m_Header.m_nCommand) {
@@ -316,7 +319,8 @@ Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::t
                                command->m_Header.m_nRequestId);
             break;
     }
-    if (m_pStreamListener && m_pCamera->IsAcquiring() != wasAcquiring) {
+    if (m_pStreamListener && (m_pCamera->IsAcquiring() != wasAcquiring ||
+                              m_pCamera->StartCount() != startsBefore)) {
         m_pStreamListener->OnAcquisitionChanged(m_pCamera->IsAcquiring());
     }
     if (m_pBootstrap->Get32(Reg::CURRENT_IP) != ip) {
