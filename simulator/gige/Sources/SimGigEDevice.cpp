@@ -319,8 +319,8 @@ Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::t
                                command->m_Header.m_nRequestId);
             break;
     }
-    if (m_pStreamListener && (m_pCamera->IsAcquiring() != wasAcquiring ||
-                              m_pCamera->StartCount() != startsBefore)) {
+    if (m_pStreamListener &&
+        (m_pCamera->IsAcquiring() != wasAcquiring || m_pCamera->StartCount() != startsBefore)) {
         m_pStreamListener->OnAcquisitionChanged(m_pCamera->IsAcquiring());
     }
     if (m_pBootstrap->Get32(Reg::CURRENT_IP) != ip) {
