@@ -83,19 +83,16 @@ inline constexpr int32_t FG_MAX_IMAGES = 4;
 
 struct FGClass;
 
-// One frame grabber: the arguments of open_framegrabber, what the interface
-// tells the host back, and the interface's own pointer.
-struct FGInstance {
-    FGClass* m_pClass = nullptr;
-    char m_sName[FG_TEXT_SIZE] = {};
-    int32_t m_nHorizontalResolution = 0;
-    int32_t m_nVerticalResolution = 0;
+// The arguments of open_framegrabber after the interface's name.
+struct FGOpenArguments {
+    int32_t m_nHorizontalResolution = 1;
+    int32_t m_nVerticalResolution = 1;
     int32_t m_nImageWidth = 0;
     int32_t m_nImageHeight = 0;
     int32_t m_nStartRow = 0;
     int32_t m_nStartColumn = 0;
     int32_t m_nField = 0;
-    int32_t m_nBitsPerChannel = 0;
+    int32_t m_nBitsPerChannel = 8;
     char m_sColorSpace[FG_TEXT_SIZE] = {};
     double m_dGeneric = 0.0;
     int32_t m_nExternalTrigger = 0;
@@ -103,6 +100,14 @@ struct FGInstance {
     char m_sDevice[FG_TEXT_SIZE] = {};
     int32_t m_nPort = 0;
     int32_t m_nLineIn = 0;
+};
+
+// One frame grabber: the arguments of open_framegrabber, what the interface
+// tells the host back, and the interface's own pointer.
+struct FGInstance {
+    FGClass* m_pClass = nullptr;
+    char m_sName[FG_TEXT_SIZE] = {};
+    FGOpenArguments m_Open;
     // Set by the interface: the channels of the images a grab hands over.
     int32_t m_nNumChannels = 1;
     // Set while an asynchronous grab runs (grab_image_async).
@@ -156,22 +161,8 @@ struct FGClass {
     FGLutFunction m_pSetLut = nullptr;
     FGLutFunction m_pGetLut = nullptr;
 
-    // The defaults of open_framegrabber's arguments after the name.
-    int32_t m_nHorizontalResolution = 1;
-    int32_t m_nVerticalResolution = 1;
-    int32_t m_nImageWidth = 0;
-    int32_t m_nImageHeight = 0;
-    int32_t m_nStartRow = 0;
-    int32_t m_nStartColumn = 0;
-    int32_t m_nField = 0;
-    int32_t m_nBitsPerChannel = 8;
-    char m_sColorSpace[FG_TEXT_SIZE] = {};
-    double m_dGeneric = 0.0;
-    int32_t m_nExternalTrigger = 0;
-    char m_sCameraType[FG_TEXT_SIZE] = {};
-    char m_sDevice[FG_TEXT_SIZE] = {};
-    int32_t m_nPort = 0;
-    int32_t m_nLineIn = 0;
+    // What open_framegrabber takes for an argument given as "default".
+    FGOpenArguments m_Defaults;
 };
 
 // The export of every interface library.

@@ -36,5 +36,3 @@ HReportedError HTakeReportedError();
 
 // Frees the pixels of an image the host allocated and empties the record.
 void HReleaseImage(Himage& image);
-// Bytes of one sample of an image kind; 0 for a kind the host does not know.
-int32_t HImageSampleSize(int32_t kind);

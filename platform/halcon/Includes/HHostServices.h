@@ -13,6 +13,9 @@
 // done with it). While global variable HGV_CLEAR_NEW_IMAGES is not 0 the
 // pixels start at zero; otherwise they are left as they come.
 HError HNewImage(HProc proc, Himage* image, int32_t kind, int32_t width, int32_t height);
+// Bytes of one sample of an image kind; 0 for a kind the host does not know.
+int32_t HImageSampleSize(int32_t kind);
+
 // A new image over pixels the caller keeps (volatile: nothing is copied).
 HError HNewImagePtr(HProc proc, Himage* image, int32_t kind, int32_t width, int32_t height,
                     void* data);

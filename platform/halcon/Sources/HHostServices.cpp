@@ -102,21 +102,21 @@ HError HFgGetDefaults(HProc proc, const FGClass* c, Hcpar** values, int32_t* cou
     auto integer = [](int64_t value) { return Hcpar{HCPAR_INT, value, 0.0, nullptr}; };
     auto text = [](const char* value) { return Hcpar{HCPAR_TEXT, 0, 0.0, value}; };
     const Hcpar all[COUNT] = {text(c->m_sName),
-                              integer(c->m_nHorizontalResolution),
-                              integer(c->m_nVerticalResolution),
-                              integer(c->m_nImageWidth),
-                              integer(c->m_nImageHeight),
-                              integer(c->m_nStartRow),
-                              integer(c->m_nStartColumn),
-                              integer(c->m_nField),
-                              integer(c->m_nBitsPerChannel),
-                              text(c->m_sColorSpace),
-                              Hcpar{HCPAR_REAL, 0, c->m_dGeneric, nullptr},
-                              integer(c->m_nExternalTrigger),
-                              text(c->m_sCameraType),
-                              text(c->m_sDevice),
-                              integer(c->m_nPort),
-                              integer(c->m_nLineIn)};
+                              integer(c->m_Defaults.m_nHorizontalResolution),
+                              integer(c->m_Defaults.m_nVerticalResolution),
+                              integer(c->m_Defaults.m_nImageWidth),
+                              integer(c->m_Defaults.m_nImageHeight),
+                              integer(c->m_Defaults.m_nStartRow),
+                              integer(c->m_Defaults.m_nStartColumn),
+                              integer(c->m_Defaults.m_nField),
+                              integer(c->m_Defaults.m_nBitsPerChannel),
+                              text(c->m_Defaults.m_sColorSpace),
+                              Hcpar{HCPAR_REAL, 0, c->m_Defaults.m_dGeneric, nullptr},
+                              integer(c->m_Defaults.m_nExternalTrigger),
+                              text(c->m_Defaults.m_sCameraType),
+                              text(c->m_Defaults.m_sDevice),
+                              integer(c->m_Defaults.m_nPort),
+                              integer(c->m_Defaults.m_nLineIn)};
     std::copy(std::begin(all), std::end(all), list);
     *values = list;
     *count = COUNT;

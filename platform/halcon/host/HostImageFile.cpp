@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "HHostProgram.h"
+#include "HHostServices.h"
 #include "KvTiffFile.h"
 
 namespace {

@@ -226,60 +226,54 @@ HError HostSession::OpenFramegrabber(const Args& args) {
     if (const HError error = LoadInterface(args[0].m_sText, iface); error != H_OK) {
         return error;
     }
-    const FGClass& defaults = iface->m_Class;
     auto request = std::make_unique<FGInstance>(FGInstance{});
     FGInstance& r = *request;
     r.m_pClass = &iface->m_Class;
-    std::memcpy(r.m_sName, defaults.m_sName, sizeof r.m_sName);
+    std::memcpy(r.m_sName, iface->m_Class.m_sName, sizeof r.m_sName);
+    // Every argument starts at the interface's default; the others replace it.
+    FGOpenArguments& open = r.m_Open;
+    open = iface->m_Class.m_Defaults;
     struct IntegerArg {
         size_t m_nIndex;
-        int32_t FGInstance::*m_pField;
-        int32_t FGClass::*m_pDefault;
+        int32_t FGOpenArguments::*m_pField;
     };
     static constexpr IntegerArg INTEGERS[] = {
-        {1, &FGInstance::m_nHorizontalResolution, &FGClass::m_nHorizontalResolution},
-        {2, &FGInstance::m_nVerticalResolution, &FGClass::m_nVerticalResolution},
-        {3, &FGInstance::m_nImageWidth, &FGClass::m_nImageWidth},
-        {4, &FGInstance::m_nImageHeight, &FGClass::m_nImageHeight},
-        {5, &FGInstance::m_nStartRow, &FGClass::m_nStartRow},
-        {6, &FGInstance::m_nStartColumn, &FGClass::m_nStartColumn},
-        {7, &FGInstance::m_nField, &FGClass::m_nField},
-        {8, &FGInstance::m_nBitsPerChannel, &FGClass::m_nBitsPerChannel},
-        {11, &FGInstance::m_nExternalTrigger, &FGClass::m_nExternalTrigger},
-        {14, &FGInstance::m_nPort, &FGClass::m_nPort},
-        {15, &FGInstance::m_nLineIn, &FGClass::m_nLineIn},
+        {1, &FGOpenArguments::m_nHorizontalResolution},
+        {2, &FGOpenArguments::m_nVerticalResolution},
+        {3, &FGOpenArguments::m_nImageWidth},
+        {4, &FGOpenArguments::m_nImageHeight},
+        {5, &FGOpenArguments::m_nStartRow},
+        {6, &FGOpenArguments::m_nStartColumn},
+        {7, &FGOpenArguments::m_nField},
+        {8, &FGOpenArguments::m_nBitsPerChannel},
+        {11, &FGOpenArguments::m_nExternalTrigger},
+        {14, &FGOpenArguments::m_nPort},
+        {15, &FGOpenArguments::m_nLineIn},
     };
     for (const IntegerArg& a : INTEGERS) {
         const HostWord& word = args[a.m_nIndex];
-        if (IsDefault(word)) {
-            r.*a.m_pField = defaults.*a.m_pDefault;
-        } else if (!ReadInteger(word, r.*a.m_pField)) {
+        if (!IsDefault(word) && !ReadInteger(word, open.*a.m_pField)) {
             return Fail(H_ERR_HOST_ARGUMENTS, "argument " + std::to_string(a.m_nIndex + 1) +
                                                   " is no integer: " + word.m_sText);
         }
     }
     struct TextArg {
         size_t m_nIndex;
-        char (FGInstance::*m_pField)[FG_TEXT_SIZE];
-        char (FGClass::*m_pDefault)[FG_TEXT_SIZE];
+        char (FGOpenArguments::*m_pField)[FG_TEXT_SIZE];
     };
     static constexpr TextArg TEXTS[] = {
-        {9, &FGInstance::m_sColorSpace, &FGClass::m_sColorSpace},
-        {12, &FGInstance::m_sCameraType, &FGClass::m_sCameraType},
-        {13, &FGInstance::m_sDevice, &FGClass::m_sDevice},
+        {9, &FGOpenArguments::m_sColorSpace},
+        {12, &FGOpenArguments::m_sCameraType},
+        {13, &FGOpenArguments::m_sDevice},
     };
     for (const TextArg& a : TEXTS) {
         const HostWord& word = args[a.m_nIndex];
-        if (IsDefault(word)) {
-            std::memcpy(r.*a.m_pField, defaults.*a.m_pDefault, FG_TEXT_SIZE);
-        } else if (!CopyText(word, r.*a.m_pField)) {
+        if (!IsDefault(word) && !CopyText(word, open.*a.m_pField)) {
             return Fail(H_ERR_HOST_ARGUMENTS,
                         "argument " + std::to_string(a.m_nIndex + 1) + " is too long");
         }
     }
-    if (IsDefault(args[10])) {
-        r.m_dGeneric = defaults.m_dGeneric;
-    } else if (!ReadReal(args[10], r.m_dGeneric)) {
+    if (!IsDefault(args[10]) && !ReadReal(args[10], open.m_dGeneric)) {
         return Fail(H_ERR_HOST_ARGUMENTS, "argument 11 is no number: " + args[10].m_sText);
     }
 
@@ -287,7 +281,7 @@ HError HostSession::OpenFramegrabber(const Args& args) {
     HProcContext proc;
     FGInstance** slot = fgClass.m_pOpenRequest(&proc, request.get());
     if (!slot) {
-        return Fail(H_ERR_HOST_REFUSED, r.m_sDevice);
+        return Fail(H_ERR_HOST_REFUSED, open.m_sDevice);
     }
     const ptrdiff_t index = slot - fgClass.m_pInstances;
     if (index < 0 || index >= FG_MAX_INSTANCES || *slot != nullptr) {

@@ -42,10 +42,17 @@ TEST(HostScript, AWordIsAnIntegerARealOrAText) {
         int32_t m_nType;
     };
     const Case cases[] = {
-        {"42", false, HCPAR_INT},    {"-7", false, HCPAR_INT},    {"12.5", false, HCPAR_REAL},
-        {"-1e3", false, HCPAR_REAL}, {"1.", false, HCPAR_REAL},   {"42", true, HCPAR_TEXT},
-        {"0x1e", false, HCPAR_TEXT}, {"inf", false, HCPAR_TEXT},  {"1.2.3", false, HCPAR_TEXT},
-        {"gray", false, HCPAR_TEXT}, {"99999999999999999999", false, HCPAR_TEXT},
+        {"42", false, HCPAR_INT},
+        {"-7", false, HCPAR_INT},
+        {"12.5", false, HCPAR_REAL},
+        {"-1e3", false, HCPAR_REAL},
+        {"1.", false, HCPAR_REAL},
+        {"42", true, HCPAR_TEXT},
+        {"0x1e", false, HCPAR_TEXT},
+        {"inf", false, HCPAR_TEXT},
+        {"1.2.3", false, HCPAR_TEXT},
+        {"gray", false, HCPAR_TEXT},
+        {"99999999999999999999", false, HCPAR_TEXT},
     };
     for (const Case& c : cases) {
         const HostWord word{c.m_sWord, c.m_bQuoted};
