@@ -52,7 +52,7 @@ public:
     void SetMaxDelay(double maxDelay);
     void StartGrab();
     // The next image: a fresh grab, or the one started ahead of time while
-    // it is young enough. 0 or the host's error number.
+    // it is young enough. H_OK or the host's error number.
     HError GrabFrame(HProc proc, FGInstance& request, Himage* images, int32_t& count);
     void DropPendingGrab() { m_bGrabPending = false; }
 

@@ -62,7 +62,7 @@ TEST(HalconGrab, AGrabStartedAheadIsTakenWhileYoungAndReplacedOnceTooOld) {
 TEST(HalconGrab, AFailedAsynchronousGrabLeavesTheNextGrabSynchronous) {
     Kvsim sim("127.0.20.38", {"--model", "VKR-Q1"});
     HalconHostFolder folder;
-    ASSERT_TRUE(WriteHalconConfig(folder.Config(), {{"127.0.20.38", "Default", "VKR-Q1"}}, 1000));
+    ASSERT_TRUE(WriteHalconConfig(folder.Config(), {{"127.0.20.38", "Default", "VKR-Q1"}}, 2000));
     int status = -1;
     // An externally triggered camera sends nothing, so the grab times out.
     const std::string out = folder.Run(HalconOpen("VKR-Q1") + TEST_MODE +
