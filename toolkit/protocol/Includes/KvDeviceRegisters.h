@@ -86,11 +86,12 @@ inline constexpr uint32_t STREAM_BASE = SPECIFIC_BASE + 0x3000;
 
 // 1.1 added device reset and save to flash (every device of ours), 1.2 the
 // serial ports and I/O blocks of the ZE Redeze, 1.3 the message-channel
-// keep-alive.
-inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 3u;
+// keep-alive, 1.4 the GPIO function selections among the I/O blocks.
+inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 4u;
 inline constexpr uint32_t MINOR_RESET_AND_FLASH = 1;
 inline constexpr uint32_t MINOR_SERIAL_AND_IO = 2;
 inline constexpr uint32_t MINOR_KEEP_ALIVE = 3;
+inline constexpr uint32_t MINOR_GPIO_FUNCTIONS = 4;
 inline constexpr uint32_t DEVICE_RESET_KEY = 0x52534554;  // "RSET"
 inline constexpr uint32_t FLASH_IP = 0x1;
 inline constexpr uint32_t FLASH_NAME = 0x2;
@@ -219,6 +220,12 @@ inline constexpr uint32_t INTERRUPT_PARAMS = 3;
 // table), then the program text, zero-terminated, in its own window.
 inline constexpr uint32_t LUT_BASE = KvDeviceReg::IO_BLOCKS_BASE + 0x200;
 inline constexpr uint32_t LUT_SELECTORS = 8;
+// GPIO function selections (since 1.4): 0..3 the function of GPIO outputs 0..3
+// (0 or 1), 4..7 and 9..12 further selections (0..255) that programs keep at 0,
+// 8 unused (reads 0, read-only).
+inline constexpr uint32_t GPIO_FUNCTION_BASE = KvDeviceReg::IO_BLOCKS_BASE + 0x240;
+inline constexpr uint32_t GPIO_FUNCTION_PARAMS = 13;
+inline constexpr uint32_t GPIO_FUNCTION_UNUSED = 8;
 inline constexpr uint32_t LUT_PROGRAM = KvDeviceReg::IO_BLOCKS_BASE + 0x400;
 inline constexpr uint32_t LUT_PROGRAM_SIZE = 0x400;
 // Signal table (read-only): count (32), then SIGNAL_NAME_SIZE bytes per signal,
