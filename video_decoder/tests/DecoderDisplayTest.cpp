@@ -63,8 +63,12 @@ TEST(DecoderDisplay, FieldsAreWovenBackIntoThePicture) {
     // The stored frame holds the first field's lines, then the second's: the
     // top of the picture again after half the lines.
     EXPECT_LT(column(fields.m_Data, 288), column(fields.m_Data, 287));
-    for (uint32_t y = 1; y < 200; ++y) {
-        ASSERT_GE(column(woven, y), column(woven, y - 1)) << "row " << y;
+    // Woven, the left edge brightens from the top row to the bottom one
+    // (the rows the moving square may cross left out).
+    uint8_t last = 0;
+    for (uint32_t y = 0; y < 576; y = y == 215 ? 361 : y + 1) {
+        ASSERT_GE(column(woven, y), last) << "row " << y;
+        last = column(woven, y);
     }
-    EXPECT_GT(column(woven, 199), column(woven, 0) + 40);
+    EXPECT_GT(last, column(woven, 0) + 100);
 }

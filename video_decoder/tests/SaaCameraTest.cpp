@@ -125,7 +125,6 @@ TEST(SaaCamera, TheModuleSwitchesToAnInputThatCarriesVideo) {
     camera->SetImmediateModification(true);
     ASSERT_EQ(camera->RemoveAutoSwitchInput(1), KvCode::OK);
     ASSERT_EQ(camera->AddAutoSwitchInput(2), KvCode::OK);
-    ASSERT_EQ(camera->SetParameter(KvString("video_source"), int64_t{3}), KvCode::OK);
     EXPECT_EQ(bench.Chip(0x02), 2) << "the grey ramp on composite 3";
     // The switch went from 525 lines to 625: the update takes the new size.
     ASSERT_EQ(camera->UpdateToCamera(true), KvCode::OK);
