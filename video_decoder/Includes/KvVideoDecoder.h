@@ -160,6 +160,7 @@ private:
     // The source the chip is programmed with, taken at construction.
     void ReadSourceBack();
     KvResult CheckSection(KvXMLDocument& doc);
+    KvResult LoadSettings(KvXMLDocument& doc, bool bCheckOnly);
 
     KvCameraLimits m_Limits;
     KvVideoDecoderInputList m_InputList;

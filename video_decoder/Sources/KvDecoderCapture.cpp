@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "KvByteOrder.h"
 #include "KvCaptureRegisters.h"
 #include "KvGrabber.h"
 #include "KvPixelType.h"
@@ -105,16 +104,20 @@ KvResult KvApplyCaptureFormat(KvCameraInterface& camera, uint32_t channels, bool
     }
     int64_t type = 0;
     camera.GetParameter(KvCameraParam::PIXEL_TYPE, type);
+    const std::string text =
+        KvString::Format("0x%llX", static_cast<unsigned long long>(type)).str();
+    if (mayWrite && (type <= 0 || type > UINT32_MAX)) {
+        return camera.SetErrorInfo("The capture module delivers no pixel type " + text,
+                                   KvCode::INVALID_ARGUMENT, "KvDecoderCapture", __LINE__);
+    }
     for (uint32_t c = 0; mayWrite && c < channels && c < C::MAX_CHANNELS; ++c) {
         if (device->WriteRegister(C::FormatBase(c) + C::FORMAT_PIXEL_TYPE,
                                   static_cast<uint32_t>(type)) != KvCode::OK) {
             KvErrorInfo why;
             device->GetErrorInfo(&why);
-            return camera.SetErrorInfo(
-                "The capture module cannot deliver the pixel type 0x" +
-                    KvString::Format("%llX", static_cast<unsigned long long>(type)).str() + ": " +
-                    why.m_sMessage.str(),
-                why.m_nCode, "KvDecoderCapture", __LINE__);
+            return camera.SetErrorInfo("The capture module cannot deliver the pixel type " + text +
+                                           ": " + why.m_sMessage.str(),
+                                       why.m_nCode, "KvDecoderCapture", __LINE__);
         }
     }
     uint32_t size[2] = {};

@@ -67,18 +67,10 @@ KvResult KvVideoDecoder::InternalSave(KvXMLDocument& doc) const {
     return result;
 }
 
-KvResult KvVideoDecoder::CheckSection(KvXMLDocument& doc) {
+// The element's values through the settings' checks, only tried or set;
+// the document goes back where it was.
+KvResult KvVideoDecoder::LoadSettings(KvXMLDocument& doc, bool bCheckOnly) {
     Return back(doc);
-    const KvString section = GetRepositoryName();
-    bool found = false;
-    for (KvResult r = doc.GoToElement("repository"); r == KvCode::OK && !found;
-         r = doc.GoToNext("repository")) {
-        KvString name;
-        found = doc.GetAttribute("name", name) == KvCode::OK && name == section;
-    }
-    if (!found) {
-        return KvCode::OK;  // the base reports the missing section
-    }
     if (doc.GoToElement(ELEMENT) != KvCode::OK) {
         return SetErrorInfo("No settings for Video Decoder in XML", KvCode::MISSING_XML,
                             SOURCE_FILE, __LINE__);
@@ -88,7 +80,7 @@ KvResult KvVideoDecoder::CheckSection(KvXMLDocument& doc) {
         if (doc.GetValue(KvString(name), value) != KvCode::OK) {
             return SetErrorInfo(doc);
         }
-        if (const KvResult r = KvCameraInterface::SetParameter(KvString(name), value, true);
+        if (const KvResult r = KvCameraInterface::SetParameter(KvString(name), value, bCheckOnly);
             r != KvCode::OK) {
             return r;
         }
@@ -96,11 +88,27 @@ KvResult KvVideoDecoder::CheckSection(KvXMLDocument& doc) {
     return KvCode::OK;
 }
 
-KvResult KvVideoDecoder::LoadFromXML(KvXMLDocument& doc) {
-    if (doc.IsLoaded()) {
-        if (const KvResult r = CheckSection(doc); r != KvCode::OK) {
-            return r;
+// The decoder's element inside the camera's section, only tried: a section
+// the camera does not find is the base's to report.
+KvResult KvVideoDecoder::CheckSection(KvXMLDocument& doc) {
+    if (!doc.IsLoaded()) {
+        return KvCode::OK;
+    }
+    Return back(doc);
+    const KvString section = GetRepositoryName();
+    for (KvResult r = doc.GoToElement("repository"); r == KvCode::OK;
+         r = doc.GoToNext("repository")) {
+        KvString name;
+        if (doc.GetAttribute("name", name) == KvCode::OK && name == section) {
+            return LoadSettings(doc, true);
         }
+    }
+    return KvCode::OK;
+}
+
+KvResult KvVideoDecoder::LoadFromXML(KvXMLDocument& doc) {
+    if (const KvResult r = CheckSection(doc); r != KvCode::OK) {
+        return r;
     }
     return KvCameraInterface::LoadFromXML(doc);
 }
@@ -109,21 +117,6 @@ KvResult KvVideoDecoder::InternalLoad(KvXMLDocument& doc) {
     if (const KvResult r = KvCameraInterface::InternalLoad(doc); r != KvCode::OK) {
         return r;
     }
-    Return back(doc);
-    if (doc.GoToElement(ELEMENT) != KvCode::OK) {
-        return SetErrorInfo("No settings for Video Decoder in XML", KvCode::MISSING_XML,
-                            SOURCE_FILE, __LINE__);
-    }
-    // Through the setters' checks; the registers follow with the next update.
-    for (const char* name : NAMES) {
-        KvString value;
-        if (doc.GetValue(KvString(name), value) != KvCode::OK) {
-            return SetErrorInfo(doc);
-        }
-        if (const KvResult r = KvCameraInterface::SetParameter(KvString(name), value);
-            r != KvCode::OK) {
-            return r;
-        }
-    }
-    return KvCode::OK;
+    // The registers follow with the next update.
+    return LoadSettings(doc, false);
 }
