@@ -1,14 +1,20 @@
 // The SAA711x camera against simulated capture modules with two channels:
 // settings per channel through the grabber's extensions, raw decoder
 // registers, automatic input switching, and the progressive variant.
-// Addresses 127.0.18.12 to 127.0.18.17.
+// Addresses 127.0.18.12 to 127.0.18.18 and 127.0.18.27 to 127.0.18.29.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <span>
 
 #include "DecoderBench.h"
 #include "KvCaptureRegisters.h"
 #include "KvGrabberExtension.h"
 #include "KvVideoDecoderSAA.h"
 #include "KvVideoSettingsSAA.h"
+#include "KvXMLDocument.h"
 
 namespace {
 
@@ -197,4 +203,116 @@ TEST(SaaCamera, TheProgressiveKindNeedsTheProgressiveModule) {
     // Colour output is not what this module delivers.
     ASSERT_EQ(camera->SetParameter(KvCameraParam::PIXEL_TYPE, int64_t{0x40001}), KvCode::OK);
     EXPECT_EQ(camera->UpdateToCamera(true), KvCode::INVALID_ARGUMENT);
+}
+
+TEST(SaaCamera, EveryNameReachesItsExtensionParameter) {
+    struct Mapped {
+        const char* m_pName;
+        uint32_t m_nGroup;
+        uint32_t m_nIndex;
+    };
+    const Mapped common[] = {
+        {"video_source", 16, 0},
+        {"automatic_field_detection", 16, 4},
+        {"field_selection", 16, 5},
+        {"horizontal_time_constant", 16, 6},
+        {"vertical_noise_reduction", 16, 7},
+        {"fast_colour_time_constant", 16, 8},
+        {"colour_detection_standard", 16, 9},
+        {"brightness", 32, 0},
+        {"contrast", 32, 1},
+        {"saturation", 32, 2},
+        {"hue", 32, 3},
+        {"automatic_gain_control", 48, 0},
+        {"static_gain_control", 48, 1},
+        {"static_gain_control1", 48, 2},
+        {"static_gain_control2", 48, 3},
+        {"automatic_chroma_gain_control", 48, 4},
+        {"chroma_gain", 48, 5},
+    };
+    const Mapped saa7115[] = {
+        {"automatic_chroma_detection", 16, 10},
+        {"luma_filter", 64, 0},
+        {"chroma_trap_comb_filter_bypass", 64, 1},
+        {"luma_comb_filter", 64, 2},
+        {"chroma_comb_filter", 64, 3},
+        {"large_chroma_luma_bandwidth", 64, 4},
+        {"chroma_luma_bandwidth_adjust", 64, 5},
+        {"secam_color_killer_level", 64, 6},
+        {"pal_ntsc_color_killer_level", 64, 7},
+        {"Vsync", 96, 0},
+        {"vsync_start", 96, 1},
+        {"vsync_stop", 96, 2},
+    };
+    const Mapped saa7113[] = {
+        {"aperture_factor", 80, 0},       {"aperture_bandpass", 80, 1},
+        {"prefilter_active", 80, 2},      {"chroma_trap_bypass", 80, 3},
+        {"chrominance_bandwidth", 80, 4}, {"automatic_color_killer", 80, 5},
+    };
+    const struct {
+        const char* m_pPreset;
+        const char* m_pAddress;
+        const char* m_pKind;
+        std::span<const Mapped> m_Own;
+    } modules[] = {{"saa7115", "127.0.18.27", SAA7115, saa7115},
+                   {"saa7113", "127.0.18.28", SAA7113, saa7113}};
+    for (const auto& module : modules) {
+        SCOPED_TRACE(module.m_pKind);
+        DecoderBench bench(module.m_pAddress, module.m_pPreset);
+        auto camera = bench.Create<KvVideoDecoderSAA>(module.m_pKind);
+        ASSERT_TRUE(camera);
+        ASSERT_EQ(camera->SetCurrentChannel(KvChannel(1)), KvCode::OK);
+        std::vector<Mapped> all(std::begin(common), std::end(common));
+        all.insert(all.end(), module.m_Own.begin(), module.m_Own.end());
+        for (const Mapped& m : all) {
+            ASSERT_EQ(camera->SetParameter(KvString(m.m_pName), int64_t{1}), KvCode::OK)
+                << m.m_pName << ": " << camera->GetInfoString().str();
+            int64_t value = -1;
+            KvGrabberExtension* extension = bench.m_Grabber.GetExtension(m.m_nGroup + 1);
+            ASSERT_NE(extension, nullptr) << m.m_pName;
+            ASSERT_EQ(extension->GetValue(m.m_nIndex, value), KvCode::OK) << m.m_pName;
+            EXPECT_EQ(value, 1) << m.m_pName;
+        }
+    }
+}
+
+TEST(SaaCamera, EveryChannelsSettingsComeBackFromAConfigurationFile) {
+    DecoderBench bench("127.0.18.29", "saa7115");
+    auto camera = bench.Create<KvVideoDecoderSAA>(SAA7115);
+    ASSERT_TRUE(camera);
+    const std::string path = ::testing::TempDir() + "saa-config.xml";
+    ASSERT_EQ(camera->SetParameter(KvString("brightness"), int64_t{44}), KvCode::OK);
+    ASSERT_EQ(camera->SetCurrentChannel(KvChannel(1)), KvCode::OK);
+    ASSERT_EQ(camera->SetParameter(KvString("brightness"), int64_t{55}), KvCode::OK);
+    ASSERT_EQ(camera->SetParameter(KvString("vsync_stop"), int64_t{700}), KvCode::OK);
+    KvXMLDocument out;
+    out.CreateDocument("Camera_Interface_Application");
+    ASSERT_EQ(camera->SaveToXML(out), KvCode::OK) << camera->GetInfoString().str();
+    ASSERT_EQ(out.SaveDocument(path), KvCode::OK);
+
+    ASSERT_EQ(camera->SetParameter(KvString("brightness"), int64_t{1}), KvCode::OK);
+    ASSERT_EQ(camera->SetCurrentChannel(KvChannel(0)), KvCode::OK);
+    ASSERT_EQ(camera->SetParameter(KvString("brightness"), int64_t{2}), KvCode::OK);
+    KvXMLDocument in;
+    ASSERT_EQ(in.LoadDocument(path), KvCode::OK);
+    ASSERT_EQ(camera->LoadFromXML(in), KvCode::OK) << camera->GetInfoString().str();
+    EXPECT_EQ(bench.Chip(0x0A, 0), 44);
+    EXPECT_EQ(bench.Chip(0x0A, 1), 55);
+    EXPECT_EQ(bench.Chip(0x16, 1), 700 & 0xFF);
+
+    // A value the module cannot take: nothing of the file is set.
+    std::string text;
+    {
+        std::ifstream file(path);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    const std::string good = "\"contrast\">64<";
+    ASSERT_NE(text.find(good), std::string::npos) << text;
+    text.replace(text.find(good), good.size(), "\"contrast\">300<");
+    std::ofstream(path) << text;
+    ASSERT_EQ(camera->SetParameter(KvString("brightness"), int64_t{3}), KvCode::OK);
+    ASSERT_EQ(in.LoadDocument(path), KvCode::OK);
+    EXPECT_EQ(camera->LoadFromXML(in), KvCode::INVALID_ARGUMENT);
+    EXPECT_EQ(bench.Chip(0x0A, 0), 3);
+    std::remove(path.c_str());
 }
