@@ -173,23 +173,31 @@ int List(KvCameraInterface& camera) {
     return 0;
 }
 
+// A camera may answer names beyond its parameters (a decoder camera's
+// register access, a setting of its channel); a name it does not know at all
+// answers 6.
+int NoSuchParameter(const std::string& name) {
+    return KvToolFail("The camera has no parameter \"" + name + "\"");
+}
+
 int Get(KvCameraInterface& camera, const std::string& name) {
-    if (camera.GetParameterType(KvString(name)) == KvParameterType::UNKNOWN) {
-        return KvToolFail("The camera has no parameter \"" + name + "\"");
-    }
     KvString value;
-    if (camera.GetParameter(KvString(name), value) != KvCode::OK) {
-        return KvToolFail(camera);
+    if (const KvResult r = camera.GetParameter(KvString(name), value); r != KvCode::OK) {
+        return r == KvCode::NOT_FOUND &&
+                       camera.GetParameterType(KvString(name)) == KvParameterType::UNKNOWN
+                   ? NoSuchParameter(name)
+                   : KvToolFail(camera);
     }
     std::cout << value.str() << "\n";
     return 0;
 }
 
 int Set(KvCameraInterface& camera, const std::string& name, const std::string& value) {
-    if (camera.GetParameterType(KvString(name)) == KvParameterType::UNKNOWN) {
-        return KvToolFail("The camera has no parameter \"" + name + "\"");
-    }
     KvResult result = camera.SetParameter(KvString(name), KvString(value));
+    if (result == KvCode::NOT_FOUND &&
+        camera.GetParameterType(KvString(name)) == KvParameterType::UNKNOWN) {
+        return NoSuchParameter(name);
+    }
     if (result != KvCode::OK) {
         return KvToolFail("Cannot set \"" + name + "\" to " + value + ": " + CodeText(result) +
                           ": " + camera.GetInfoString().str());

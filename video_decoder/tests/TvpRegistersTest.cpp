@@ -27,6 +27,10 @@ struct Access {
     uint8_t m_nOutputFormatter;  // register 0x0D of the start-up values
 };
 
+void PrintTo(const Access& access, std::ostream* out) {
+    *out << access.m_pPreset;
+}
+
 class TvpAccess : public ::testing::TestWithParam<Access> {};
 
 }  // namespace

@@ -30,13 +30,50 @@ struct Sample {
     double y, u, v;
 };
 
+// What a picture's settings do to a sample, worked out once per frame.
+class Processing {
+public:
+    explicit Processing(const SimDecoderPicture& picture)
+        : m_Picture(picture),
+          m_bVideo(picture.HasSignal() && picture.m_bOutputEnabled),
+          m_bColour(picture.HasColour()),
+          m_bOneScene(m_bColour && picture.m_Luma->m_eScene == picture.m_Chroma->m_eScene) {
+        const double angle = picture.m_dHueDegrees * std::numbers::pi / 180;
+        m_dCos = picture.m_dSaturation * std::cos(angle);
+        m_dSin = picture.m_dSaturation * std::sin(angle);
+    }
+
+    SimYuv Sample(double x, double y, uint64_t field) const {
+        if (!m_bVideo) {
+            return {};
+        }
+        const SimYuv luma = SimSceneSample(m_Picture.m_Luma->m_eScene, x, y, field);
+        SimYuv out{luma.m_dY * m_Picture.m_dContrast + m_Picture.m_dBrightness, 0, 0};
+        if (m_bColour) {
+            const SimYuv chroma =
+                m_bOneScene ? luma : SimSceneSample(m_Picture.m_Chroma->m_eScene, x, y, field);
+            out.m_dU = chroma.m_dU * m_dCos - chroma.m_dV * m_dSin;
+            out.m_dV = chroma.m_dU * m_dSin + chroma.m_dV * m_dCos;
+        }
+        return out;
+    }
+
+private:
+    const SimDecoderPicture& m_Picture;
+    bool m_bVideo;
+    bool m_bColour;
+    bool m_bOneScene;
+    double m_dCos = 1;
+    double m_dSin = 0;
+};
+
 // One frame row in full-range samples, converter applied.
-void RenderRow(const SimDecoderPicture& picture, const SimFrameShape& shape, double rowY,
+void RenderRow(const Processing& processing, const SimFrameShape& shape, double rowY,
                uint64_t field, uint32_t width, uint32_t fullWidth, uint32_t left,
                std::vector<Sample>& row) {
     for (uint32_t x = 0; x < width; ++x) {
         const double px = (left + x + 0.5) / fullWidth;
-        SimYuv s = SimDecodedSample(picture, px, rowY, field);
+        SimYuv s = processing.Sample(px, rowY, field);
         if (shape.m_bRemoveSetup) {
             s.m_dY = std::max(0.0, s.m_dY - 19) * 255 / 236;
         }
@@ -113,19 +150,7 @@ uint32_t SimOutputGigECode(uint32_t pixelType) {
 }
 
 SimYuv SimDecodedSample(const SimDecoderPicture& picture, double x, double y, uint64_t field) {
-    if (!picture.HasSignal() || !picture.m_bOutputEnabled) {
-        return {};
-    }
-    const SimYuv luma = SimSceneSample(picture.m_Luma->m_eScene, x, y, field);
-    SimYuv out{luma.m_dY * picture.m_dContrast + picture.m_dBrightness, 0, 0};
-    if (picture.HasColour()) {
-        const SimYuv chroma = SimSceneSample(picture.m_Chroma->m_eScene, x, y, field);
-        const double angle = picture.m_dHueDegrees * std::numbers::pi / 180;
-        const double c = std::cos(angle), s = std::sin(angle);
-        out.m_dU = picture.m_dSaturation * (chroma.m_dU * c - chroma.m_dV * s);
-        out.m_dV = picture.m_dSaturation * (chroma.m_dU * s + chroma.m_dV * c);
-    }
-    return out;
+    return Processing(picture).Sample(x, y, field);
 }
 
 void SimRenderFrame(const SimDecoderPicture& picture, const SimFrameShape& shape, uint64_t frameId,
@@ -142,12 +167,13 @@ void SimRenderFrame(const SimDecoderPicture& picture, const SimFrameShape& shape
     const bool fieldsApart = (shape.m_nPixelType & KvCaptureReg::INTERLACED) != 0;
     const uint32_t firstFieldRows = (size.m_nHeight + 1) / 2;
     std::vector<Sample> row(size.m_nWidth);
+    const Processing processing(picture);
     for (uint32_t y = 0; y < size.m_nHeight; ++y) {
         const uint32_t frameRow = top + y;
         // The two fields of a frame are a field time apart, unless the
         // converter made one picture of them.
         const uint64_t field = 2 * frameId + (shape.m_bProgressive ? 0 : frameRow % 2);
-        RenderRow(picture, shape, (frameRow + 0.5) / fullHeight, field, size.m_nWidth,
+        RenderRow(processing, shape, (frameRow + 0.5) / fullHeight, field, size.m_nWidth,
                   picture.m_Standard.m_nWidth, left, row);
         const uint32_t stored = fieldsApart ? (y % 2 == 0 ? y / 2 : firstFieldRows + y / 2) : y;
         EncodeRow(shape.m_nPixelType & ~KvCaptureReg::INTERLACED, row, size.m_nWidth,

@@ -41,6 +41,12 @@ TEST(KvtoolDecoder, TheDecoderCameraIsListedReadAndSet) {
     out = Kvtool("127.0.18.22", {"camera", "set", "video_source", "24"}, status);
     EXPECT_EQ(status, 1) << out;
     EXPECT_TRUE(Has(out, "Invalid video source, must be between 0 and 23.")) << out;
+    // The raw register access is no parameter of the camera, yet it answers it.
+    out = Kvtool("127.0.18.22", {"camera", "set", "tvp5145_register", "0x0C55"}, status);
+    EXPECT_EQ(status, 0) << out;
+    out = Kvtool("127.0.18.22", {"camera", "get", "no such thing"}, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(Has(out, "The camera has no parameter \"no such thing\"")) << out;
     out = Kvtool("127.0.18.22", {"camera", "read-back"}, status);
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(Has(out, "camera read-back needs a Kovra camera")) << out;
