@@ -82,7 +82,7 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options, con
     memory->PutText(Reg::SECOND_URL, Reg::URL_SIZE, secondUrl);
     memory->Put32(Reg::NETWORK_INTERFACES, 1);
     memory->Put32(Reg::MESSAGE_CHANNELS, options.m_nMessageChannels);
-    memory->Put32(Reg::STREAM_CHANNELS, 1);
+    memory->Put32(Reg::STREAM_CHANNELS, options.m_nStreamChannels);
     memory->Put32(Reg::GVCP_CAPABILITY, GVCP_CAP_USER_NAME | GVCP_CAP_SERIAL_NUMBER |
                                             GVCP_CAP_HEARTBEAT_DISABLE | GVCP_CAP_WRITEMEM |
                                             GVCP_CAP_CONCATENATION |
@@ -90,13 +90,17 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options, con
     memory->Put32(Reg::HEARTBEAT_TIMEOUT, DEFAULT_HEARTBEAT_TIMEOUT_MS);
     memory->Put32(Reg::TIMESTAMP_FREQ_HIGH, 0);
     memory->Put32(Reg::TIMESTAMP_FREQ_LOW, TICK_FREQUENCY);
-    memory->Put32(Reg::SCPS0, DEFAULT_PACKET_SIZE);
-
     memory->MarkWritable(Reg::USER_NAME, Reg::SHORT_FIELD_SIZE);
-    for (uint32_t address :
-         {Reg::HEARTBEAT_TIMEOUT, Reg::TIMESTAMP_CONTROL, Reg::GVCP_CONFIG, Reg::CCP, Reg::MCP,
-          Reg::MCDA, Reg::SCP0, Reg::SCPS0, Reg::SCPD0, Reg::SCDA0}) {
+    for (uint32_t address : {Reg::HEARTBEAT_TIMEOUT, Reg::TIMESTAMP_CONTROL, Reg::GVCP_CONFIG,
+                             Reg::CCP, Reg::MCP, Reg::MCDA}) {
         memory->MarkWritable(address, 4);
+    }
+    for (uint32_t n = 0; n < options.m_nStreamChannels; ++n) {
+        const uint32_t offset = n * Reg::STREAM_CHANNEL_STRIDE;
+        memory->Put32(Reg::SCPS0 + offset, DEFAULT_PACKET_SIZE);
+        for (uint32_t address : {Reg::SCP0, Reg::SCPS0, Reg::SCPD0, Reg::SCDA0}) {
+            memory->MarkWritable(address + offset, 4);
+        }
     }
     return memory;
 }
@@ -140,7 +144,8 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
     auto info = std::make_unique<SimMemoryBlock>(KvDeviceReg::SPECIFIC_BASE, DEVICE_CONTROL_SIZE);
     info->Put32(KvDeviceReg::EXTENSION_VERSION, options.m_nExtensionVersion);
     info->Put32(KvDeviceReg::CAMERA_ID,
-                KvDeviceReg::PackCameraId(options.m_nCameraIdFirst, options.m_nCameraIdSecond));
+                KvDeviceReg::PackCameraId(options.m_nCameraIdFirst, options.m_nCameraIdSecond,
+                                          options.m_nCameraIdThird));
     info->Put32(KvDeviceReg::FLASH_CAPABILITIES, FLASH_CAPABILITIES);
     m_AddressSpace.AddBlock(std::move(info));
     m_AddressSpace.SetFaults(options.m_Faults);
@@ -265,8 +270,10 @@ void SimGigEDevice::ExpireHeartbeat(Clock::time_point now) {
 void SimGigEDevice::DropControl() {
     m_Controller.reset();
     m_pBootstrap->Put32(Reg::CCP, Ccp::RELEASED);
-    // A device without a controller stops streaming: close the stream channel.
-    m_pBootstrap->Put32(Reg::SCP0, 0);
+    // A device without a controller stops streaming: close the stream channels.
+    for (uint32_t n = 0; n < m_Options.m_nStreamChannels; ++n) {
+        m_pBootstrap->Put32(Reg::SCP0 + n * Reg::STREAM_CHANNEL_STRIDE, 0);
+    }
 }
 
 Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::time_point now) {

@@ -297,7 +297,7 @@ void GvcpDiscovery::FillAdapterAndCamera(GvcpDiscoveredDevice& device, const std
     client.SetRetryCount(0);
     uint32_t id = 0;
     if (client.Open(device.m_sIp) == KvCode::OK &&
-        client.ReadRegister(KvDeviceReg::CAMERA_ID, id) == KvCode::OK && (id >> 16) == 0) {
+        client.ReadRegister(KvDeviceReg::CAMERA_ID, id) == KvCode::OK && (id >> 24) == 0) {
         device.m_nCameraId[0] = static_cast<uint8_t>(id >> 8);
         device.m_nCameraId[1] = static_cast<uint8_t>(id);
     }
