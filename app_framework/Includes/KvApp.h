@@ -32,6 +32,7 @@
 #include "KvMessageBox.h"
 
 class KvAppPage;
+class KvDevice;
 class KvDisplayEx;  // the display window (toolkit/disp)
 class KvImageBuffer;
 class KvMemoryManager;
@@ -206,6 +207,12 @@ private:
     KvResult SaveLocked();
     // other commands
     void OnGenICam();
+    void OnResetIpDevice();
+    // The device-reset wait dialog: resets the device and waits until it
+    // answers the device finder again. True when it came back (addressChanged
+    // then tells whether with another address).
+    bool RunResetDialog(KvDevice& device, bool& addressChanged);
+    bool HasResetDialog() const;
     void OnHelp();
     void OnAbout();
     void OnOptions(bool startup);

@@ -75,7 +75,9 @@ public:
     bool IsGenICamSelected() const;
     bool Connect();
     void Disconnect(bool ask = true);
-    void Reconnect();
+    // forceSetIp: give the device its configured address at this connection
+    // (a device that came back from a reset with another one).
+    void Reconnect(bool forceSetIp = false);
 
     // ---- the page ----
     void OnInitDialog() override;
@@ -96,6 +98,8 @@ private:
     void UpdateControls();
     void SetRadios(RadioCause cause);
     void OnApplicationControlMode();
+    // The fields, radios and pages of a configuration loaded from a file.
+    void ShowLoadedConfiguration();
     void SetStatus(const QString& text);
     void SetCommunicationMode(int64_t mode);
     int64_t GetCommunicationMode() const;

@@ -72,6 +72,34 @@ void KvApp::OnGenICam() {
     }
 }
 
+void KvApp::OnResetIpDevice() {
+    if (!m_pDeviceSet ||
+        Message("Resetting the device is equivalent to powering it off then on!\nYou will have to "
+                "reconnect to it and possibly reset its IP address\n\nContinue?",
+                KvMB::YESNO | KvMB::ICONQUESTION) != KvID::YES) {
+        return;
+    }
+    StopChannels();
+    CloseDisplayWindow();
+    ShowPage(KvPageRole::Connection);
+    bool addressChanged = false;
+    const bool back = RunResetDialog(*m_pDeviceSet->GetDevice(), addressChanged);
+    if (auto* page = dynamic_cast<KvDeviceDlg*>(GetPage(KvPageRole::Connection))) {
+        back ? page->Reconnect(addressChanged) : page->Disconnect(false);
+    }
+}
+
+// The wait dialog belongs to the device utility dialogs, which are not part of
+// the framework yet: until they are, Reset IP Device stays grey and this is
+// never reached.
+bool KvApp::HasResetDialog() const {
+    return false;
+}
+
+bool KvApp::RunResetDialog(KvDevice&, bool&) {
+    return false;
+}
+
 void KvApp::OnOptions(bool startup) {
     if (m_Options.m_OptionsPages.empty()) {
         return;

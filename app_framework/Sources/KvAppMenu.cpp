@@ -39,7 +39,7 @@ const Menu MENUS[] = {
       {KvCmd::IGNORE_CONNECTIVITY, "Ignore connectivity information", nullptr, true},
       {0, nullptr, nullptr, false},
       {KvCmd::EXIT, "E&xit", nullptr, false}}},
-    {"&Camera",
+    {"C&amera",
      {{KvCmd::RESET_CAMERA, "Reset Camera", nullptr, false},
       {0, nullptr, nullptr, false},
       {KvCmd::RESET_IP_DEVICE, "&Reset IP Device", nullptr, false},
@@ -55,7 +55,7 @@ const Menu MENUS[] = {
       {KvCmd::INSTALLATION_TOOL, "Run Driver Installation Tool...", nullptr, false},
       {0, nullptr, nullptr, false},
       {KvCmd::OPTIONS, "&Options...", nullptr, false}}},
-    {"&Help", {{KvCmd::ABOUT, "&About...", nullptr, false}}},
+    {"Help", {{KvCmd::ABOUT, "&About...", nullptr, false}}},
 };
 
 bool HasUsableAddress(const KvConfig& config) {
@@ -161,9 +161,10 @@ bool KvApp::IsCommandAvailable(int id) const {
         case KvCmd::INSTALLATION_TOOL:
             return !ToolPath(id).isEmpty();
         case KvCmd::RESET_IP_DEVICE:
+            return HasResetDialog();
         case KvCmd::SAVE_TO_FLASH:
-            // The device-reset wait dialog and the flash dialog are not part
-            // of the framework yet; until they are, the commands stay grey.
+            // The flash dialog is not part of the framework yet; until it is,
+            // the command stays grey.
             return false;
         default:
             // The pages' commands: Test connection, Reconnect, Reset Camera,
@@ -211,6 +212,9 @@ void KvApp::OnCommand(int id) {
             return;
         case KvCmd::GENICAM:
             OnGenICam();
+            return;
+        case KvCmd::RESET_IP_DEVICE:
+            OnResetIpDevice();
             return;
         case KvCmd::INFORMATION_TOOL:
         case KvCmd::STATISTICS_TOOL:

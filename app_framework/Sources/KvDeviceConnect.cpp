@@ -229,7 +229,7 @@ void KvDeviceDlg::Disconnect(bool ask) {
     UpdateControls();
 }
 
-void KvDeviceDlg::Reconnect() {
+void KvDeviceDlg::Reconnect(bool forceSetIp) {
     DeviceSet* set = App().GetDeviceSet();
     if (!set) {
         return;
@@ -239,7 +239,11 @@ void KvDeviceDlg::Reconnect() {
     KvDevice* device = set->GetDevice();
     device->Disconnect();
     SetStatus(tr(NOT_CONNECTED));
-    if (device->Connect(App().mConfig, ConnectFlags()) != KvCode::OK) {
+    const bool setIp = m_bSetIpOnConnect;
+    m_bSetIpOnConnect = setIp || forceSetIp;
+    const uint32_t flags = ConnectFlags();
+    m_bSetIpOnConnect = setIp;
+    if (device->Connect(App().mConfig, flags) != KvCode::OK) {
         App().Message(device->GetInfoString(), KvMB::OK | KvMB::ICONERROR);
         App().DeleteDeviceSet();
         UpdateControls();

@@ -353,20 +353,27 @@ void KvDeviceDlg::ShowDeviceName() {
     }
 }
 
+void KvDeviceDlg::ShowLoadedConfiguration() {
+    // No device finder answered for a configuration from a file: its camera
+    // type tells whether a camera sits behind the device.
+    KvString type;
+    App().mConfig.GetParameter(KvConfigParam::CAMERA_TYPE, type);
+    m_bIdentified = type != KV_GIGE_VISION_DEVICE_TYPE;
+    RefreshFromConfig();
+    SetRadios(RadioCause::FileLoad);
+    OnApplicationControlMode();
+}
+
 void KvDeviceDlg::LoadAndConnect(const KvString& cameraName, const KvString& cameraType) {
     if (App().Settings().m_bIgnoreConnectivity) {
         m_bIdentified = cameraType != KV_GIGE_VISION_DEVICE_TYPE;
         SetRadios(RadioCause::FileLoad);
         SetField(ID_DEVICE_NAME, cameraName);
         SetField(ID_CAMERA_TYPE, cameraType);
+        OnApplicationControlMode();
     } else {
-        KvString type;
-        App().mConfig.GetParameter(KvConfigParam::CAMERA_TYPE, type);
-        m_bIdentified = type != KV_GIGE_VISION_DEVICE_TYPE;
-        RefreshFromConfig();
-        SetRadios(RadioCause::FileLoad);
+        ShowLoadedConfiguration();
     }
-    OnApplicationControlMode();
     Connect();
     UpdateControls();
 }
@@ -393,12 +400,7 @@ void KvDeviceDlg::OnInitDialog() {
     UpdateControls(false);
     SetStatus(tr(NOT_CONNECTED));
     if (IsConfigured()) {
-        KvString type;
-        App().mConfig.GetParameter(KvConfigParam::CAMERA_TYPE, type);
-        m_bIdentified = type != KV_GIGE_VISION_DEVICE_TYPE;
-        RefreshFromConfig();
-        SetRadios(RadioCause::FileLoad);
-        OnApplicationControlMode();
+        ShowLoadedConfiguration();
         UpdateControls(true);
     } else {
         App().DeleteDeviceSet();

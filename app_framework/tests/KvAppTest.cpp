@@ -42,9 +42,9 @@ std::string ReadFile(const QString& path) {
 
 }  // namespace
 
-using KvApp_ = KvAppFixture;
+using KvAppTest = KvAppFixture;
 
-TEST_F(KvApp_, ACommandLineFileLoadsWithoutAQuestionAndTheDefaultEntryDecides) {
+TEST_F(KvAppTest, ACommandLineFileLoadsWithoutAQuestionAndTheDefaultEntryDecides) {
     struct Case {
         const char* m_pSecondName;
         int64_t m_nStoredCurrent;
@@ -70,7 +70,7 @@ TEST_F(KvApp_, ACommandLineFileLoadsWithoutAQuestionAndTheDefaultEntryDecides) {
     EXPECT_EQ(app->mConfig.GetDeviceCount(), 0u);
 }
 
-TEST_F(KvApp_, TheLastConfigurationIsOfferedOnlyWhenItHoldsADevice) {
+TEST_F(KvAppTest, TheLastConfigurationIsOfferedOnlyWhenItHoldsADevice) {
     {
         auto app = MakeApp();
         app->Settings().m_bReuseLastSettings = true;
@@ -102,7 +102,7 @@ TEST_F(KvApp_, TheLastConfigurationIsOfferedOnlyWhenItHoldsADevice) {
     }
 }
 
-TEST_F(KvApp_, AtExitTheConfigurationGoesToTheLastFileWhateverFileWasOpen) {
+TEST_F(KvAppTest, AtExitTheConfigurationGoesToTheLastFileWhateverFileWasOpen) {
     const QString opened = WriteConfigFile("opened.xml", {{"bench", "[127.0.14.43]", "VKR-Q1"}});
     const std::string before = ReadFile(opened);
     QString last;
@@ -125,7 +125,7 @@ TEST_F(KvApp_, AtExitTheConfigurationGoesToTheLastFileWhateverFileWasOpen) {
     EXPECT_EQ(ConfigText(saved, P::DEVICE_NAME), "renamed");
 }
 
-TEST_F(KvApp_, SaveAsNewAndLoadRoundTripThroughRealFiles) {
+TEST_F(KvAppTest, SaveAsNewAndLoadRoundTripThroughRealFiles) {
     auto app = MakeApp();
     app->Start({});
     app->mConfig.AddDevice();
@@ -164,7 +164,7 @@ TEST_F(KvApp_, SaveAsNewAndLoadRoundTripThroughRealFiles) {
     EXPECT_EQ(info.m_sSourceFile, "KvApp");
 }
 
-TEST_F(KvApp_, ARefusedFileSaysWhyAndChangesNothing) {
+TEST_F(KvAppTest, ARefusedFileSaysWhyAndChangesNothing) {
     const QString good = WriteConfigFile("good.xml", {{"bench", "[127.0.14.45]", "VKR-Q1"}});
     std::string outOfRange = ReadFile(good);
     const size_t at = outOfRange.find(">300<");
@@ -208,7 +208,7 @@ TEST_F(KvApp_, ARefusedFileSaysWhyAndChangesNothing) {
     EXPECT_EQ(error.GetInfoString(), "User aborted");
 }
 
-TEST_F(KvApp_, IgnoringConnectivityLoadsOneCameraChosenFromTheFile) {
+TEST_F(KvAppTest, IgnoringConnectivityLoadsOneCameraChosenFromTheFile) {
     const QString file =
         WriteText("cameras.xml",
                   "<Camera_Interface_Application>"
@@ -258,7 +258,7 @@ TEST_F(KvApp_, IgnoringConnectivityLoadsOneCameraChosenFromTheFile) {
     EXPECT_EQ(type, "VKR-S2");
 }
 
-TEST_F(KvApp_, TheMenuCarriesItsCommandsTextsAndAccelerators) {
+TEST_F(KvAppTest, TheMenuCarriesItsCommandsTextsAndAccelerators) {
     auto app = MakeApp();
     app->Start({});
     const struct {
@@ -322,7 +322,20 @@ TEST_F(KvApp_, TheMenuCarriesItsCommandsTextsAndAccelerators) {
     EXPECT_TRUE(app->Settings().m_bIgnoreConnectivity);
 }
 
-TEST_F(KvApp_, SettingsOfTheProgramAndItsConnectionPageSurviveIt) {
+TEST_F(KvAppTest, WithoutAFolderOfItsOwnTheProgramUsesTheXdgConfigurationFolder) {
+    qputenv("XDG_CONFIG_HOME", m_Folder.path().toUtf8());
+    {
+        KvApp app(KvAppOptions{});
+        EXPECT_EQ(app.GetLastConfigPath(),
+                  Path("Varkel Inc/Kovra GigEVision Application/last_config.xml"));
+        app.Settings().m_nAnswerTimeout = 700;
+    }
+    KvIniSettings written{
+        KvString(Path("Varkel Inc/Kovra GigEVision Application.ini").toStdString())};
+    EXPECT_EQ(written.GetInt("", "DefaultAnswerTimeout", 0), 700);
+}
+
+TEST_F(KvAppTest, SettingsOfTheProgramAndItsConnectionPageSurviveIt) {
     {
         auto app = MakeApp();
         app->Start({});

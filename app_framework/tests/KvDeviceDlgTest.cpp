@@ -2,6 +2,7 @@
 // identified, connected along both paths and grabbing; its failures with the
 // messages the page shows; its option dialogs.
 #include <gtest/gtest.h>
+#include <sys/sysinfo.h>
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -16,6 +17,7 @@
 #include "KvChannel.h"
 #include "KvConnectionDialogs.h"
 #include "KvDevice.h"
+#include "KvDialogHook.h"
 #include "KvGigEVisionDevice.h"
 #include "KvImageBuffer.h"
 #include "KvPerfMonitor.h"
@@ -194,6 +196,41 @@ TEST_F(KvDeviceDlgTest, APlainGigEVisionCameraTakesTheGenICamPath) {
     EXPECT_TRUE(KvIsEnabled(m_pApp->GetSheet(), KvCmd::GENICAM));
     EXPECT_FALSE(KvFindCommand(m_pApp->GetSheet(), KvCmd::COLOR_ADJUSTMENTS)->isEnabled());
     GrabSomeFrames(device->GetPerformanceMonitor(KvChannel(0)));
+
+    // The device's configuration sheet: the settings count as changed only
+    // when it ended with OK, and a channel that grabbed grabs again.
+    DeviceSet* set = m_pApp->GetDeviceSet();
+    ASSERT_EQ(set->StartGrabbing(0, *m_pApp->GetImageBuffer(0), 0), KvCode::OK);
+    ASSERT_TRUE(KvClick(m_pApp->GetSheet(), KvCmd::GENICAM));
+    EXPECT_EQ(Texts().back(), "No interface available") << "until the sheet is provided";
+    KvResult answer = KvCode::ABORTED;
+    KvDialogHandlerScope sheet(KV_DIALOG_GIGE_SHEET,
+                               [&](const KvDialogRequest&) { return answer; });
+    ASSERT_TRUE(KvClick(m_pApp->GetSheet(), KvCmd::GENICAM));
+    EXPECT_FALSE(m_pApp->IsConfigModified());
+    answer = KvCode::OK;
+    ASSERT_TRUE(KvClick(m_pApp->GetSheet(), KvCmd::GENICAM));
+    EXPECT_TRUE(m_pApp->IsConfigModified());
+    EXPECT_TRUE(set->IsGrabbing(0));
+    EXPECT_EQ(set->StopGrabbing(0), KvCode::OK);
+
+    // Queues larger than all the memory there is are started only when the
+    // user agrees.
+    struct sysinfo memory {};
+    ASSERT_EQ(sysinfo(&memory), 0);
+    const uint64_t total = uint64_t{memory.totalram} * memory.mem_unit;
+    const size_t frame = m_pApp->GetImageBuffer(0)->GetBufferSize();
+    ASSERT_GT(frame, 0u);
+    m_pApp->ApplyQueueSettings(static_cast<uint32_t>(total / frame + 1), false);
+    m_Boxes.QueueAnswer(KvID::NO);
+    EXPECT_EQ(m_pApp->CheckQueueMemory(), 1);
+    EXPECT_EQ(Texts().back(),
+              "The specified queue size exceeds 75% of the available physical memory!\n"
+              "Continue anyway?");
+    m_pApp->ApplyQueueSettings(4, false);
+    const size_t shown = m_Boxes.Shown().size();
+    EXPECT_EQ(m_pApp->CheckQueueMemory(), 0);
+    EXPECT_EQ(m_Boxes.Shown().size(), shown);
     Disconnect();
 }
 
