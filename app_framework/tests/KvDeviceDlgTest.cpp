@@ -41,6 +41,7 @@ class NamedPage : public PlacedPage {
 public:
     explicit NamedPage(KvApp& app) : PlacedPage(app, CAPTION) {}
 };
+constexpr char ACQUISITION[] = "Acquisition";
 constexpr char TRIGGERING[] = "Triggering";
 constexpr char CONFIGURATOR[] = "Kovra Configurator";
 constexpr char DIAGNOSTIC[] = "Diagnostic";
@@ -52,6 +53,7 @@ protected:
     // The KovraGEV pages that exist, with the configurator's two.
     void StartApp(const QStringList& args = {}) {
         m_pApp = MakeApp({KvMakePageEntry<KvDeviceDlg>(KvPageRole::Connection),
+                          KvMakePageEntry<NamedPage<ACQUISITION>>(KvPageRole::Acquisition),
                           KvMakePageEntry<NamedPage<TRIGGERING>>(KvPageRole::Triggering, true),
                           KvMakePageEntry<NamedPage<CONFIGURATOR>>(KvPageRole::Configurator, true),
                           KvMakePageEntry<NamedPage<DIAGNOSTIC>>(KvPageRole::Diagnostic)});
@@ -145,10 +147,10 @@ TEST_F(KvDeviceDlgTest, AZeRedezeIsFoundIdentifiedConnectedAndGrabs) {
 
     // The GenICam node tree takes the configurator's pages out, and they come
     // back in their places.
-    const QStringList all{"Connection", TRIGGERING, CONFIGURATOR, DIAGNOSTIC};
+    const QStringList all{"Connection", ACQUISITION, TRIGGERING, CONFIGURATOR, DIAGNOSTIC};
     EXPECT_EQ(Captions(), all);
     ASSERT_TRUE(KvClick(m_pPage, D::ID_USE_GENICAM));
-    EXPECT_EQ(Captions(), (QStringList{"Connection", DIAGNOSTIC}));
+    EXPECT_EQ(Captions(), (QStringList{"Connection", ACQUISITION, DIAGNOSTIC}));
     EXPECT_EQ(Field(D::ID_CAMERA_TYPE), "Gigabit Ethernet Vision Protocol Device");
     EXPECT_FALSE(KvIsEnabled(m_pPage, D::ID_SELECT));
     ASSERT_TRUE(KvClick(m_pPage, D::ID_USE_CONFIGURATOR));
@@ -187,10 +189,20 @@ TEST_F(KvDeviceDlgTest, APlainGigEVisionCameraTakesTheGenICamPath) {
     EXPECT_EQ(Field(D::ID_CAMERA_TYPE), "Gigabit Ethernet Vision Protocol Device");
     EXPECT_TRUE(Checked(D::ID_USE_GENICAM));
     EXPECT_FALSE(KvIsEnabled(m_pPage, D::ID_USE_CONFIGURATOR)) << "no camera identification";
-    EXPECT_EQ(Captions(), (QStringList{"Connection", DIAGNOSTIC}));
+    EXPECT_EQ(Captions(), (QStringList{"Connection", ACQUISITION, DIAGNOSTIC}));
 
+    // The sheet's Apply connects the page that was changed, and the option
+    // leads on to the acquisition page.
+    m_pApp->Settings().m_bAcquisitionAfterConnect = true;
+    ASSERT_TRUE(KvClick(m_pApp->GetSheet(), KvPropertySheet::ID_APPLY));
+    ASSERT_NE(m_pApp->GetDeviceSet(), nullptr) << (Texts().empty() ? "" : Texts().back());
+    EXPECT_EQ(m_pApp->GetSheet()->GetActivePage(), m_pPage) << "Apply stays on the page";
+    m_Boxes.QueueAnswer(KvID::YES);
+    ASSERT_TRUE(KvClick(m_pPage, D::ID_DISCONNECT));
+    Detect("127.0.14.21");
     ASSERT_TRUE(KvClick(m_pPage, D::ID_CONNECT));
     ASSERT_NE(m_pApp->GetDeviceSet(), nullptr) << (Texts().empty() ? "" : Texts().back());
+    EXPECT_EQ(m_pApp->GetSheet()->GetActivePage(), m_pApp->GetPage(KvPageRole::Acquisition));
     KvGigEVisionDevice* device = m_pApp->GetDeviceSet()->gevDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(KvIsEnabled(m_pApp->GetSheet(), KvCmd::GENICAM));

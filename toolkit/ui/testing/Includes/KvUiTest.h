@@ -40,9 +40,10 @@ bool KvTrigger(QWidget* root, int commandId);
 // Whether the control exists and is enabled.
 bool KvIsEnabled(QWidget* root, int id);
 
-// In the device finder's detection dialog: types the address, asks it, waits
-// until the device is listed, chooses it and ends the dialog with OK (or
-// Cancel when it never answered: false).
+// In the device finder's detection dialog: types the address and asks it
+// (or, without typeAddress, broadcasts), again until the device is listed,
+// chooses it and ends the dialog with OK (or Cancel when it never answered:
+// false).
 bool KvPickDevice(QDialog* finderDialog, const QString& ip, bool typeAddress = true);
 
 // Runs action on the next modal dialog that opens, once it is shown; the

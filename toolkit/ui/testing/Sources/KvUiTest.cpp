@@ -86,22 +86,23 @@ void KvWhenModal(std::function<void(QDialog*)> action, std::chrono::milliseconds
 
 bool KvPickDevice(QDialog* dialog, const QString& ip, bool typeAddress) {
     using D = KvDeviceFinderDialog;
-    if (typeAddress) {
-        // The search that runs when the dialog opens ends first.
-        if (!KvType(dialog, D::ID_ADDRESS, ip) ||
-            !KvPumpUntil([&] { return KvIsEnabled(dialog, D::ID_FIND_ADDRESS); }) ||
-            !KvClick(dialog, D::ID_FIND_ADDRESS)) {
-            dialog->reject();
-            return false;
-        }
-    }
+    auto* finder = qobject_cast<D*>(dialog);
     auto* list = KvFindControl<QTreeWidget>(dialog, D::ID_LIST);
+    if (!finder || !list || (typeAddress && !KvType(dialog, D::ID_ADDRESS, ip))) {
+        dialog->reject();
+        return false;
+    }
     QTreeWidgetItem* found = nullptr;
     KvPumpUntil([&] {
-        for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
             if (list->topLevelItem(i)->text(1) == ip) {
                 found = list->topLevelItem(i);
             }
+        }
+        // A device that was not serving yet when it was asked is asked
+        // again, as a user would press the button again.
+        if (!found && !finder->IsSearching()) {
+            typeAddress ? finder->SearchAddress() : finder->SearchByBroadcast();
         }
         return found != nullptr;
     });
