@@ -72,6 +72,11 @@ class KvChannel;
 class KvStreamChannel;
 struct DataReceiverSetting;
 
+// The device's property pages (KvDialogHook.h): the request's object is the
+// KvDevice, its parent the sheet that receives them (a KvPropertySheet of the
+// toolkit's UI).
+inline constexpr const char* KV_DIALOG_DEVICE_PAGES = "KvDevice::AddPropertyPage";
+
 namespace KvDeviceParam {
 inline constexpr uint32_t MODULE_TYPE = 1;
 inline constexpr uint32_t MODULE_FEATURES = 2;
@@ -185,6 +190,11 @@ public:
     KvResult ReadMemory(uint32_t address, void* buffer, uint32_t* count, uint32_t flags = 0);
     // Address and size multiples of 4.
     KvResult WriteMemory(uint32_t address, const void* buffer, uint32_t size, uint32_t flags = 0);
+
+    // Adds the device's own property pages to a sheet of the program's user
+    // interface (KV_DIALOG_DEVICE_PAGES); 26 "No interface available" where
+    // the program provides none.
+    KvResult AddPropertyPage(void* sheet);
 
     // Identification of the camera attached to our device: id[0] family (or
     // the decoder capture module's type), id[1] model index, id[2] the

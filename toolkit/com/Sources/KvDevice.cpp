@@ -8,6 +8,7 @@
 #include "GvcpDiscovery.h"
 #include "KvConfig.h"
 #include "KvDeviceRegisters.h"
+#include "KvDialogHook.h"
 #include "KvGvcp.h"
 #include "KvMacText.h"
 #include "KvStreamChannel.h"
@@ -505,6 +506,14 @@ KvResult KvDevice::WriteMemory(uint32_t address, const void* buffer, uint32_t si
         return SetErrorInfo(*m_pClient);
     }
     return KvCode::OK;
+}
+
+KvResult KvDevice::AddPropertyPage(void* sheet) {
+    const KvResult result = KvShowDialog({KV_DIALOG_DEVICE_PAGES, {}, this, sheet});
+    if (result == KvCode::NOT_SUPPORTED) {
+        return KV_ERROR(KV_NO_INTERFACE_TEXT, result);
+    }
+    return result;
 }
 
 KvResult KvDevice::GetId(uint8_t id[4]) {
