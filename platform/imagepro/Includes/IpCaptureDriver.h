@@ -30,23 +30,23 @@ inline constexpr int32_t QUERY = 0x8000;
 inline constexpr int32_t CODE_MASK = 0x7FFF;
 inline constexpr int32_t UNKNOWN = -1;
 
-inline constexpr int32_t CAPTURE_WIDTH = 0;    // width of delivered images
-inline constexpr int32_t CAPTURE_HEIGHT = 1;   // height of delivered images
-inline constexpr int32_t DRIVER_NAME = 5;      // pointer: char[IP_DRIVER_NAME_SIZE]
-inline constexpr int32_t EIGHT_BIT = 13;       // value: 1 deliver 8 bits, 0 the camera's depth
-inline constexpr int32_t BIT_DEPTH = 14;       // bits of one delivered pixel
-inline constexpr int32_t CAMERA_DIALOG = 21;   // pointer: the parent window
-inline constexpr int32_t CAPABILITIES = 25;    // pointer: IpCapabilityRecord
-inline constexpr int32_t HOST_WINDOW = 33;     // pointer (or value): the host's main window
-inline constexpr int32_t CAPTURE_RECT = 48;    // pointer: IpRect (right, bottom exclusive)
-inline constexpr int32_t EXPOSURE_MS = 49;     // value: milliseconds
-inline constexpr int32_t ACQUISITION = 50;     // value: IpAcquisition
-inline constexpr int32_t BINNING = 52;         // pointer: int16_t[2] vertical, horizontal
-inline constexpr int32_t INI_SETTINGS = 54;    // pointer: ini path; value 1 read, 0 write
-inline constexpr int32_t FULL_FRAME_RECT = 55; // pointer: IpRect
-inline constexpr int32_t BINNING_LIMITS = 66;  // pointer: int16_t[4]
-inline constexpr int32_t PIXEL_ASPECT = 67;    // pointer: int32_t[2]
-inline constexpr int32_t INI_PATH = 69;        // pointer: ini path
+inline constexpr int32_t CAPTURE_WIDTH = 0;     // width of delivered images
+inline constexpr int32_t CAPTURE_HEIGHT = 1;    // height of delivered images
+inline constexpr int32_t DRIVER_NAME = 5;       // pointer: char[IP_DRIVER_NAME_SIZE]
+inline constexpr int32_t EIGHT_BIT = 13;        // value: 1 deliver 8 bits, 0 the camera's depth
+inline constexpr int32_t BIT_DEPTH = 14;        // bits of one delivered pixel
+inline constexpr int32_t CAMERA_DIALOG = 21;    // pointer: the parent window
+inline constexpr int32_t CAPABILITIES = 25;     // pointer: IpCapabilityRecord
+inline constexpr int32_t HOST_WINDOW = 33;      // pointer (or value): the host's main window
+inline constexpr int32_t CAPTURE_RECT = 48;     // pointer: IpRect (right, bottom exclusive)
+inline constexpr int32_t EXPOSURE_MS = 49;      // value: milliseconds
+inline constexpr int32_t ACQUISITION = 50;      // value: IpAcquisition
+inline constexpr int32_t BINNING = 52;          // pointer: int16_t[2] vertical, horizontal
+inline constexpr int32_t INI_SETTINGS = 54;     // pointer: ini path; value 1 read, 0 write
+inline constexpr int32_t FULL_FRAME_RECT = 55;  // pointer: IpRect
+inline constexpr int32_t BINNING_LIMITS = 66;   // pointer: int16_t[4]
+inline constexpr int32_t PIXEL_ASPECT = 67;     // pointer: int32_t[2]
+inline constexpr int32_t INI_PATH = 69;         // pointer: ini path
 }  // namespace IpControl
 
 namespace IpAcquisition {
@@ -125,11 +125,9 @@ using IpAcqClearScreenFn = int32_t (*)();
 using IpAcqTimeLapseFn = int32_t (*)(const char* path, int32_t count, int32_t firstNumber,
                                      int32_t intervalSeconds, const IpRect* region,
                                      IpTimeLapseProc callback, intptr_t user);
-using IpAcqTimerCallBackFn = void (*)(void* window, uint32_t message, uintptr_t id,
-                                      uint32_t time);
+using IpAcqTimerCallBackFn = void (*)(void* window, uint32_t message, uintptr_t id, uint32_t time);
 using IpAcqTimeLapseKillFn = int32_t (*)();
-using IpAcqSoftPassThruOpenFn = int32_t (*)(int32_t x, int32_t y, int32_t* width,
-                                            int32_t* height);
+using IpAcqSoftPassThruOpenFn = int32_t (*)(int32_t x, int32_t y, int32_t* width, int32_t* height);
 using IpAcqSoftPassThruFn = int32_t (*)(IpSurface* surface);
 using IpAcqSoftPassThruCloseFn = int32_t (*)();
 using IpAcqErrorMsgFn = int32_t (*)(char* buffer);

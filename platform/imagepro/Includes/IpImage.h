@@ -24,6 +24,9 @@ inline constexpr int32_t GRAY16 = 6;
 
 // Bytes of one pixel of the type; 0 for a type the library does not know.
 size_t BytesPerPixel(int32_t type);
+// The type that holds pixels of a bit depth: 10 and 12 bits GRAY12, 16 bits
+// GRAY16, 24 bits RGB24, others GRAY8.
+int32_t ForBitDepth(int32_t bits);
 }  // namespace IpImageType
 
 // Codes of IpImgInfo.
@@ -54,8 +57,8 @@ IpImageAccess IpImgOpenData(int32_t image, int32_t mode, int32_t flags);
 // Closes an access; 0, or -1 when it is not open.
 int32_t IpImgCloseData(IpImageAccess access);
 // Reads or sets information: SIZE answers width | height << 16, TYPE the
-// image type, CHANGED with value 1 marks the image changed and answers 0. -1 for a handle that is not
-// an image or an unknown code.
+// image type, CHANGED with value 1 marks the image changed and answers 0. -1 for a handle that is
+// not an image or an unknown code.
 int32_t IpImgInfo(int32_t image, int32_t code, int32_t value);
 // The first byte of a line of an open image; null past the last line or for
 // an access that is not open.

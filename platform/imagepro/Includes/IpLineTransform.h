@@ -12,6 +12,6 @@ extern "C" {
 // pixels at the mean of their three channels. Writes sourceWidth / factor
 // pixels and answers that number; -1 for a factor below 1, a null line or a
 // type without a grey reading.
-int32_t IpXfmReduceLine(const void* source, int32_t sourceType, int32_t sourceWidth,
-                        int32_t factor, uint8_t* target);
+int32_t IpXfmReduceLine(const void* source, int32_t sourceType, int32_t sourceWidth, int32_t factor,
+                        uint8_t* target);
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 // Writes height rows of width pixels (samples of bits each, 16-bit words in
-// the machine's order) as one TIFF image; the file appears only once it is
-// complete. False, with the reason in error when given, on failure.
+// the machine's order) as one TIFF image; the file appears under its name
+// only once it is complete. False, with the reason in error when given, on failure.
 bool IpWriteTiff(const std::string& path, uint32_t width, uint32_t height, uint32_t samples,
                  uint32_t bits, const void* data, std::string* error = nullptr);
 

@@ -54,6 +54,20 @@ size_t IpImageType::BytesPerPixel(int32_t type) {
     }
 }
 
+int32_t IpImageType::ForBitDepth(int32_t bits) {
+    switch (bits) {
+        case 10:
+        case 12:
+            return GRAY12;
+        case 16:
+            return GRAY16;
+        case 24:
+            return RGB24;
+        default:
+            return GRAY8;
+    }
+}
+
 int32_t IpImgCreate(int32_t width, int32_t height, int32_t type, int32_t flags) {
     const size_t pixel = IpImageType::BytesPerPixel(type);
     if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE || pixel == 0 ||

@@ -21,8 +21,7 @@ bool Writable(const IpFileFormat& format) {
     return std::strncmp(format.m_sModule, IP_TIFF_MODULE, sizeof format.m_sModule) == 0 &&
            format.m_nWidth > 0 && format.m_nHeight > 0 &&
            (format.m_nSamplesPerPixel == 1 || format.m_nSamplesPerPixel == 3) &&
-           (format.m_nBitsPerSample == 8 || format.m_nBitsPerSample == 16) &&
-           format.m_nPages == 1;
+           (format.m_nBitsPerSample == 8 || format.m_nBitsPerSample == 16) && format.m_nPages == 1;
 }
 
 }  // namespace

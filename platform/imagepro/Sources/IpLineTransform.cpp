@@ -27,12 +27,11 @@ uint32_t Grey(const uint8_t* line, int32_t type, int32_t i) {
 
 }  // namespace
 
-int32_t IpXfmReduceLine(const void* source, int32_t sourceType, int32_t sourceWidth,
-                        int32_t factor, uint8_t* target) {
-    const bool greyReadable = sourceType == IpImageType::GRAY8 ||
-                              sourceType == IpImageType::RGB24 ||
-                              sourceType == IpImageType::GRAY12 ||
-                              sourceType == IpImageType::GRAY16;
+int32_t IpXfmReduceLine(const void* source, int32_t sourceType, int32_t sourceWidth, int32_t factor,
+                        uint8_t* target) {
+    const bool greyReadable =
+        sourceType == IpImageType::GRAY8 || sourceType == IpImageType::RGB24 ||
+        sourceType == IpImageType::GRAY12 || sourceType == IpImageType::GRAY16;
     if (!source || !target || factor < 1 || sourceWidth < 0 || !greyReadable) {
         return -1;
     }

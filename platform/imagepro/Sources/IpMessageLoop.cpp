@@ -171,8 +171,7 @@ bool IpWaitMessage() {
     if (queue.m_Timers.empty()) {
         return false;
     }
-    const uint64_t due =
-        std::ranges::min_element(queue.m_Timers, {}, &Timer::m_nDue)->m_nDue;
+    const uint64_t due = std::ranges::min_element(queue.m_Timers, {}, &Timer::m_nDue)->m_nDue;
     const uint64_t now = queue.NowLocked();
     if (due <= now) {
         return true;

@@ -85,7 +85,8 @@ bool IpParseNumber(const std::string& word, int64_t& value) {
         return false;
     }
     uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
     if (error != std::errc() || end != text.data() + text.size()) {
         return false;
     }

@@ -71,7 +71,8 @@ int32_t IpSetDIBitsToDevice(IpSurface* surface, int32_t x, int32_t y, uint32_t w
                 index < surface->m_Realized.size() ? surface->m_Realized[index] : IpPaletteEntry{};
             uint8_t* pixel = surface->m_Rgb.data() +
                              (static_cast<size_t>(sy) * static_cast<size_t>(surface->m_nWidth) +
-                              static_cast<size_t>(sx)) * 3;
+                              static_cast<size_t>(sx)) *
+                                 3;
             pixel[0] = colour.m_nRed;
             pixel[1] = colour.m_nGreen;
             pixel[2] = colour.m_nBlue;

@@ -1,5 +1,11 @@
 #include "IpTiff.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "IpImage.h"
 #include "KvTiffFile.h"
 
@@ -10,8 +16,16 @@ bool IpWriteTiff(const std::string& path, uint32_t width, uint32_t height, uint3
     image.m_nHeight = height;
     image.m_nSamplesPerPixel = static_cast<uint16_t>(samples);
     image.m_nBitsPerSample = static_cast<uint16_t>(bits);
+    // Written beside its name and renamed once complete, so that the name
+    // never stands for half a file, even when the host dies while writing.
+    const std::string partial = path + ".part-" + std::to_string(getpid());
     std::string why;
-    const KvResult result = KvWriteTiff(path, image, data, why);
+    KvResult result = KvWriteTiff(partial, image, data, why);
+    if (result == KvCode::OK && std::rename(partial.c_str(), path.c_str()) != 0) {
+        why = "cannot rename " + partial + " to " + path + ": " + std::strerror(errno);
+        std::remove(partial.c_str());
+        result = KvCode::CANNOT_CREATE;
+    }
     if (result != KvCode::OK && error) {
         *error = why.empty() ? TessaryStatusMessage(result) : why;
     }

@@ -67,9 +67,9 @@ TEST(IpLineTransform, LinesAreReducedToTheMeanGreyOfEachGroup) {
     EXPECT_EQ(out[1], 35);  // (30 + 41) / 2
     EXPECT_EQ(out[2], 55);
 
-    const uint16_t deep[] = {0xFF0, 0x010, 4095, 4095};  // 12 bits in 16
+    const uint16_t deep[] = {0xA50, 0x130, 4095, 4095};  // 12 bits in 16
     EXPECT_EQ(IpXfmReduceLine(deep, IpImageType::GRAY12, 4, 2, out), 2);
-    EXPECT_EQ(out[0], (0xFF + 0x01) / 2);
+    EXPECT_EQ(out[0], (0xA5 + 0x13) / 2);
     EXPECT_EQ(out[1], 255);
 
     const uint8_t rgb[] = {30, 60, 90, 0, 0, 3};
@@ -111,9 +111,9 @@ TEST(IpSurface, ABottomUpBitmapDrawsItsFirstStoredRowLastThroughTheRealizedPalet
 }
 
 TEST(IpImageFile, AFileAppearsOnlyOnceEveryLineIsWritten) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("ip-file-" + std::to_string(getpid()) + ".TIF"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ip-file-" + std::to_string(getpid()) + ".TIF"))
+            .string();
     IpFileFormat format;
     std::strcpy(format.m_sModule, IP_TIFF_MODULE);
     format.m_nWidth = 3;

@@ -41,12 +41,13 @@ protected:
 }  // namespace
 
 TEST_F(IpProfileTest, ValuesAreFoundInTheirSectionWithoutRegardToCase) {
-    Write("; the host's settings\n"
-          "[Other]\nConfig=wrong\n\n"
-          "[Quenlo Technologies RD7040-CL(tm)]\r\n"
-          "  device =  Camera 2  \r\n"
-          "Config=\"/data/my config.xml\"\r\n"
-          "[Later]\nDevice=wrong\n");
+    Write(
+        "; the host's settings\n"
+        "[Other]\nConfig=wrong\n\n"
+        "[Quenlo Technologies RD7040-CL(tm)]\r\n"
+        "  device =  Camera 2  \r\n"
+        "Config=\"/data/my config.xml\"\r\n"
+        "[Later]\nDevice=wrong\n");
     EXPECT_EQ(Get("quenlo technologies rd7040-cl(TM)", "Device"), "Camera 2");
     EXPECT_EQ(Get("Quenlo Technologies RD7040-CL(tm)", "CONFIG"), "/data/my config.xml");
     EXPECT_EQ(Get("Quenlo Technologies RD7040-CL(tm)", "Missing", "Config.xml"), "Config.xml");

@@ -34,9 +34,12 @@ TEST(IpScriptReader, AnUnclosedQuoteIsAnErrorThatNamesItsLine) {
 }
 
 TEST(IpScriptReader, NumbersAreDecimalOrHexadecimal) {
-    const std::pair<const char*, int64_t> good[] = {
-        {"48", 48}, {"0x8030", 0x8030}, {"-1", -1}, {"-0x10", -16},
-        {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN}};
+    const std::pair<const char*, int64_t> good[] = {{"48", 48},
+                                                    {"0x8030", 0x8030},
+                                                    {"-1", -1},
+                                                    {"-0x10", -16},
+                                                    {"9223372036854775807", INT64_MAX},
+                                                    {"-9223372036854775808", INT64_MIN}};
     for (const auto& [word, expected] : good) {
         int64_t value = 0;
         EXPECT_TRUE(IpParseNumber(word, value)) << word;
