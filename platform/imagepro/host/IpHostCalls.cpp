@@ -93,16 +93,16 @@ bool Plain(IpHostSession& session, const Args& args, std::string& error, const c
     return true;
 }
 
-#define KV_PLAIN_ENTRY(member)                                                  \
-    [](IpHostSession& session, const Args& args, std::string& error) {          \
+#define KV_PLAIN_ENTRY(member)                                                 \
+    [](IpHostSession& session, const Args& args, std::string& error) {         \
         return Plain<&IpDriverExports::member>(session, args, error, #member); \
     }
 
 // ---- AcqControl --------------------------------------------------------------
 
 void PrintRect(IpHostSession& session, const IpRect& rect) {
-    session.Out() << "  rect " << rect.m_nLeft << " " << rect.m_nTop << " " << rect.m_nRight
-                  << " " << rect.m_nBottom << std::endl;
+    session.Out() << "  rect " << rect.m_nLeft << " " << rect.m_nTop << " " << rect.m_nRight << " "
+                  << rect.m_nBottom << std::endl;
 }
 
 bool Control(IpHostSession& session, const Args& args, std::string& error) {
@@ -139,8 +139,7 @@ bool Control(IpHostSession& session, const Args& args, std::string& error) {
                 pointer = session.Window();
                 break;
             case IpControl::CAPTURE_RECT:
-                if ((code & IpControl::QUERY) == 0 &&
-                    !Numbers(rest, 0, 4, &rect.m_nLeft, error)) {
+                if ((code & IpControl::QUERY) == 0 && !Numbers(rest, 0, 4, &rect.m_nLeft, error)) {
                     return false;
                 }
                 pointer = &rect;
@@ -190,11 +189,17 @@ bool Control(IpHostSession& session, const Args& args, std::string& error) {
                 }
                 break;
             case IpControl::CAPTURE_RECT:
+                if (code & IpControl::QUERY) {
+                    PrintRect(session, rect);
+                }
+                break;
             case IpControl::FULL_FRAME_RECT:
                 PrintRect(session, rect);
                 break;
             case IpControl::BINNING:
-                session.Out() << "  binning " << shorts[0] << " " << shorts[1] << std::endl;
+                if (code & IpControl::QUERY) {
+                    session.Out() << "  binning " << shorts[0] << " " << shorts[1] << std::endl;
+                }
                 break;
             case IpControl::BINNING_LIMITS:
                 session.Out() << "  limits " << shorts[0] << " " << shorts[1] << " " << shorts[2]
@@ -248,22 +253,6 @@ bool GetImage(IpHostSession& session, const Args& args, std::string& error) {
     return true;
 }
 
-int32_t ImageTypeForDepth(int32_t depth) {
-    switch (depth) {
-        case 8:
-            return IpImageType::GRAY8;
-        case 10:
-        case 12:
-            return IpImageType::GRAY12;
-        case 16:
-            return IpImageType::GRAY16;
-        case 24:
-            return IpImageType::RGB24;
-        default:
-            return 0;
-    }
-}
-
 // Every line of the frame, one call each, into an image of the size and
 // depth the driver reports.
 bool GetLines(IpHostSession& session, const Args& args, std::string& error) {
@@ -272,14 +261,15 @@ bool GetLines(IpHostSession& session, const Args& args, std::string& error) {
         return false;
     }
     const IpDriverExports& driver = session.Driver();
-    const int32_t width = driver.AcqControl(IpControl::CAPTURE_WIDTH | IpControl::QUERY, 0, nullptr);
+    const int32_t width =
+        driver.AcqControl(IpControl::CAPTURE_WIDTH | IpControl::QUERY, 0, nullptr);
     const int32_t height =
         driver.AcqControl(IpControl::CAPTURE_HEIGHT | IpControl::QUERY, 0, nullptr);
     const int32_t depth = driver.AcqControl(IpControl::BIT_DEPTH | IpControl::QUERY, 0, nullptr);
-    const int32_t image = IpImgCreate(width, height, ImageTypeForDepth(depth), 0);
+    const int32_t image = IpImgCreate(width, height, IpImageType::ForBitDepth(depth), 0);
     if (image < 0) {
-        session.Out() << "  no image for " << width << "x" << height << " at " << depth
-                      << " bits" << std::endl;
+        session.Out() << "  no image for " << width << "x" << height << " at " << depth << " bits"
+                      << std::endl;
         session.Report("AcqGetLine", image, true);
         return true;
     }
@@ -333,7 +323,8 @@ int32_t CountProgress(int32_t code, int32_t value) {
 bool Add(IpHostSession& session, const Args& args, std::string& error) {
     int32_t counts[2] = {};
     std::map<std::string, int32_t> options{{"cancel-after", 0}};
-    if (args.size() < 3 || !Numbers(args, 0, 2, counts, error) || !Options(args, 3, options, error)) {
+    if (args.size() < 3 || !Numbers(args, 0, 2, counts, error) ||
+        !Options(args, 3, options, error)) {
         error = error.empty() ? "AcqAdd COUNT DIVISOR FILE [cancel-after=STEP]" : error;
         return false;
     }
@@ -342,9 +333,11 @@ bool Add(IpHostSession& session, const Args& args, std::string& error) {
     g_pProgress = &progress;
     const int32_t image = session.Driver().AcqAdd(counts[0], counts[1], CountProgress);
     g_pProgress = nullptr;
-    session.Out() << "  progress total " << progress.m_nTotal << ", " << progress.m_nSteps
-                  << " steps up to " << progress.m_nLastStep << ", done " << progress.m_nDone
-                  << std::endl;
+    if (progress.m_nTotal != 0) {
+        session.Out() << "  progress total " << progress.m_nTotal << ", " << progress.m_nSteps
+                      << " steps up to " << progress.m_nLastStep << ", done " << progress.m_nDone
+                      << std::endl;
+    }
     session.Report("AcqAdd", image, image < 0);
     if (image >= 0) {
         SaveAndFree(session, image, args[2]);
@@ -389,8 +382,9 @@ bool RunTimeLapse(IpHostSession& session, const Args& args, std::string& error) 
     std::map<std::string, int32_t> options{{"kill-after", 0}, {"pause-after", 0}, {"user", 0}};
     size_t next = 4;
     if (args.size() < 4 || !Numbers(args, 1, 3, numbers, error)) {
-        error = "AcqTimeLapse PATH COUNT FIRST INTERVAL [LEFT TOP RIGHT BOTTOM] [kill-after=N] "
-                "[pause-after=N] [user=N]";
+        error =
+            "AcqTimeLapse PATH COUNT FIRST INTERVAL [LEFT TOP RIGHT BOTTOM] [kill-after=N] "
+            "[pause-after=N] [user=N]";
         return false;
     }
     if (args.size() >= 8 && args[4].find('=') == std::string::npos) {
@@ -406,9 +400,9 @@ bool RunTimeLapse(IpHostSession& session, const Args& args, std::string& error) 
     TimeLapse lapse{&session, options["kill-after"], options["pause-after"]};
     g_pTimeLapse = &lapse;
     const std::string path = session.OutputPath(args[0]);
-    const int32_t status = session.Driver().AcqTimeLapse(
-        path.c_str(), numbers[0], numbers[1], numbers[2], withRegion ? &region : nullptr,
-        TellFrame, options["user"]);
+    const int32_t status =
+        session.Driver().AcqTimeLapse(path.c_str(), numbers[0], numbers[1], numbers[2],
+                                      withRegion ? &region : nullptr, TellFrame, options["user"]);
     g_pTimeLapse = nullptr;
     session.Report("AcqTimeLapse", status, status != IpTimeLapseStatus::FINISHED);
     return true;

@@ -26,9 +26,8 @@ const char* ButtonName(int button) {
 IpHostSession::IpHostSession(const IpDriverExports& driver, IpHostSettings settings,
                              std::ostream& out)
     : m_Driver(driver), m_Settings(std::move(settings)), m_Out(out) {
-    KvSetMessageBoxHandler([this](const KvMessageBoxRequest& request) {
-        return AnswerBox(request);
-    });
+    KvSetMessageBoxHandler(
+        [this](const KvMessageBoxRequest& request) { return AnswerBox(request); });
 }
 
 IpHostSession::~IpHostSession() {
