@@ -7,6 +7,9 @@
 //   set NAME VALUE    set it, then push the changes to the camera
 //   read-back         read the camera's working settings, then list
 //   terminal          each line of standard input to the console, the reply printed
+//   save-config FILE  the device and the camera's settings as a configuration
+//                     file, the way the camera programs write it (the device
+//                     entry "Default"), for the imaging hosts' plug-ins
 //
 // Without --type the model is asked over the console ("gmn") and cut to the
 // registered name, as the connection page of the application does. With
@@ -25,6 +28,7 @@
 #include "KvConfig.h"
 #include "KvGrabber.h"
 #include "KvToolCommands.h"
+#include "KvXMLDocument.h"
 #include "VarkelKovra.h"
 
 namespace {
@@ -44,7 +48,8 @@ struct Verb {
     const char* m_pName;
     size_t m_nArgs;
 };
-constexpr Verb VERBS[] = {{"list", 0}, {"get", 1}, {"set", 2}, {"read-back", 0}, {"terminal", 0}};
+constexpr Verb VERBS[] = {{"list", 0},      {"get", 1},      {"set", 2},
+                          {"read-back", 0}, {"terminal", 0}, {"save-config", 1}};
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
     size_t i = 0;
@@ -57,7 +62,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         i += 2;
     }
     if (i >= args.size()) {
-        error = "camera needs a command: list, get, set, read-back or terminal";
+        error = "camera needs a command: list, get, set, read-back, terminal or save-config";
         return false;
     }
     options.m_sCommand = args[i];
@@ -219,7 +224,26 @@ int Terminal(VarkelKovra& camera) {
     return 0;
 }
 
-int Run(VarkelKovra& camera, const Options& options) {
+int SaveConfig(VarkelKovra& camera, const KvConfig& config, const std::string& path) {
+    KvXMLDocument doc;
+    KvResult result = doc.CreateDocument("Camera_Interface_Application");
+    if (result == KvCode::OK) {
+        result = config.SaveToXML(doc);
+    }
+    if (result == KvCode::OK) {
+        result = camera.SaveToXML(doc);
+    }
+    if (result == KvCode::OK) {
+        result = doc.SaveDocument(KvString(path));
+    }
+    if (result != KvCode::OK) {
+        return KvToolFail("Cannot write " + path + ": " + CodeText(result));
+    }
+    std::cout << "Saved " << path << "\n";
+    return 0;
+}
+
+int Run(VarkelKovra& camera, const KvConfig& config, const Options& options) {
     if (options.m_sCommand == "list") {
         return List(camera);
     }
@@ -232,6 +256,9 @@ int Run(VarkelKovra& camera, const Options& options) {
     if (options.m_sCommand == "read-back") {
         camera.ProcessGWS();
         return List(camera);
+    }
+    if (options.m_sCommand == "save-config") {
+        return SaveConfig(camera, config, options.m_Args[0]);
     }
     return Terminal(camera);
 }
@@ -278,7 +305,9 @@ int KvToolCamera(const KvToolArgs& args) {
     if (!camera) {
         return KvToolFail(options.m_sType + " is not a Kovra camera");
     }
-    const int status = Run(*camera, options);
+    config.SetParameter(KvConfigParam::DEVICE_NAME, KvString("Default"));
+    config.SetParameter(KvConfigParam::CAMERA_TYPE, KvString(options.m_sType));
+    const int status = Run(*camera, config, options);
     owner.reset();
     grabber.Disconnect();
     return status;
