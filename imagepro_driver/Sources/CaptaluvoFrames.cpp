@@ -45,6 +45,9 @@ void CaptaluvoDriver::SetupConverter() {
     const bool flagged = (camera & (KvPixelID::PACKED | KvPixelID::NORMALIZED)) != 0;
     if (mono && flagged &&
         KvPixelTypeFactory::CreateConverter(bufferType, base, converter) == KvCode::OK) {
+        // The depth of what is delivered: normalized samples come down to
+        // their own bits, and an image of 16 bits would show them 16 times too dark.
+        m_nBitDepth = static_cast<uint16_t>(converter->GetDestinationType().GetBitDepth());
         m_pConverter = std::move(converter);
     }
 }
