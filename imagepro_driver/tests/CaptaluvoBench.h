@@ -92,6 +92,17 @@ inline void WriteIni(const std::string& path, const std::string& config,
     WriteText(path, text);
 }
 
+// Changes the value a configuration file holds for a camera parameter.
+inline void ReplaceValue(const std::string& path, const std::string& parameter,
+                         const std::string& value) {
+    std::string text = ReadText(path);
+    const size_t at = text.find("name=\"" + parameter + "\"");
+    ASSERT_NE(at, std::string::npos) << parameter << " in " << text;
+    const size_t start = text.find('>', at) + 1;
+    text.replace(start, text.find('<', start) - start, value);
+    WriteText(path, text);
+}
+
 // "Config.xml" for one camera and the host's ini file naming it, in the folder.
 inline void WriteSetup(const Folder& folder, const std::string& address, const std::string& type,
                        const std::string& device = "") {

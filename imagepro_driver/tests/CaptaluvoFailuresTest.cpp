@@ -87,7 +87,7 @@ TEST(CaptaluvoFailures, ADeviceThatDoesNotAnswerIsNamedWithItsFile) {
 }
 
 TEST(CaptaluvoFailures, TheDeviceSettingChoosesAmongTheDevicesOfTheFile) {
-    Kvsim kvsim("127.0.21.6");
+    Kvsim kvsim("127.0.21.9");
     Folder folder("device-choice");
     KvConfig config;
     config.AddDevice();
@@ -95,7 +95,7 @@ TEST(CaptaluvoFailures, TheDeviceSettingChoosesAmongTheDevicesOfTheFile) {
     config.SetParameter(KvConfigParam::DEVICE_NAME, KvString("Default"));
     config.SetParameter(KvConfigParam::CAMERA_TYPE, KvString("VKR-Q1"));
     config.AddDevice();
-    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[127.0.21.6]"));
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[127.0.21.9]"));
     config.SetParameter(KvConfigParam::DEVICE_NAME, KvString("Camera 2"));
     config.SetParameter(KvConfigParam::CAMERA_TYPE, KvString("VKR-Q1"));
     KvXMLDocument doc;
@@ -109,12 +109,12 @@ TEST(CaptaluvoFailures, TheDeviceSettingChoosesAmongTheDevicesOfTheFile) {
 }
 
 TEST(CaptaluvoFailures, ACameraTheRegistryCannotMakeOrLoadIsReported) {
-    Kvsim kvsim("127.0.21.6");
+    Kvsim kvsim("127.0.21.10");
     Folder folder("camera-failure");
     const std::string file = folder / "Config.xml";
     WriteIni(folder / "host.ini", file);
 
-    WriteConfig(file, "127.0.21.6", "VKR-ZZ");
+    WriteConfig(file, "127.0.21.10", "VKR-ZZ");
     HostRun run = RunHost(folder, "AcqOpen\n");
     EXPECT_EQ(run.m_nStatus, 1) << run.m_sOutput;
     EXPECT_TRUE(Shows(run, BOX + "Could not load camera module for VKR-ZZ [Ok] -> Ok\n"
@@ -122,14 +122,8 @@ TEST(CaptaluvoFailures, ACameraTheRegistryCannotMakeOrLoadIsReported) {
         << run.m_sOutput;
 
     // A value the camera refuses spoils its whole section.
-    WriteConfig(file, "127.0.21.6", "VKR-Q1");
-    std::string text = ReadText(file);
-    const std::string shutter = "name=\"Shutter Time\"";
-    const size_t at = text.find(shutter);
-    ASSERT_NE(at, std::string::npos) << text;
-    const size_t value = text.find('>', at) + 1;
-    text.replace(value, text.find('<', value) - value, "-5");
-    WriteText(file, text);
+    WriteConfig(file, "127.0.21.10", "VKR-Q1");
+    ReplaceValue(file, "Shutter Time", "-5");
     const std::string question = BOX + "Could not load camera configuration from " + file +
                                  ". Use default config instead?  [Yes No] -> ";
     run = RunHost(folder, "Answer No\nAcqOpen\n");
