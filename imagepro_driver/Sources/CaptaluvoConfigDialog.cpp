@@ -1,13 +1,14 @@
 // The configuration dialog's procedure: the configuration file and the
 // device in it are chosen, and the driver is configured again with them on
 // OK (or with what it had, on Cancel).
+#include "CaptaluvoDialogIds.h"
 #include "CaptaluvoDriver.h"
 #include "IpDialog.h"
 #include "KvXMLDocument.h"
 
 namespace {
 
-using namespace CaptaluvoDialog;
+using namespace CaptaluvoDialogIds;
 
 // The device names of a configuration file; "Default" alone when the file
 // cannot be read.
@@ -106,9 +107,10 @@ intptr_t CaptaluvoDriver::DialogProc(void* handle, uint32_t message, uintptr_t w
 }
 
 KvResult CaptaluvoDriver::Reconfigure() {
-    // Closed, the driver only keeps the choice: there is no grabber to
-    // configure, and opening is the host's call.
+    // Closed, there is no grabber to configure and opening is the host's
+    // call: the choice goes to the host's ini file, which the next open reads.
     if (!m_pGrabber) {
+        WriteSettings();
         return KvCode::OK;
     }
     const KvResult result = Configure();

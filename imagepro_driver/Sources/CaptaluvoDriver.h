@@ -27,16 +27,6 @@ class KvImageBuffer;
 // in the host's ini file.
 inline constexpr const char* CAPTALUVO_NAME = "Quenlo Technologies RD7040-CL(tm)";
 inline constexpr const char* CAPTALUVO_CAPTION = "Aluvo RD7040-CL(tm)";
-inline constexpr const char* CAPTALUVO_DIALOG_TITLE = "Quenlo RD7040-CL Configuration";
-
-// The configuration dialog's controls.
-namespace CaptaluvoDialog {
-inline constexpr int32_t GRABBER_FILE = 101;
-inline constexpr int32_t CAMERA_FILE = 102;
-inline constexpr int32_t BROWSE_GRABBER_FILE = 103;
-inline constexpr int32_t BROWSE_CAMERA_FILE = 104;
-inline constexpr int32_t DEVICE = 105;
-}  // namespace CaptaluvoDialog
 
 struct CaptaluvoTimeLapse {
     bool m_bRunning = false;

@@ -1,0 +1,12 @@
+#pragma once
+// The windows of the capture driver for a program with a Qt event loop: its
+// configuration dialog (resource 100, "Quenlo RD7040-CL Configuration") and
+// the file dialogs the driver asks the host for. The driver itself stays
+// headless and reaches them through the toolkit's dialog hook, which this
+// library answers once installed.
+
+#include "KvDialogHook.h"
+
+// Answers the driver's dialog 100 and the host's file dialogs; other
+// requests go to the handler installed before, which is returned.
+KvDialogHandler CaptaluvoInstallUi();
