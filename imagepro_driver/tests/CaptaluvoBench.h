@@ -188,10 +188,11 @@ inline Picture ReadGreyBitmap(const std::string& path) {
     return picture;
 }
 
-// Frames 1 to count of a fresh kvsim's camera, as kvtool grabs them
-// through the camera registry.
+// Frames 1 to count of the camera of a fresh kvsim on the address, as
+// kvtool grabs them through the camera registry.
 inline std::vector<Picture> KvtoolFrames(const std::string& address, const Folder& folder,
                                          const std::string& type, uint32_t count) {
+    const Kvsim kvsim(address);
     const std::string output = folder / "kvtool";
     int status = -1;
     const std::string out =

@@ -17,11 +17,7 @@ uint8_t Reduced(const Picture& frame, uint32_t x, uint32_t y) {
 
 TEST(CaptaluvoDelivery, TheExampleScriptDeliversTheFramesKvtoolGrabs) {
     Folder folder("delivery");
-    std::vector<Picture> frames;
-    {
-        Kvsim reference("127.0.21.2");
-        frames = KvtoolFrames("127.0.21.2", folder, "VKR-Q1", 7);
-    }
+    const std::vector<Picture> frames = KvtoolFrames("127.0.21.2", folder, "VKR-Q1", 7);
     ASSERT_EQ(frames.size(), 7u);
     ASSERT_EQ(frames[0].m_nWidth, 640u);
     ASSERT_EQ(frames[0].m_nHeight, 480u);

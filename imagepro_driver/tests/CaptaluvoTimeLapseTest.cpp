@@ -1,17 +1,13 @@
 // Time lapses through the host: the series of the shipped example on the
 // host's virtual clock (files, names, contents and the timer's schedule),
-// and a camera that vanishes half-way.
+// and, on the real clock, a camera that vanishes half-way.
 #include "CaptaluvoBench.h"
 
 using namespace captaluvo_test;
 
 TEST(CaptaluvoTimeLapse, TheExampleSeriesTicksEachMinuteAndWritesEveryFrameAsATiffFile) {
     Folder folder("time-lapse");
-    std::vector<Picture> frames;
-    {
-        Kvsim reference("127.0.21.4");
-        frames = KvtoolFrames("127.0.21.4", folder, "VKR-Q1", 4);
-    }
+    const std::vector<Picture> frames = KvtoolFrames("127.0.21.4", folder, "VKR-Q1", 4);
     ASSERT_EQ(frames.size(), 4u);
 
     Kvsim kvsim("127.0.21.3");
@@ -81,10 +77,10 @@ TEST(CaptaluvoTimeLapse, ACameraThatVanishesEndsTheSeriesAndKeepsTheFilesWritten
               "AcqErrorMsg\n"
               "AcqClose\n");
     SimChildProcess host;
-    ASSERT_TRUE(host.Start(
-        {IMAGEPRO_HOST_PATH, "--driver", CAPTALUVO_PATH, "--ini", folder / "host.ini", "--output",
-         folder.m_Path.string(), "--virtual-clock", folder / "script.ipscript"},
-        false, true));
+    ASSERT_TRUE(
+        host.Start({IMAGEPRO_HOST_PATH, "--driver", CAPTALUVO_PATH, "--ini", folder / "host.ini",
+                    "--output", folder.m_Path.string(), folder / "script.ipscript"},
+                   false, true));
     ASSERT_TRUE(host.WaitForOutput("  paused\n", 60s)) << host.Output();
     kvsim.reset();
     host.WriteInput("\n");
