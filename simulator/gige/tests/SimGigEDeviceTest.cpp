@@ -272,6 +272,7 @@ TEST_F(Device, ResetIsAcknowledgedThenSilentUntilBootedWithoutController) {
     ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
     ASSERT_EQ(Write(F + SimCameraFeatures::WIDTH, 320), Status::SUCCESS);
     ASSERT_EQ(Write(F + SimCameraFeatures::ACQUISITION_START, 1), Status::SUCCESS);
+    m_Device.SetStreamSourcePort(40123);  // the stream's socket, which a restart keeps
     EXPECT_EQ(Write(KvDeviceReg::DEVICE_RESET, 1), Status::INVALID_PARAMETER)
         << "a stray value does not restart the device";
     EXPECT_EQ(m_Device.Controller(), HOST_A);
@@ -289,6 +290,8 @@ TEST_F(Device, ResetIsAcknowledgedThenSilentUntilBootedWithoutController) {
     EXPECT_EQ(value, Ccp::RELEASED);
     ASSERT_EQ(Read(F + SimCameraFeatures::WIDTH, value), Status::SUCCESS);
     EXPECT_EQ(value, 640u) << "an unsaved configuration is gone";
+    ASSERT_EQ(Read(Reg::SCSP0, value), Status::SUCCESS);
+    EXPECT_EQ(value, 40123u) << "the stream still leaves from its port";
     EXPECT_EQ(Write(Reg::CCP, Ccp::CONTROL, HOST_B), Status::SUCCESS) << "anyone may take over";
 }
 
