@@ -2,7 +2,7 @@
 // arguments built from the line's words, the records the entry fills
 // printed, the images it gives saved as TIFF files.
 #include <array>
-#include <cstring>
+#include <climits>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -93,7 +93,7 @@ bool Plain(IpHostSession& session, const Args& args, std::string& error, const c
     return true;
 }
 
-#define KV_PLAIN_ENTRY(member)                                                 \
+#define IP_PLAIN_ENTRY(member)                                                 \
     [](IpHostSession& session, const Args& args, std::string& error) {         \
         return Plain<&IpDriverExports::member>(session, args, error, #member); \
     }
@@ -542,27 +542,27 @@ bool HardPassThruPaint(IpHostSession& session, const Args& args, std::string& er
 
 IpHostEntry IpFindHostEntry(const std::string& name) {
     static const std::map<std::string, IpHostEntry> entries = {
-        {"AcqOpen", KV_PLAIN_ENTRY(AcqOpen)},
-        {"AcqClose", KV_PLAIN_ENTRY(AcqClose)},
+        {"AcqOpen", IP_PLAIN_ENTRY(AcqOpen)},
+        {"AcqClose", IP_PLAIN_ENTRY(AcqClose)},
         {"AcqControl", Control},
         {"AcqConfigDlgProc", ConfigDialog},
-        {"AcqSnap", KV_PLAIN_ENTRY(AcqSnap)},
+        {"AcqSnap", IP_PLAIN_ENTRY(AcqSnap)},
         {"AcqGetLine", GetLines},
         {"AcqGetImage", GetImage},
         {"AcqAdd", Add},
-        {"AcqClearScreen", KV_PLAIN_ENTRY(AcqClearScreen)},
+        {"AcqClearScreen", IP_PLAIN_ENTRY(AcqClearScreen)},
         {"AcqTimeLapse", RunTimeLapse},
-        {"AcqTimeLapseKill", KV_PLAIN_ENTRY(AcqTimeLapseKill)},
+        {"AcqTimeLapseKill", IP_PLAIN_ENTRY(AcqTimeLapseKill)},
         {"AcqSoftPassThruOpen", PreviewOpen},
         {"AcqSoftPassThru", PreviewPaint},
         {"AcqSoftPassThruClose", PreviewClose},
         {"AcqErrorMsg", ErrorMessage},
         {"AcqHardPassThruOpen", HardPassThruOpen},
         {"AcqSetPalette", SetPalette},
-        {"AcqStart", KV_PLAIN_ENTRY(AcqStart)},
-        {"AcqFreeze", KV_PLAIN_ENTRY(AcqFreeze)},
+        {"AcqStart", IP_PLAIN_ENTRY(AcqStart)},
+        {"AcqFreeze", IP_PLAIN_ENTRY(AcqFreeze)},
         {"AcqPutLine", PutLine},
-        {"AcqHardPassThruClose", KV_PLAIN_ENTRY(AcqHardPassThruClose)},
+        {"AcqHardPassThruClose", IP_PLAIN_ENTRY(AcqHardPassThruClose)},
         {"AcqHardPassThruSetWindow", HardPassThruSetWindow},
         {"AcqHardPassThruPaint", HardPassThruPaint},
     };
