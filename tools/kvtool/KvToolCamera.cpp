@@ -346,21 +346,9 @@ int KvToolCamera(const KvToolArgs& args) {
     if (!dynamic_cast<VarkelKovra*>(created) && created->GetErrorInfo() != KvCode::OK) {
         return KvToolFail(*created);
     }
-    return Terminal(*kovra);
-}
-
-// The kind of a camera that is not a Kovra one: the first registered for the
-// capture module the device names; empty after a report.
-std::string KindOfModule(KvDevice& device) {
-    uint8_t id[4] = {};
-    KvCameraRegistry registry;
-    if (device.GetId(id) != KvCode::OK ||
-        registry.FindCamera(KvCameraRegistry::GetCameraID(id[0], id[1])) != KvCode::OK) {
-        KvToolFail("No camera kind is registered for the device's module: give --type KIND");
-        return {};
-    }
-    std::cout << "Identified camera kind " << registry.GetName().str() << "\n";
-    return registry.GetName().str();
+    config.SetParameter(KvConfigParam::DEVICE_NAME, KvString("Default"));
+    config.SetParameter(KvConfigParam::CAMERA_TYPE, KvString(options.m_sType));
+    const int status = Run(*created, config, options);
     owner.reset();
     grabber.Disconnect();
     return status;
