@@ -3,10 +3,12 @@
 #include <QFileDialog>
 #include <QStringList>
 #include <memory>
+#include <string_view>
 
 #include "CaptaluvoConfigWindow.h"
 #include "IpCaptureDriver.h"
 #include "IpDialog.h"
+#include "KvDialogHook.h"
 #include "KvMessageBox.h"
 
 namespace {
@@ -72,7 +74,8 @@ void CaptaluvoInstallUi() {
 }
 
 void CaptaluvoRemoveUi() {
-    for (const char* name : {IP_DRIVER_DIALOG_REQUEST, IP_OPEN_FILE_REQUEST, IP_SAVE_FILE_REQUEST}) {
+    for (const char* name :
+         {IP_DRIVER_DIALOG_REQUEST, IP_OPEN_FILE_REQUEST, IP_SAVE_FILE_REQUEST}) {
         KvSetDialogHandler(name, {});
     }
 }

@@ -7,8 +7,8 @@ namespace {
 
 bool AskForFile(const char* dialog, IpFileName& request) {
     const KvDialogRequest ask{dialog, request.m_sTitle, &request, request.m_pOwner};
-    return KvShowDialog(ask) == KvCode::OK &&
-           !request.m_sFile.IsEmpty() && request.m_sFile.GetLength() < request.m_nMaxPath;
+    return KvShowDialog(ask) == KvCode::OK && !request.m_sFile.IsEmpty() &&
+           request.m_sFile.GetLength() < request.m_nMaxPath;
 }
 
 }  // namespace
