@@ -2,6 +2,7 @@
 // are plug-ins.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <cstdio>
 #include <cstring>
@@ -79,8 +80,10 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     application.setApplicationName("KovraTerminal");
-    application.setWindowIcon(QIcon(QString::fromStdString(ProgramFolder()) +
-                                     "/../share/icons/hicolor/48x48/apps/kovra-terminal.png"));
+    // Beside the program in the build tree, from the icon theme once installed.
+    const QString icon = QString::fromStdString(ProgramFolder()) + "/kovra-terminal.png";
+    application.setWindowIcon(QFile::exists(icon) ? QIcon(icon)
+                                                  : QIcon::fromTheme("kovra-terminal"));
     InstallQtMessageBoxHandler();
     ComRegistry::RegisterTypeLib(TelvaneTypeLibrary(ProgramFolder() + "/KovraTerminal"));
     RegisterShippedPlugins(false);
