@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ComServer.h"
 #include "PluginObjects.h"
 #include "TelvaneStrings.h"
 
@@ -183,13 +184,15 @@ bool ProjectDocument::Connect() {
     if (m_bConnected) {
         return true;
     }
+    // A transport that says why it failed is heard: its description goes in the box.
+    ComClearErrorInfo();
     HRESULT hr = m_Transport->m_pTransport->Open();
     if (SUCCEEDED(hr)) {
         m_bConnected = true;
         hr = ResumeReceiver();
     }
     if (FAILED(hr)) {
-        TelvaneErrorBox(hr);
+        TelvaneErrorBox(hr, true);
     }
     return m_bConnected;
 }

@@ -33,8 +33,8 @@ void TelvaneMessage(std::string_view text) {
     KvMessageBox(text, TelvaneString::PROGRAM, KvMB::OK | KvMB::ICONWARNING);
 }
 
-void TelvaneErrorBox(HRESULT hr, bool xmlCall) {
-    std::string text = xmlCall ? ComGetErrorDescription() : std::string();
+void TelvaneErrorBox(HRESULT hr, bool described) {
+    std::string text = described ? ComGetErrorDescription() : std::string();
     if (text.empty()) {
         text = TelvaneErrorText(hr);
     }

@@ -52,7 +52,8 @@ std::string TelvaneErrorText(HRESULT hr);
 
 // A message of the host (caption "KovraTerminal").
 void TelvaneMessage(std::string_view text);
-// The error box (error icon, caption "KovraTerminal"): for a failing XML
-// document call the description of the thread's error information, otherwise
-// the error text of hr.
-void TelvaneErrorBox(HRESULT hr, bool xmlCall = false);
+// The error box (error icon, caption "KovraTerminal"): with described, the
+// description of the thread's error information when there is one (a failing
+// XML call, a transport that says why it cannot open), otherwise the error
+// text of hr.
+void TelvaneErrorBox(HRESULT hr, bool described = false);

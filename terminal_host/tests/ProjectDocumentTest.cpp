@@ -13,6 +13,7 @@
 #include "PluginObjects.h"
 #include "ProjectDocument.h"
 #include "TerminalTestSupport.h"
+#include "XmlPropertyBag.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(ProjectDocumentTest, ReceiverLosesAndDoublesNothingUnderAFlood) {
     EXPECT_EQ(view->m_sShown.size(), sent.size());
     EXPECT_TRUE(view->m_sShown == sent);
     const std::vector<uint8_t> history = document.History();
-    EXPECT_TRUE(std::equal(history.begin(), history.end(), sent.begin(), sent.end()));
+    EXPECT_TRUE(std::string(history.begin(), history.end()) == sent);
     unsigned int version = 0;
     document.GetVersionNumber(&version);
     EXPECT_EQ(view->m_nVersion, version);

@@ -113,15 +113,15 @@ TEST_F(TerminalSession, TypedCommandReachesTheCameraThroughThePseudoTerminalLink
                          {"Parity", "None"}, {"StopBits", "1"}, {"FlowControl", "None"}}));
 }
 
-// The camera's manufacturer data asked again and again at 115200 baud: the
-// view gets every byte once, in order, while the window keeps handling its
-// other events.
+// The camera's help text asked again and again at 115200 baud, more than the
+// device's receive buffer holds: the view gets every byte once, in order,
+// while the window keeps handling its other events.
 TEST_F(TerminalSession, FloodOfAnswersArrivesWholeWhileTheWindowKeepsWorking) {
     Kvsim kvsim("127.0.19.3", {"--console-baud", "115200"});
     const std::string path = File("flood.tlprj");
     WriteText(path, ProjectText(TestIds::CONSOLE, TestIds::CONSOLE_TRANSPORT,
                                 {{"DeviceAddress", "127.0.19.3"}, {"BaudRate", "115200"}}));
-    constexpr int ROUNDS = 12;
+    constexpr int ROUNDS = 10;
     // The same camera in this process tells what each round must bring.
     KovraCameraOptions options;
     options.m_bColor = true;
@@ -133,12 +133,12 @@ TEST_F(TerminalSession, FloodOfAnswersArrivesWholeWhileTheWindowKeepsWorking) {
     camera.ReadAll();
     std::string commands;
     for (int i = 0; i < ROUNDS; ++i) {
-        commands += "gmd\r";
+        commands += "h\r";
     }
     camera.Write(commands);
     camera.Advance(std::chrono::seconds(ROUNDS));
     const std::string expected = camera.ReadAll();
-    ASSERT_GT(expected.size(), ROUNDS * 100u);
+    ASSERT_GT(expected.size(), 16384u);
 
     KvMessageBoxRecorder boxes;
     {
@@ -157,17 +157,22 @@ TEST_F(TerminalSession, FloodOfAnswersArrivesWholeWhileTheWindowKeepsWorking) {
         ASSERT_TRUE(WaitUntil([&] { return history().find("OK\r\n\r\n:") != std::string::npos; }))
             << history();
         ASSERT_EQ(document.ClearHistory(), S_OK);
-        int ticks = 0;
+        // A timer of the window looks at the view while the answers stream in.
+        bool sawPart = false;
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-        ticker.start(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const size_t shown = ShownText(*frame.View()).size();
+            sawPart = sawPart || (shown > 0 && shown < expected.size());
+        });
+        ticker.start(20);
         // All commands at once: the camera queues the lines and answers them back to back.
         ASSERT_EQ(document.SendString(commands.data()), S_OK);
         EXPECT_TRUE(WaitUntil([&] { return history().size() >= expected.size(); },
                               std::chrono::seconds(60)));
         QApplication::processEvents();
         EXPECT_EQ(history(), expected);
-        EXPECT_GT(ticks, 10);  // the window ran its timer all along
+        ticker.stop();
+        EXPECT_TRUE(sawPart);  // the window ran its timer while the flood went on
         // What the view shows is the whole history, line for line.
         std::string shown = ShownText(*frame.View());
         std::string wanted = expected;

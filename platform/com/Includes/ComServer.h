@@ -31,8 +31,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, uint32_t context, REFI
 // description, as above.
 HRESULT ComRegisterServerLibrary(const std::string& path, bool unregister = false);
 
-// DllCanUnloadNow of a library already loaded by CoCreateInstance; S_FALSE
-// when it is not loaded. For leak checks.
+// DllCanUnloadNow of a library loaded by CoCreateInstance; S_OK when it is
+// not loaded (nothing of it lives). For leak checks.
 HRESULT ComLibraryCanUnloadNow(const std::string& path);
 // Unloads the libraries whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries();

@@ -170,7 +170,7 @@ HRESULT ComLibraryCanUnloadNow(const std::string& path) {
     std::lock_guard lock(libraries.m_mLock);
     const auto it = libraries.m_Handles.find(path);
     if (it == libraries.m_Handles.end()) {
-        return S_FALSE;
+        return S_OK;
     }
     auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(dlsym(it->second, "DllCanUnloadNow"));
     return canUnload ? canUnload() : S_FALSE;
