@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "TelvaneHandles.h"
 #include "TransportObjects.h"
@@ -43,14 +44,21 @@ HRESULT TransportPageObject::CreatePluginWindow(HWND parent, HWND* result) {
     auto* form = new QFormLayout(window);
     const TransportValues values = m_pSettings->Get();
     for (const TransportSetting& setting : ThisTransport().m_Settings) {
-        auto* field = new QComboBox(window);
-        field->setObjectName(QString::fromStdString(setting.m_sName));
-        field->setEditable(setting.m_bFreeText);
-        field->setMinimumContentsLength(18);
-        for (const std::string& choice : setting.m_Choices) {
-            field->addItem(QString::fromStdString(choice));
+        const QString value = QString::fromStdString(values.at(setting.m_sName));
+        QWidget* field = nullptr;
+        if (setting.m_Choices.empty()) {
+            field = new QLineEdit(value, window);  // free text with nothing to offer
+        } else {
+            auto* list = new QComboBox(window);
+            list->setEditable(setting.m_bFreeText);
+            list->setMinimumContentsLength(18);
+            for (const std::string& choice : setting.m_Choices) {
+                list->addItem(QString::fromStdString(choice));
+            }
+            list->setCurrentText(value);
+            field = list;
         }
-        field->setCurrentText(QString::fromStdString(values.at(setting.m_sName)));
+        field->setObjectName(QString::fromStdString(setting.m_sName));
         auto* label = new QLabel(QString::fromStdString(setting.m_sLabel), window);
         label->setBuddy(field);
         form->addRow(label, field);
@@ -75,9 +83,11 @@ HRESULT TransportPageObject::Apply() {
     }
     TransportValues values = m_pSettings->Get();
     for (const TransportSetting& setting : ThisTransport().m_Settings) {
-        if (auto* field =
-                m_pWindow->findChild<QComboBox*>(QString::fromStdString(setting.m_sName))) {
-            values[setting.m_sName] = field->currentText().trimmed().toStdString();
+        const QString name = QString::fromStdString(setting.m_sName);
+        if (auto* list = m_pWindow->findChild<QComboBox*>(name)) {
+            values[setting.m_sName] = list->currentText().trimmed().toStdString();
+        } else if (auto* edit = m_pWindow->findChild<QLineEdit*>(name)) {
+            values[setting.m_sName] = edit->text().trimmed().toStdString();
         }
     }
     m_pSettings->Set(std::move(values));

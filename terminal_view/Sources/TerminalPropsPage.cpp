@@ -19,7 +19,7 @@ T* Named(T* widget, int id) {
 }  // namespace
 
 TerminalPropsPage::TerminalPropsPage(QWidget* parent, const TerminalSettings& settings)
-    : QWidget(parent), m_Settings(settings) {
+    : QWidget(parent), m_Settings(settings.Effective()) {
     setObjectName("TerminalViewProps");
     auto* group = new QGroupBox("Text Font", this);
     auto* grid = new QGridLayout(group);
@@ -66,7 +66,7 @@ TerminalPropsPage::TerminalPropsPage(QWidget* parent, const TerminalSettings& se
     faces.removeDuplicates();
     faces.sort(Qt::CaseInsensitive);
     m_pFace->addItems(faces);
-    m_pFace->setCurrentText(settings.m_sFontFace);
+    m_pFace->setCurrentText(m_Settings.m_sFontFace);
     FillScripts();
     m_pBold->setChecked(settings.m_nFontWeight > 400);
     m_pWrap->setChecked(settings.m_bWrapLines);

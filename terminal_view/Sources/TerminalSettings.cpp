@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QStringList>
 #include <vector>
 
 TerminalSettings TerminalSettings::Defaults() {
@@ -9,15 +10,41 @@ TerminalSettings TerminalSettings::Defaults() {
     const QFontInfo info(font);
     TerminalSettings settings;
     settings.m_sFontFace = info.family().left(31);
-    settings.m_nFontSize = -std::max(info.pixelSize(), 1);
+    // Where the system's fixed font resolves to a proportional one, the first
+    // fixed-pitch family installed keeps the columns straight.
+    if (!info.fixedPitch()) {
+        for (const QString& family : QFontDatabase::families()) {
+            if (QFontDatabase::isFixedPitch(family)) {
+                settings.m_sFontFace = family.left(31);
+                break;
+            }
+        }
+    }
+    settings.m_nFontSize = -std::max(info.pixelSize(), 13);  // readable where the stock size is tiny
     settings.m_nFontWeight = 400;
     return settings;
 }
 
+TerminalSettings TerminalSettings::Effective() const {
+    TerminalSettings shown = *this;
+    if (m_sFontFace.isEmpty() || m_nFontSize == 0) {
+        const TerminalSettings defaults = Defaults();
+        if (shown.m_sFontFace.isEmpty()) {
+            shown.m_sFontFace = defaults.m_sFontFace;
+        }
+        if (shown.m_nFontSize == 0) {
+            shown.m_nFontSize = defaults.m_nFontSize;
+        }
+    }
+    return shown;
+}
+
 QFont TerminalSettings::Font() const {
-    QFont font(m_sFontFace);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(m_nFontSize < 0 ? -m_nFontSize : std::max(m_nFontSize, 8));
+    const TerminalSettings shown = Effective();
+    QFont font(shown.m_sFontFace);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(shown.m_nFontSize < 0 ? -shown.m_nFontSize : std::max(shown.m_nFontSize, 8));
     font.setWeight(m_nFontWeight > 400 ? QFont::Bold : QFont::Normal);
     return font;
 }

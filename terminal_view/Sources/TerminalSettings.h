@@ -19,6 +19,9 @@ struct TerminalSettings {
 
     // The system's fixed-pitch font.
     static TerminalSettings Defaults();
+    // What is shown for settings that store no face or size (0): the default
+    // font's; the stored values stay as they are.
+    TerminalSettings Effective() const;
     QFont Font() const;
 };
 

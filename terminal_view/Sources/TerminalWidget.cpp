@@ -280,7 +280,9 @@ void TerminalWidget::keyPressEvent(QKeyEvent* event) {
         return;
     default: {
         const QString typed = event->text();
-        if (typed.isEmpty() || ctrl) {
+        // Keys with Ctrl, Alt or Meta are the window's commands, not text.
+        if (typed.isEmpty() ||
+            (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             QAbstractScrollArea::keyPressEvent(event);
             return;
         }

@@ -89,7 +89,9 @@ MainFrame::MainFrame() {
     Action(Cmd::STATUS_BAR)->setChecked(true);
 
     statusBar()->setObjectName("ctl59393");
-    statusBar()->showMessage(QString::fromUtf8(TelvaneString::READY));
+    // The default pane keeps "Ready"; menu prompts would otherwise wipe it.
+    auto* ready = new QLabel(QString::fromUtf8(TelvaneString::READY), this);
+    statusBar()->addWidget(ready, 1);
     m_pConnectionPane = new QLabel(this);
     m_pConnectionPane->setObjectName("ConnectionPane");
     statusBar()->addPermanentWidget(m_pConnectionPane);
