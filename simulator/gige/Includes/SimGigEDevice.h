@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "KvDeviceRegisters.h"
 #include "KvGvcpCodec.h"
@@ -62,6 +63,9 @@ struct SimGigEOptions {
     uint32_t m_nExtensionVersion = (1u << 16) | KvDeviceReg::MINOR_RESET_AND_FLASH;
     // How long a restart (the device reset register) keeps the device silent.
     std::chrono::milliseconds m_BootDelay{500};
+    // Addresses answered with an error status from the start (SetFaults
+    // changes them later).
+    std::vector<SimAddressFault> m_Faults;
 };
 
 // What the device keeps across a restart (its flash). It starts out as the
@@ -100,6 +104,9 @@ public:
     bool IsBooting(Clock::time_point now) const;
     SimFlash Flash() const;
     SimAddressSpace& AddressSpace() { return m_AddressSpace; }
+    // Replaces the addresses answered with an error status (none: all answer
+    // again); safe while the front end serves.
+    void SetFaults(std::vector<SimAddressFault> faults);
 
     // The stream side (a sender beside the device; null removes it).
     void SetStreamListener(SimStreamListener* listener);

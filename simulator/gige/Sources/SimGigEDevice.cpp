@@ -143,6 +143,7 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
                 KvDeviceReg::PackCameraId(options.m_nCameraIdFirst, options.m_nCameraIdSecond));
     info->Put32(KvDeviceReg::FLASH_CAPABILITIES, FLASH_CAPABILITIES);
     m_AddressSpace.AddBlock(std::move(info));
+    m_AddressSpace.SetFaults(options.m_Faults);
 }
 
 SimGigEDevice::~SimGigEDevice() = default;
@@ -160,6 +161,11 @@ uint32_t SimGigEDevice::CurrentIp() const {
 void SimGigEDevice::RestoreCurrentIp(uint32_t ip) {
     std::lock_guard lock(m_mLock);
     m_pBootstrap->Put32(Reg::CURRENT_IP, ip);
+}
+
+void SimGigEDevice::SetFaults(std::vector<SimAddressFault> faults) {
+    std::lock_guard lock(m_mLock);
+    m_AddressSpace.SetFaults(std::move(faults));
 }
 
 bool SimGigEDevice::IsAcquiring() const {

@@ -379,3 +379,22 @@ TEST_F(Device, FlashKeepsTheGroupsAskedForAcrossAReset) {
         Status::SUCCESS);
     EXPECT_EQ(m_Device.Flash().m_sUserName, "line-7");
 }
+
+TEST_F(Device, FaultyAddressesAnswerTheirStatusUntilCleared) {
+    ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
+    const uint32_t height = KvDeviceReg::FEATURES_BASE + SimCameraFeatures::HEIGHT;
+    const uint32_t lock = KvDeviceReg::FEATURES_BASE + SimCameraFeatures::TL_PARAMS_LOCKED;
+    m_Device.SetFaults({{height, 4}, {lock, 4, Status::ACCESS_DENIED}});
+    uint32_t value = 0;
+    EXPECT_EQ(Read(height, value), Status::INVALID_ADDRESS);
+    EXPECT_EQ(Write(height, 240), Status::INVALID_ADDRESS);
+    EXPECT_EQ(Read(lock, value), Status::ACCESS_DENIED);
+    EXPECT_EQ(ReadMem(KvDeviceReg::FEATURES_BASE, 16), Status::INVALID_ADDRESS)
+        << "a block that touches a faulty register";
+    EXPECT_EQ(Read(height - 4, value), Status::SUCCESS) << "the register beside it answers";
+    EXPECT_EQ(value, 640u);
+
+    m_Device.SetFaults({});
+    EXPECT_EQ(Read(height, value), Status::SUCCESS);
+    EXPECT_EQ(value, 480u) << "the refused write left the register alone";
+}
