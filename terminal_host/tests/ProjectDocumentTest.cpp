@@ -6,12 +6,15 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <thread>
 
 #include "ComObject.h"
 #include "KvMessageBoxRecorder.h"
 #include "PluginObjects.h"
 #include "ProjectDocument.h"
+#include "TelvaneHandles.h"
 #include "TerminalTestSupport.h"
 #include "XmlPropertyBag.h"
 
@@ -232,4 +235,66 @@ TEST_F(ProjectDocumentTest, ConnectionThatCannotOpenIsReported) {
               std::string::npos)
         << boxes.Shown()[0].m_sText.str();
     EXPECT_FALSE(document.IsConnected());
+}
+
+// The terminal view enables its commands as the connection allows, and a
+// paste while another plug-in holds the receiver sends nothing.
+TEST_F(ProjectDocumentTest, TerminalViewCommandsFollowTheConnection) {
+    KvMessageBoxRecorder boxes;
+    ProjectDocument document([] {});
+    CLSID scrivel;
+    ComGuidFromString(TestIds::SCRIVEL, scrivel);
+    ComPtr<ITerminalPlugin> plugin;
+    ASSERT_EQ(CreateTerminalPlugin(scrivel, plugin), S_OK);
+    auto views = CollectViews(plugin.Get());
+    ASSERT_EQ(views.size(), 1u);
+    QWidget parent;
+    HWND handle = nullptr;
+    ASSERT_EQ(views[0]->CreatePluginWindow(TelvaneHandle(&parent), &handle), S_OK);
+    DocumentView view(scrivel, views[0]);
+    document.AddView(&view);
+    const auto state = [&](unsigned int command) {
+        UI_STATE result = UI_DONTCARE;
+        EXPECT_EQ(views[0]->GetUIState(command, &result), S_OK);
+        return result;
+    };
+    const auto run = [&](unsigned int command) {
+        TelvaneCommandEvent event(command);
+        QApplication::sendEvent(TelvaneWidget(handle), &event);
+    };
+    using namespace TelvaneCommand;
+    for (const unsigned int command :
+         {EDIT_PASTE, EDIT_CLEAR_ALL, EDIT_COPY, EDIT_SELECT_ALL, EDIT_UNDO, EDIT_CUT}) {
+        EXPECT_EQ(state(command), UI_DISABLED) << command;  // no transport, nothing shown
+    }
+    document.SetTransport(m_Transport);
+    ASSERT_TRUE(document.Connect());
+    EXPECT_EQ(state(EDIT_PASTE), UI_ENABLED);
+    EXPECT_EQ(state(EDIT_CLEAR_ALL), UI_DISABLED);
+    ASSERT_EQ(write(m_nMaster, "abc\r\n", 5), 5);
+    ASSERT_TRUE(WaitUntil([&] {
+        document.DeliverUpdates();
+        return state(EDIT_SELECT_ALL) == UI_ENABLED;
+    }));
+    EXPECT_EQ(state(EDIT_CLEAR_ALL), UI_ENABLED);
+    EXPECT_EQ(state(EDIT_COPY), UI_DISABLED);
+    run(EDIT_SELECT_ALL);
+    EXPECT_EQ(state(EDIT_COPY), UI_ENABLED);
+    EXPECT_EQ(state(EDIT_UNDO), UI_DISABLED);
+
+    ASSERT_EQ(document.PauseReceiver(), S_OK);
+    EXPECT_EQ(state(EDIT_PASTE), UI_DISABLED);
+    EXPECT_EQ(state(EDIT_CLEAR_ALL), UI_DISABLED);
+    QApplication::clipboard()->setText("pasted");
+    run(EDIT_PASTE);
+    ASSERT_EQ(document.ResumeReceiver(), S_OK);
+    ASSERT_EQ(document.SendChar('x'), S_OK);
+    EXPECT_EQ(ReadMaster(1), "x");  // the paste sent nothing before it
+
+    run(EDIT_CLEAR_ALL);
+    document.DeliverUpdates();
+    EXPECT_EQ(state(EDIT_SELECT_ALL), UI_DISABLED);
+    EXPECT_TRUE(document.History().empty());
+    document.RemoveView(&view);
+    EXPECT_TRUE(boxes.Shown().empty());
 }

@@ -69,6 +69,14 @@ MainFrame::MainFrame() {
     AddCommand(view, Cmd::PREV_PANE, "Previous Pane", QKeySequence("Ctrl+Shift+Tab"));
     view->addSeparator();
     AddCommand(view, Cmd::OPTIONS, "&Options...");
+    // The second keys of the accelerator table.
+    Action(57643)->setShortcuts({QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")});
+    Action(57635)->setShortcuts({QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")});
+    Action(57634)->setShortcuts({QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")});
+    Action(57637)->setShortcuts({QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")});
+    Action(Cmd::NEXT_PANE)->setShortcuts({QKeySequence("Ctrl+F6"), QKeySequence("Ctrl+Tab")});
+    Action(Cmd::PREV_PANE)->setShortcuts(
+        {QKeySequence("Ctrl+Shift+F6"), QKeySequence("Ctrl+Shift+Tab")});
     QMenu* help = menuBar()->addMenu("&Help");
     AddCommand(help, Cmd::ABOUT, "&About KovraTerminal...");
 
