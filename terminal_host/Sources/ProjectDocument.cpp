@@ -94,16 +94,7 @@ void ProjectDocument::CloseContents() {
     m_Transport.reset();
     m_Plugins.clear();
     m_ViewOrder.clear();
-    {
-        std::lock_guard lock(m_mHistory);
-        m_History.clear();
-        m_History.shrink_to_fit();
-        m_nVersion = 0;
-    }
-    {
-        std::lock_guard lock(m_mExclusive);
-        m_bExclusive = false;
-    }
+    ClearContents();  // history, version and the exclusive flag
     m_bConnected = false;
     m_ActivePropPage = ActivePropPage();
     m_nActiveViewIndex = -1;

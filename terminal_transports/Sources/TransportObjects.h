@@ -70,6 +70,9 @@ protected:
     void* Find(REFIID iid) override;
 
 private:
+    // The open connection for one transfer, or null (and *length 0) when closed.
+    std::shared_ptr<TransportConnection> ForTransfer(unsigned int* length);
+
     std::shared_ptr<TransportSettings> m_pSettings;
     // Open and Close exclude each other and the transfers; transfers on the
     // two directions run side by side.

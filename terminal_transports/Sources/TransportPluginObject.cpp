@@ -164,22 +164,23 @@ HRESULT TransportObject::IsOpen() {
     return m_pConnection ? S_OK : S_FALSE;
 }
 
+std::shared_ptr<TransportConnection> TransportObject::ForTransfer(unsigned int* length) {
+    std::lock_guard lock(m_mOpen);
+    if (!m_pConnection) {
+        *length = 0;
+        ComSetErrorDescription(ThisTransport().m_sTransportName + " is not open.");
+    }
+    return m_pConnection;
+}
+
 HRESULT TransportObject::SendData(unsigned char* data, unsigned int* length, UINT_PTR stopEvent,
                                   DWORD timeoutMs) {
     if (!data || !length) {
         return E_POINTER;
     }
-    std::shared_ptr<TransportConnection> connection;
-    {
-        std::lock_guard lock(m_mOpen);
-        connection = m_pConnection;
-    }
-    if (!connection) {
-        *length = 0;
-        ComSetErrorDescription(ThisTransport().m_sTransportName + " is not open.");
-        return E_HANDLE;
-    }
-    return connection->Send(data, length, ComEvent::FromHandle(stopEvent), timeoutMs);
+    const std::shared_ptr<TransportConnection> connection = ForTransfer(length);
+    return connection ? connection->Send(data, length, ComEvent::FromHandle(stopEvent), timeoutMs)
+                      : E_HANDLE;
 }
 
 HRESULT TransportObject::ReceiveData(unsigned char* data, unsigned int* length,
@@ -188,18 +189,10 @@ HRESULT TransportObject::ReceiveData(unsigned char* data, unsigned int* length,
     if (!data || !length) {
         return E_POINTER;
     }
-    std::shared_ptr<TransportConnection> connection;
-    {
-        std::lock_guard lock(m_mOpen);
-        connection = m_pConnection;
-    }
-    if (!connection) {
-        *length = 0;
-        ComSetErrorDescription(ThisTransport().m_sTransportName + " is not open.");
-        return E_HANDLE;
-    }
-    return connection->Receive(data, length, ComEvent::FromHandle(stopEvent), timeoutMs,
-                               waitAll != VARIANT_FALSE);
+    const std::shared_ptr<TransportConnection> connection = ForTransfer(length);
+    return connection ? connection->Receive(data, length, ComEvent::FromHandle(stopEvent),
+                                            timeoutMs, waitAll != VARIANT_FALSE)
+                      : E_HANDLE;
 }
 
 void* TransportObject::Find(REFIID iid) {
