@@ -46,15 +46,19 @@ private:
 
     // A comment may not hold "--" nor end in '-': such names are spaced out
     // so the file stays readable.
-    void Comment(xmlNode* parent, int depth, std::string text) {
-        for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at)) {
-            text.insert(at + 1, " ");
+    void Comment(xmlNode* parent, int depth, const std::string& text) {
+        std::string safe;
+        for (const char c : text) {
+            if (c == '-' && !safe.empty() && safe.back() == '-') {
+                safe += ' ';
+            }
+            safe += c;
         }
-        if (!text.empty() && text.back() == '-') {
-            text += ' ';
+        if (!safe.empty() && safe.back() == '-') {
+            safe += ' ';
         }
         XmlIndent(parent, depth);
-        xmlAddChild(parent, xmlNewComment(X(text.c_str())));
+        xmlAddChild(parent, xmlNewComment(X(safe.c_str())));
     }
 
     xmlNode* Element(xmlNode* parent, int depth, const char* name) {
