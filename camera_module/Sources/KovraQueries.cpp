@@ -91,8 +91,16 @@ KvResult VarkelKovra::GetCameraExposure() {
     if (result != KvCode::OK) {
         return result;
     }
-    const int64_t value = KovraReadInteger(QueryValue(reply, "gce").view()).m_nValue;
-    result = KvCameraLink::SetParameter(KvString(KovraName(KovraRow::CAMERA_EXPOSURE)), value);
+    const char* field = KovraName(KovraRow::CAMERA_EXPOSURE);
+    const KvString valueLine = FirstLine(QueryValue(reply, "gce"));
+    const auto read = KovraWholeInteger(valueLine.view());
+    if (!read) {
+        ReportUnread(field, valueLine.view());
+        return KvCode::REFUSED;
+    }
+    ForgetUnread(field);
+    const int64_t value = *read;
+    result = KvCameraLink::SetParameter(KvString(field), value);
     if (result != KvCode::OK) {
         VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! SET_PARAM_VALUE error, Name=%s, Val=%I64i, res=%i",
                  KovraName(KovraRow::CAMERA_EXPOSURE), value, result);
@@ -106,8 +114,16 @@ KvResult VarkelKovra::GetCameraSpeed() {
     if (result != KvCode::OK) {
         return result;
     }
-    const double value = static_cast<float>(KovraReadReal(QueryValue(reply, "gcs").view()));
-    result = KvCameraLink::SetParameter(KvString(KovraName(KovraRow::CAMERA_SPEED)), value);
+    const char* field = KovraName(KovraRow::CAMERA_SPEED);
+    const KvString valueLine = FirstLine(QueryValue(reply, "gcs"));
+    const auto read = KovraWholeReal(valueLine.view());
+    if (!read) {
+        ReportUnread(field, valueLine.view());
+        return KvCode::REFUSED;
+    }
+    ForgetUnread(field);
+    const double value = static_cast<float>(*read);
+    result = KvCameraLink::SetParameter(KvString(field), value);
     if (result != KvCode::OK) {
         VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! SET_PARAM_VALUE error, Name=%s, Val=%I64i, res=%i",
                  KovraName(KovraRow::CAMERA_SPEED), static_cast<int64_t>(value), result);
@@ -187,6 +203,10 @@ void VarkelKovra::SynchronizeWithCamera() {
 }
 
 KvResult VarkelKovra::LoadFrom(int source) {
+    if (IsMulticastSlave()) {
+        VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! LoadFrom: IsMulticastSlave!!!");
+        return KvCode::MULTICAST_SLAVE;
+    }
     static constexpr const char* COMMANDS[] = {"lff\r", "lfu 1\r", "lfu 2\r"};
     if (source < 0 || source > 2) {
         return KvCode::INVALID_ARGUMENT;
@@ -197,6 +217,10 @@ KvResult VarkelKovra::LoadFrom(int source) {
 }
 
 KvResult VarkelKovra::SaveTo(int target) {
+    if (IsMulticastSlave()) {
+        VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! SaveTo: IsMulticastSlave!!!");
+        return KvCode::MULTICAST_SLAVE;
+    }
     static constexpr const char* COMMANDS[] = {"stf\r", "stu 1\r", "stu 2\r"};
     if (target < 0 || target > 2) {
         return KvCode::INVALID_ARGUMENT;
@@ -206,6 +230,10 @@ KvResult VarkelKovra::SaveTo(int target) {
 }
 
 KvResult VarkelKovra::ResetCamera() {
+    if (IsMulticastSlave()) {
+        VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! ResetCamera: IsMulticastSlave!!!");
+        return KvCode::MULTICAST_SLAVE;
+    }
     SendKovraCommand("rc\r");
     KvThread::Sleep(RESET_CONFIRM_WAIT_MS);
     SendKovraCommand("y\r");
