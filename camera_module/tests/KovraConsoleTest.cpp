@@ -21,8 +21,11 @@ struct Recorder final : VarkelKovra::IConsoleListener {
 TEST(KovraConsole, CommandsQueriesTerminalAndListenersOverTheDevice) {
     KovraDeviceBench bench("127.0.0.128", "VKR-R2");
     bench.Type("sst 1234");
+    bench.Type("sem off");
     auto camera = bench.Create("VKR-R2");
     ASSERT_TRUE(camera);
+    // The read-back turned the echo on again ("sem on").
+    EXPECT_TRUE(bench.m_Sim.WithCamera([](KvSimKovraCamera& sim) { return sim.State().m_bEcho; }));
 
     // Construction read the camera's state.
     int64_t shutter = 0;
