@@ -16,6 +16,25 @@ constexpr const char* NO_RECORDING_SLAVE =
 // How often StopGrabbing cancels the worker's pending receive while waiting.
 constexpr uint32_t STOP_POLL_MS = 10;
 
+// Puts a channel of a connected device into or out of continuous mode; null,
+// with the failure's code, when there is no such channel or no connection.
+KvGigEVisionChannelState* SwitchContinuous(KvGigEVisionDeviceImpl& d, const KvChannel& channel,
+                                           bool continuous, KvResult& result) {
+    if (!d.m_Device.IsConnected()) {
+        result = d.Fail(NOT_CONNECTED, KvCode::NOT_CONNECTED, __LINE__);
+        return nullptr;
+    }
+    KvGigEVisionChannelState* state = d.Channel(channel);
+    if (!state) {
+        result = KvCode::INVALID_ARGUMENT;
+        return nullptr;
+    }
+    state->m_bContinuous = continuous;
+    state->m_Monitor.SetContinuousMode(continuous);
+    result = KvCode::OK;
+    return state;
+}
+
 }  // namespace
 
 void KvGigEVisionDeviceImpl::StopAllGrabbing() {
@@ -144,17 +163,10 @@ bool KvGigEVisionDevice::IsGrabbing(const KvChannel& channel) const {
 
 KvResult KvGigEVisionDevice::StartContinuous(const KvChannel& channel, bool startCamera, uint32_t) {
     KvGigEVisionDeviceImpl& d = *m_pImpl;
-    if (!d.m_Device.IsConnected()) {
-        return d.Fail(NOT_CONNECTED, KvCode::NOT_CONNECTED, __LINE__);
-    }
-    KvGigEVisionChannelState* state = d.Channel(channel);
-    if (!state) {
-        return KvCode::INVALID_ARGUMENT;
-    }
-    state->m_bContinuous = true;
-    state->m_Monitor.SetContinuousMode(true);
-    if (!startCamera) {
-        return KvCode::OK;
+    KvResult result = KvCode::OK;
+    KvGigEVisionChannelState* state = SwitchContinuous(d, channel, true, result);
+    if (!state || !startCamera) {
+        return result;
     }
     const KvResult started = d.Guarded(
         [&] {
@@ -175,15 +187,11 @@ KvResult KvGigEVisionDevice::StartContinuous(const KvChannel& channel, bool star
 
 KvResult KvGigEVisionDevice::StopContinuous(const KvChannel& channel) {
     KvGigEVisionDeviceImpl& d = *m_pImpl;
-    if (!d.m_Device.IsConnected()) {
-        return d.Fail(NOT_CONNECTED, KvCode::NOT_CONNECTED, __LINE__);
-    }
-    KvGigEVisionChannelState* state = d.Channel(channel);
+    KvResult result = KvCode::OK;
+    KvGigEVisionChannelState* state = SwitchContinuous(d, channel, false, result);
     if (!state) {
-        return KvCode::INVALID_ARGUMENT;
+        return result;
     }
-    state->m_bContinuous = false;
-    state->m_Monitor.SetContinuousMode(false);
     d.SetDriverContinuous(channel, false);
     d.StopDeviceAcquisition();  // recorded; the channel leaves continuous mode anyway
     state->m_bAcquiring = false;

@@ -191,16 +191,28 @@ void KvCameraGrabbing::SetReceiverContinuous(KvDevice& device, uint32_t channel,
 
 // ---- grabs -------------------------------------------------------------------
 
-KvResult KvCameraGrabbing::Grab(uint32_t id, KvImageBuffer* buffer, uint32_t flags) {
+KvResult KvCameraGrabbing::QueueTarget(uint32_t id, const KvImageBuffer* buffer,
+                                       const char* notConnected, KvResult notConnectedCode,
+                                       Channel*& channel) {
     if (!ConnectedDevice()) {
-        return KV_SET_ERROR(m_Camera, NOT_CONNECTED, KvCode::WRONG_STATE);
+        return KV_SET_ERROR(m_Camera, notConnected, notConnectedCode);
     }
-    Channel* channel = Find(id);
+    channel = Find(id);
     if (!channel) {
         return KvCode::INVALID_ARGUMENT;
     }
     if (!buffer) {
         return KV_SET_ERROR(m_Camera, "Buffer cannot be NULL!", KvCode::INVALID_ARGUMENT);
+    }
+    return KvCode::OK;
+}
+
+KvResult KvCameraGrabbing::Grab(uint32_t id, KvImageBuffer* buffer, uint32_t flags) {
+    Channel* channel = nullptr;
+    if (const KvResult result =
+            QueueTarget(id, buffer, NOT_CONNECTED, KvCode::WRONG_STATE, channel);
+        result != KvCode::OK) {
+        return result;
     }
     if (channel->m_Worker.RunsForAnotherThread()) {
         return KV_SET_ERROR(m_Camera, WORKER_RUNNING, KvCode::WORKER_RUNNING);
@@ -393,15 +405,11 @@ KvResult KvCameraGrabbing::Trigger(uint32_t id) {
 // ---- the grabbing thread ----------------------------------------------------------
 
 KvResult KvCameraGrabbing::StartGrabbing(uint32_t id, KvImageBuffer* buffer, uint32_t flags) {
-    if (!ConnectedDevice()) {
-        return KV_SET_ERROR(m_Camera, NOT_CONNECTED_TO_DEVICE, KvCode::NOT_CONNECTED);
-    }
-    Channel* channel = Find(id);
-    if (!channel) {
-        return KvCode::INVALID_ARGUMENT;
-    }
-    if (!buffer) {
-        return KV_SET_ERROR(m_Camera, "Buffer cannot be NULL!", KvCode::INVALID_ARGUMENT);
+    Channel* channel = nullptr;
+    if (const KvResult result =
+            QueueTarget(id, buffer, NOT_CONNECTED_TO_DEVICE, KvCode::NOT_CONNECTED, channel);
+        result != KvCode::OK) {
+        return result;
     }
     m_Camera.ClearErrorInfo();
     if (IsGrabbing(id)) {
