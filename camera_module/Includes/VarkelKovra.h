@@ -258,6 +258,9 @@ private:
     void UpdateModelTraits();
     // The camera's reply collected into m_ConsoleBuffer (under m_ConsoleMutex).
     void ReceiveConsoleText();
+    // The number of a status query's value text ("gce", "gcs") into its
+    // parameter; a text that is no number is reported and stores nothing (17).
+    KvResult StoreStatusValue(KovraRow row, const KvString& valueText);
     // The query pattern: the whole reply of a judged query, or its code.
     KvResult Query(const char* command, uint32_t waitMs, const bool* show, KvString& reply);
 

@@ -87,46 +87,47 @@ KvResult VarkelKovra::GetCurrTemperature() {
 
 KvResult VarkelKovra::GetCameraExposure() {
     KvString reply;
-    KvResult result = Query("gce\r", 0, &m_bShowCamExpPoll, reply);
-    if (result != KvCode::OK) {
-        return result;
-    }
-    const char* field = KovraName(KovraRow::CAMERA_EXPOSURE);
-    const KvString valueLine = FirstLine(QueryValue(reply, "gce"));
-    const auto read = KovraWholeInteger(valueLine.view());
-    if (!read) {
-        ReportUnread(field, valueLine.view());
-        return KvCode::REFUSED;
-    }
-    ForgetUnread(field);
-    const int64_t value = *read;
-    result = KvCameraLink::SetParameter(KvString(field), value);
-    if (result != KvCode::OK) {
-        VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! SET_PARAM_VALUE error, Name=%s, Val=%I64i, res=%i",
-                 KovraName(KovraRow::CAMERA_EXPOSURE), value, result);
-    }
-    return result;
+    const KvResult result = Query("gce\r", 0, &m_bShowCamExpPoll, reply);
+    return result != KvCode::OK
+               ? result
+               : StoreStatusValue(KovraRow::CAMERA_EXPOSURE, QueryValue(reply, "gce"));
 }
 
 KvResult VarkelKovra::GetCameraSpeed() {
     KvString reply;
-    KvResult result = Query("gcs\r", 0, &m_bShowCamSpeedPoll, reply);
-    if (result != KvCode::OK) {
-        return result;
-    }
-    const char* field = KovraName(KovraRow::CAMERA_SPEED);
-    const KvString valueLine = FirstLine(QueryValue(reply, "gcs"));
-    const auto read = KovraWholeReal(valueLine.view());
-    if (!read) {
-        ReportUnread(field, valueLine.view());
-        return KvCode::REFUSED;
+    const KvResult result = Query("gcs\r", 0, &m_bShowCamSpeedPoll, reply);
+    return result != KvCode::OK
+               ? result
+               : StoreStatusValue(KovraRow::CAMERA_SPEED, QueryValue(reply, "gcs"));
+}
+
+KvResult VarkelKovra::StoreStatusValue(KovraRow row, const KvString& valueText) {
+    const char* field = KovraName(row);
+    const KvString line = FirstLine(valueText);
+    KvResult result = KvCode::OK;
+    int64_t logged = 0;
+    if (KovraDefinition(row).m_nType == KvParameterType::DOUBLE) {
+        const auto value = KovraWholeReal(line.view());
+        if (!value) {
+            ReportUnread(field, line.view());
+            return KvCode::REFUSED;
+        }
+        const double narrowed = static_cast<float>(*value);
+        result = KvCameraLink::SetParameter(KvString(field), narrowed);
+        logged = static_cast<int64_t>(narrowed);
+    } else {
+        const auto value = KovraWholeInteger(line.view());
+        if (!value) {
+            ReportUnread(field, line.view());
+            return KvCode::REFUSED;
+        }
+        result = KvCameraLink::SetParameter(KvString(field), *value);
+        logged = *value;
     }
     ForgetUnread(field);
-    const double value = static_cast<float>(*read);
-    result = KvCameraLink::SetParameter(KvString(field), value);
     if (result != KvCode::OK) {
         VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! SET_PARAM_VALUE error, Name=%s, Val=%I64i, res=%i",
-                 KovraName(KovraRow::CAMERA_SPEED), static_cast<int64_t>(value), result);
+                 field, logged, result);
     }
     return result;
 }

@@ -5,7 +5,8 @@
 //   list              every parameter with value, range and attributes
 //   get NAME          one value
 //   set NAME VALUE    set it, then push the changes to the camera
-//   read-back         read the camera's working settings, then list
+//   read-back         read the camera's working settings, then list; the fields
+//                     whose replies did not parse are named, and the exit status is 1
 //   terminal          each line of standard input to the console, the reply printed
 //
 // Without --type the model is asked over the console ("gmn") and cut to the
@@ -169,6 +170,24 @@ int List(VarkelKovra& camera) {
     return 0;
 }
 
+// The fields whose replies the camera object could not read (the line
+// garbled them): each kept the value it had, so the listing above does not
+// show the camera's for them. Exit status 1 when there is any.
+int ReportUnread(const VarkelKovra& camera) {
+    const std::vector<VarkelKovra::UnreadReply> unread = camera.GetUnreadReplies();
+    if (unread.empty()) {
+        return 0;
+    }
+    std::cerr << "kvtool: " << unread.size()
+              << " replies of the camera did not parse; these fields keep their previous "
+                 "values:\n";
+    for (const VarkelKovra::UnreadReply& entry : unread) {
+        std::cerr << "  " << entry.m_sField.str() << ": \"" << OneLine(entry.m_sReply.str())
+                  << "\"\n";
+    }
+    return 1;
+}
+
 int Get(VarkelKovra& camera, const std::string& name) {
     if (camera.GetParameterType(KvString(name)) == KvParameterType::UNKNOWN) {
         return KvToolFail("The camera has no parameter \"" + name + "\"");
@@ -231,7 +250,8 @@ int Run(VarkelKovra& camera, const Options& options) {
     }
     if (options.m_sCommand == "read-back") {
         camera.ProcessGWS();
-        return List(camera);
+        const int status = List(camera);
+        return status != 0 ? status : ReportUnread(camera);
     }
     return Terminal(camera);
 }
