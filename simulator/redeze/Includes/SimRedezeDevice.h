@@ -67,6 +67,7 @@ public:
         return fn(*m_pPeer->m_pCamera);
     }
     const SimIoBlocks& IoBlocks() const { return *m_pIo; }
+    SimSerialPorts& SerialPorts() { return *m_pSerial; }
     // What the video side streams: the camera's model, colour, working
     // settings and the frames its trigger inputs started.
     SimKovraView VideoView();
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<SimKovraPeer> m_pPeer;
     std::unique_ptr<SimGigEDevice> m_pDevice;
     SimIoBlocks* m_pIo = nullptr;  // owned by the device's address space
+    SimSerialPorts* m_pSerial = nullptr;  // likewise
     Clock::time_point m_tStart;
     std::mutex m_mSend;
     int m_nSocket = -1;

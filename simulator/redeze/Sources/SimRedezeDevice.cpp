@@ -79,8 +79,9 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
     auto clock = [start] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     };
-    m_pDevice->AddressSpace().AddBlock(
-        std::make_unique<SimSerialPorts>(clock, m_pPeer.get(), nullptr));
+    auto serial = std::make_unique<SimSerialPorts>(clock, m_pPeer.get(), nullptr);
+    m_pSerial = serial.get();
+    m_pDevice->AddressSpace().AddBlock(std::move(serial));
     auto io = std::make_unique<SimIoBlocks>();
     m_pIo = io.get();
     io->SetInterruptSink([this](uint32_t status) { SendInterrupt(status); });
