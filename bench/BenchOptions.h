@@ -4,6 +4,7 @@
 // that never arrived.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -22,8 +23,16 @@ struct BenchOptions {
 };
 
 // "--address A" and the rest as pairs; depthKey names the depth option
-// ("--queue", "--buffers"). False on an unknown key or without an address.
+// ("--queue", "--buffers"). False, after the usage on standard error, on an
+// unknown key or without an address.
 inline bool ParseBenchOptions(int argc, char** argv, const char* depthKey, BenchOptions& o) {
+    const auto usage = [&] {
+        std::fprintf(stderr,
+                     "usage: %s --address A [--seconds S] [--fps F] [--packet-size P] "
+                     "[--width W] [--height H] [%s N]\n",
+                     argv[0], depthKey);
+        return false;
+    };
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const char* value = argv[i + 1];
@@ -42,10 +51,13 @@ inline bool ParseBenchOptions(int argc, char** argv, const char* depthKey, Bench
         } else if (key == depthKey) {
             o.m_nDepth = static_cast<uint32_t>(std::max(1, std::atoi(value)));
         } else {
-            return false;
+            return usage();
         }
     }
-    return !o.m_sAddress.empty() && o.m_dSeconds > 0;
+    if (o.m_sAddress.empty() || o.m_dSeconds <= 0) {
+        return usage();
+    }
+    return true;
 }
 
 // One device at the address, with the packet size asked for.

@@ -34,9 +34,6 @@ int Fail(const KvErrorInterface& e) {
 int main(int argc, char** argv) {
     BenchOptions o;
     if (!ParseBenchOptions(argc, argv, "--queue", o)) {
-        std::fprintf(stderr,
-                     "usage: kv_bench_gev_grab --address A [--seconds S] [--fps F] "
-                     "[--packet-size P] [--width W] [--height H] [--queue N]\n");
         return 2;
     }
     KvConfig config;

@@ -37,9 +37,6 @@ struct Slot {
 int main(int argc, char** argv) {
     BenchOptions o;
     if (!ParseBenchOptions(argc, argv, "--buffers", o)) {
-        std::fprintf(stderr,
-                     "usage: kv_bench_stream_receiver --address A [--seconds S] [--fps F] "
-                     "[--packet-size P] [--width W] [--height H] [--buffers N]\n");
         return 2;
     }
     KvConfig config;

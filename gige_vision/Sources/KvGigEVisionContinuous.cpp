@@ -16,22 +16,28 @@ constexpr const char* NO_RECORDING_SLAVE =
 // How often StopGrabbing cancels the worker's pending receive while waiting.
 constexpr uint32_t STOP_POLL_MS = 10;
 
-// Puts a channel of a connected device into or out of continuous mode; null,
-// with the failure's code, when there is no such channel or no connection.
-KvGigEVisionChannelState* SwitchContinuous(KvGigEVisionDeviceImpl& d, const KvChannel& channel,
-                                           bool continuous, KvResult& result) {
+// The state of a channel of the connected device; null, with the failure's
+// code, without a connection (recorded with the caller's text) or without
+// such a channel.
+KvGigEVisionChannelState* ConnectedChannel(KvGigEVisionDeviceImpl& d, const KvChannel& channel,
+                                           const char* notConnected, KvResult& result) {
     if (!d.m_Device.IsConnected()) {
-        result = d.Fail(NOT_CONNECTED, KvCode::NOT_CONNECTED, __LINE__);
+        result = d.Fail(notConnected, KvCode::NOT_CONNECTED, __LINE__);
         return nullptr;
     }
     KvGigEVisionChannelState* state = d.Channel(channel);
-    if (!state) {
-        result = KvCode::INVALID_ARGUMENT;
-        return nullptr;
+    result = state ? KvCode::OK : KvCode::INVALID_ARGUMENT;
+    return state;
+}
+
+// Puts a channel of the connected device into or out of continuous mode.
+KvGigEVisionChannelState* SwitchContinuous(KvGigEVisionDeviceImpl& d, const KvChannel& channel,
+                                           bool continuous, KvResult& result) {
+    KvGigEVisionChannelState* state = ConnectedChannel(d, channel, NOT_CONNECTED, result);
+    if (state) {
+        state->m_bContinuous = continuous;
+        state->m_Monitor.SetContinuousMode(continuous);
     }
-    state->m_bContinuous = continuous;
-    state->m_Monitor.SetContinuousMode(continuous);
-    result = KvCode::OK;
     return state;
 }
 
@@ -65,12 +71,11 @@ KvResult KvGigEVisionDevice::StartGrabbing(const KvChannel& channel, KvBufferQue
                                            unsigned long flags) {
     KvGigEVisionDeviceImpl& d = *m_pImpl;
     try {
-        if (!d.m_Device.IsConnected()) {
-            return d.Fail(NOT_CONNECTED_TO_DEVICE, KvCode::NOT_CONNECTED, __LINE__);
-        }
-        KvGigEVisionChannelState* state = d.Channel(channel);
+        KvResult result = KvCode::OK;
+        KvGigEVisionChannelState* state =
+            ConnectedChannel(d, channel, NOT_CONNECTED_TO_DEVICE, result);
         if (!state) {
-            return KvCode::INVALID_ARGUMENT;
+            return result;
         }
         ClearErrorInfo();
         if (state->IsGrabbing()) {
@@ -110,12 +115,11 @@ KvResult KvGigEVisionDevice::StartGrabbing(const KvChannel& channel, KvBufferQue
 KvResult KvGigEVisionDevice::StopGrabbing(const KvChannel& channel) {
     KvGigEVisionDeviceImpl& d = *m_pImpl;
     try {
-        if (!d.m_Device.IsConnected()) {
-            return d.Fail(NOT_CONNECTED_TO_DEVICE, KvCode::NOT_CONNECTED, __LINE__);
-        }
-        KvGigEVisionChannelState* state = d.Channel(channel);
+        KvResult result = KvCode::OK;
+        KvGigEVisionChannelState* state =
+            ConnectedChannel(d, channel, NOT_CONNECTED_TO_DEVICE, result);
         if (!state) {
-            return KvCode::INVALID_ARGUMENT;
+            return result;
         }
         if (!state->IsGrabbing()) {
             return d.Fail("The acquisition is already stopped", KvCode::WRONG_STATE, __LINE__);

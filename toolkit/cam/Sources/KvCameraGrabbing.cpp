@@ -343,32 +343,39 @@ KvResult KvCameraGrabbing::AbortGrab(uint32_t id) {
 
 // ---- continuous mode and triggers -----------------------------------------------
 
-KvResult KvCameraGrabbing::StartContinuous(uint32_t id) {
+KvCameraGrabbing::Channel* KvCameraGrabbing::SwitchContinuous(uint32_t id, bool continuous,
+                                                              KvResult& result) {
     if (!ConnectedDevice()) {
-        return KV_SET_ERROR(m_Camera, "Device is not connected", KvCode::NOT_CONNECTED);
+        result = KV_SET_ERROR(m_Camera, "Device is not connected", KvCode::NOT_CONNECTED);
+        return nullptr;
     }
     Channel* channel = Find(id);
     if (!channel) {
-        return KvCode::INVALID_ARGUMENT;
+        result = KvCode::INVALID_ARGUMENT;
+        return nullptr;
     }
-    channel->m_bContinuous = true;
-    channel->m_pMonitor->SetContinuousMode(true);
-    return KvCode::OK;
+    channel->m_bContinuous = continuous;
+    channel->m_pMonitor->SetContinuousMode(continuous);
+    result = KvCode::OK;
+    return channel;
+}
+
+KvResult KvCameraGrabbing::StartContinuous(uint32_t id) {
+    KvResult result = KvCode::OK;
+    SwitchContinuous(id, true, result);
+    return result;
 }
 
 KvResult KvCameraGrabbing::StopContinuous(uint32_t id) {
-    KvDevice* device = ConnectedDevice();
-    if (!device) {
-        return KV_SET_ERROR(m_Camera, "Device is not connected", KvCode::NOT_CONNECTED);
-    }
-    Channel* channel = Find(id);
+    KvResult result = KvCode::OK;
+    Channel* channel = SwitchContinuous(id, false, result);
     if (!channel) {
-        return KvCode::INVALID_ARGUMENT;
+        return result;
     }
-    channel->m_bContinuous = false;
-    channel->m_pMonitor->SetContinuousMode(false);
-    SetReceiverContinuous(*device, id, false);
-    StopDevice(*device);  // recorded; the channel leaves continuous mode anyway
+    if (KvDevice* device = ConnectedDevice()) {
+        SetReceiverContinuous(*device, id, false);
+        StopDevice(*device);  // recorded; the channel leaves continuous mode anyway
+    }
     channel->m_bAcquiring = false;
     return KvCode::OK;
 }
