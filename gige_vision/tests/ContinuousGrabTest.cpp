@@ -59,7 +59,7 @@ void TakeFrames(KvGigEVisionDevice& device, KvImageBuffer& queue, int count,
 // buffer, as a worker that is scheduled late does.
 class StallingDevice : public KvGigEVisionDevice {
 public:
-    static constexpr uint32_t STALL_MS = 90;
+    static constexpr uint32_t STALL_MS = 150;
     using KvGigEVisionDevice::Grab;
     KvResult Grab(const KvChannel& channel, KvBufferQueue& queue, unsigned long flags) override {
         if (++m_nGrabs % 10 == 0) {
@@ -241,7 +241,7 @@ TEST(KvGigEVisionContinuous, TheWorkerKeepsSeveralReceivesArmedSoAStallLosesNoFr
     ASSERT_EQ(d.Connect(f.m_Camera.m_Config, 0), KvCode::OK) << Message(d);
     GenApi::CNodeMapRef* map = nullptr;
     ASSERT_EQ(d.GetNodeMap(&map), KvCode::OK);
-    // 50 ms between frames: each 90 ms stall lets about two frames arrive
+    // 50 ms between frames: each 150 ms stall lets about three frames arrive
     // while the worker arms nothing, which one armed receive cannot take. The
     // receives kept armed (up to 8) ride out 400 ms, so a loaded machine's
     // own scheduling delays on top of the stall lose nothing either.
