@@ -110,7 +110,7 @@ std::optional<std::pair<int64_t, int64_t>> Thresholds(std::string_view value) {
 
 // The keys of the working settings; a line that begins with none of them
 // was garbled on its way.
-constexpr const char* KEYS[] = {"hw", "vw", "hm", "vm", "st",   "li",   "sp",   "td", "pe",
+constexpr const char* KEYS[] = {"hw", "vw", "hm",   "vm",   "st",   "li",   "sp", "td", "pe",
                                 "de", "lt", "ao 1", "ao 2", "ag 1", "ag 2", "dm", "bd", "nc",
                                 "dc", "tm", "ir",   "tr",   "ni",   "ai",   "fr", "ft", "cs",
                                 "ce", "ci", "bf",   "ta",   "tt",   "ct",   "fc"};
@@ -397,8 +397,8 @@ void VarkelKovra::ParseTriggerEdge(const KvString& answer) {
     // One line, the edge: "rising" or "falling".
     const std::vector<std::string_view> lines = AnswerLines(answer.view());
     const char* field = KovraName(KovraRow::EXTERNAL_TRIGGER_EDGE);
-    const auto edge = lines.size() == 1 ? Choice(lines[0], {"falling", "rising", "f", "r"})
-                                        : std::nullopt;
+    const auto edge =
+        lines.size() == 1 ? Choice(lines[0], {"falling", "rising", "f", "r"}) : std::nullopt;
     if (!edge) {
         ReportUnread(field, lines.empty() ? std::string_view("no answer") : lines[0]);
         return;

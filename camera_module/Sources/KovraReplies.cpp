@@ -94,9 +94,8 @@ KvResult VarkelKovra::StoreManufacturerData(const KvString& valueText) {
     const char* dataField = KovraName(KovraRow::MANUFACTURER_DATA);
     // The camera writes plain text: a byte outside it came from the line,
     // and a serial number read from such a reply could be anything.
-    const bool plain = std::ranges::all_of(text.view(), [](char c) {
-        return c == '\n' || c == '\t' || (c >= ' ' && c <= '~');
-    });
+    const bool plain = std::ranges::all_of(
+        text.view(), [](char c) { return c == '\n' || c == '\t' || (c >= ' ' && c <= '~'); });
     if (!plain) {
         ReportUnread(dataField, valueText.view());
         ReportUnread(SERIAL_NUMBER_FIELD, valueText.view());

@@ -190,4 +190,3 @@ TEST(KovraPush, TableAndFlatFieldFollowTheModelsRule) {
         EXPECT_EQ(bench.Int("Flat Field Correction"), 1);
     }
 }
-

@@ -423,12 +423,14 @@ TEST(KovraReplies, GarbledQueryRepliesAreReportedAndStoreNothing) {
     camera.GetParameter(KvCameraParam::SERIAL_NUMBER, serial);
     const std::vector<std::string> before = StoredValues(camera);
 
-    EXPECT_EQ(camera.StoreTemperature("gct\r\n\r\n3\x8f" "5.0 C\r\n\r\n:"), KvCode::REFUSED);
+    EXPECT_EQ(camera.StoreTemperature("gct\r\n\r\n3\x8f"
+                                      "5.0 C\r\n\r\n:"),
+              KvCode::REFUSED);
     std::string garbledSerial = gmd;
     garbledSerial.insert(gmd.find("Serial #:") + 12, "\x8f");
     EXPECT_EQ(camera.StoreManufacturerData(garbledSerial), KvCode::REFUSED);
-    EXPECT_EQ(UnreadFields(camera), (std::set<std::string>{"Current Temperature",
-                                                           "Manufacturer data", "Serial Number"}));
+    EXPECT_EQ(UnreadFields(camera),
+              (std::set<std::string>{"Current Temperature", "Manufacturer data", "Serial Number"}));
     EXPECT_EQ(StoredValues(camera), before);
     KvString now;
     camera.GetParameter(KvCameraParam::SERIAL_NUMBER, now);
@@ -437,5 +439,6 @@ TEST(KovraReplies, GarbledQueryRepliesAreReportedAndStoreNothing) {
     std::string noLabel = gmd;
     noLabel.insert(gmd.find("Serial #:") + 3, "#");
     EXPECT_EQ(camera.StoreManufacturerData(noLabel), KvCode::OK);
-    EXPECT_EQ(UnreadFields(camera), (std::set<std::string>{"Current Temperature", "Serial Number"}));
+    EXPECT_EQ(UnreadFields(camera),
+              (std::set<std::string>{"Current Temperature", "Serial Number"}));
 }

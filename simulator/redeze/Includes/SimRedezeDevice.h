@@ -77,7 +77,7 @@ private:
 
     std::unique_ptr<SimKovraPeer> m_pPeer;
     std::unique_ptr<SimGigEDevice> m_pDevice;
-    SimIoBlocks* m_pIo = nullptr;  // owned by the device's address space
+    SimIoBlocks* m_pIo = nullptr;         // owned by the device's address space
     SimSerialPorts* m_pSerial = nullptr;  // likewise
     Clock::time_point m_tStart;
     std::mutex m_mSend;
