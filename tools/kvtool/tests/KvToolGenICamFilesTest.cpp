@@ -2,7 +2,7 @@
 // device, and kvsim --genicam serves them, so that every construct of the
 // files in platform/genapi/data/constructs is read through the whole chain
 // (GVCP, the GigE Vision library, the node map) to its register's value.
-// Runs inside scripts/netns; addresses 127.0.13.1 and 127.0.13.2.
+// Runs inside scripts/netns; address 127.0.13.1.
 
 #include <gtest/gtest.h>
 
