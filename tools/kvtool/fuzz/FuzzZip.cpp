@@ -53,14 +53,14 @@ std::vector<uint8_t> Pack(std::span<const uint8_t> content, bool deflated) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);
+    const std::string text(input.begin(), input.end());
     std::string error;
     if (!KvUnzipFirst(input, error) && error.empty()) {
         std::abort();  // a refusal without a reason
     }
     for (const bool deflated : {false, true}) {
         const auto unpacked = KvUnzipFirst(Pack(input, deflated), error);
-        if (!unpacked || !std::equal(unpacked->begin(), unpacked->end(), input.begin(),
-                                     input.end())) {
+        if (unpacked != text) {
             std::abort();
         }
     }
