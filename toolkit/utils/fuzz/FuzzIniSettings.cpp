@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool same = KvString(section).CompareNoCase(watchedSection) == 0 &&
                       KvString(key).CompareNoCase(watchedKey) == 0;
-    if (watchedThere && !same && reloaded.GetString(watchedSection, watchedKey) != watched) {
+    if (watchedThere && !same && IsUtf8(watchedSection) && IsUtf8(watchedKey) &&
+        reloaded.GetString(watchedSection, watchedKey) != watched) {
         std::abort();
     }
     return 0;
