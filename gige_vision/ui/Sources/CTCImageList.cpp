@@ -41,9 +41,11 @@ void PaintFolder(QPainter& p, bool open) {
 
 // A feature: a rounded value tag with two lines of text.
 void PaintFeature(QPainter& p, bool selected) {
-    const QColor fill = selected ? QColor(60, 130, 220) : QColor(225, 232, 240);
-    const QColor ink = selected ? QColor(255, 255, 255) : QColor(70, 90, 120);
-    p.setPen(QPen(selected ? QColor(30, 80, 160) : QColor(110, 125, 150), 1));
+    // Selected, it is drawn bright, so that it stands out on the selection's
+    // own colour.
+    const QColor fill = selected ? QColor(255, 255, 255) : QColor(225, 232, 240);
+    const QColor ink = selected ? QColor(30, 90, 200) : QColor(70, 90, 120);
+    p.setPen(QPen(selected ? QColor(20, 60, 130) : QColor(110, 125, 150), 1));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 2, 2);
     p.setPen(QPen(ink, 1));

@@ -1,5 +1,7 @@
 #include "GenICamTab.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -219,7 +221,9 @@ void GenICamTab::RefreshErrors() {
         m_pErrors->setCurrentIndex(0);
         m_pErrors->setEnabled(false);
     } else {
-        m_pErrors->setCurrentIndex(m_pErrors->findText(remembered));
+        // The entry chosen before stays chosen; otherwise the first one shows,
+        // so that the red list says what is wrong without being opened.
+        m_pErrors->setCurrentIndex(std::max(0, m_pErrors->findText(remembered)));
         m_pErrors->setEnabled(true);
     }
     ShowErrorsAsAlarm(m_pErrors->isEnabled());

@@ -119,6 +119,7 @@ TEST_F(GenICamTabTest, ErrorsListNamesTheFeaturesOutOfTheirLimits) {
     EXPECT_EQ(Entries(Errors()),
               (std::vector<std::string>{"Width out of bounds", "Exposure out of bounds"}));
     EXPECT_TRUE(Errors()->isEnabled());
+    EXPECT_EQ(Errors()->currentText(), "Width out of bounds") << "the first shows without opening";
 
     // Choosing an entry selects its feature.
     ExplorerPageDriver::Choose(Errors(), "Exposure out of bounds");
