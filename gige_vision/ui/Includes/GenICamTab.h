@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <QIcon>
 #include <QWidget>
 
 #include "GenApi/GenApi.h"
@@ -74,4 +75,7 @@ private:
     // In the order a node's kind is tested: integer, boolean, string,
     // enumeration, command, float.
     std::array<ValWnd*, 6> m_Editors{};
+    // The tree's images, painted once for all items.
+    QIcon m_CategoryIcon;
+    QIcon m_FeatureIcon;
 };

@@ -44,7 +44,11 @@ public:
 
 }  // namespace
 
-GenICamTab::GenICamTab(CNodeMapRef& map, QWidget* parent) : QWidget(parent), m_rMap(map) {
+GenICamTab::GenICamTab(CNodeMapRef& map, QWidget* parent)
+    : QWidget(parent),
+      m_rMap(map),
+      m_CategoryIcon(CTCImageList::CategoryIcon()),
+      m_FeatureIcon(CTCImageList::FeatureIcon()) {
     setWindowTitle(tr(TITLE));
     auto* layout = new QHBoxLayout(this);
 
@@ -158,9 +162,9 @@ void GenICamTab::InsertFeature(int index, const std::string& path) {
     };
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         QTreeWidgetItem* child = ChildNamed(current, parts[i]);
-        current = child ? child : append(parts[i], CATEGORY, CTCImageList::CategoryIcon());
+        current = child ? child : append(parts[i], CATEGORY, m_CategoryIcon);
     }
-    QTreeWidgetItem* item = append(parts.back(), index, CTCImageList::FeatureIcon());
+    QTreeWidgetItem* item = append(parts.back(), index, m_FeatureIcon);
     m_Features.push_back({index, path, item});
 }
 
@@ -172,15 +176,10 @@ void GenICamTab::ShowEditor() {
                       ? m_Nodes[static_cast<size_t>(index)]
                       : nullptr;
     ValWnd* chosen = nullptr;
-    if (node != nullptr) {
-        const bool kinds[] = {
-            dynamic_cast<IInteger*>(node) != nullptr, dynamic_cast<IBoolean*>(node) != nullptr,
-            dynamic_cast<IString*>(node) != nullptr,  dynamic_cast<IEnumeration*>(node) != nullptr,
-            dynamic_cast<ICommand*>(node) != nullptr, dynamic_cast<IFloat*>(node) != nullptr};
-        for (size_t k = 0; k < m_Editors.size() && chosen == nullptr; ++k) {
-            if (kinds[k]) {
-                chosen = m_Editors[k];
-            }
+    for (ValWnd* editor : m_Editors) {
+        if (node != nullptr && editor->Takes(node)) {
+            chosen = editor;
+            break;
         }
     }
     for (ValWnd* editor : m_Editors) {

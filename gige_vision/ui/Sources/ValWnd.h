@@ -44,6 +44,8 @@ public:
     // another kind leaves it empty.
     virtual void SetNode(GenApi::INode* node) = 0;
     virtual GenApi::INode* GetNode() const = 0;
+    // Whether the node is of the editor's kind.
+    virtual bool Takes(GenApi::INode* node) const = 0;
     // The control that carries the node's tool tip.
     virtual QWidget* GetValueControl() const = 0;
 
@@ -124,6 +126,7 @@ class ValWndOf : public ValWnd {
 public:
     using ValWnd::ValWnd;
     void SetNode(GenApi::INode* node) override { m_pNode = node; }
+    bool Takes(GenApi::INode* node) const override { return dynamic_cast<T*>(node) != nullptr; }
     GenApi::INode* GetNode() const override {
         return dynamic_cast<GenApi::INode*>(m_pNode.GetPointer());
     }
