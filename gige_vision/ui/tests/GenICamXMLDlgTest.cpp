@@ -123,7 +123,7 @@ TEST_F(GenICamXMLDlgTest, InteractiveConnectionLoadsTheFileChosenInTheFileDialog
     m_pCamera = std::make_unique<GigEVisionTestCamera>("127.0.142.14");
     m_Device.SetParameter(P::XML_SOURCE, KvString("interactive"));
 
-    const KvDialogHandler previous = KvSetDialogHandler([&](const KvDialogRequest& request) {
+    const KvDialogHandlerScope choose(KV_DIALOG_GENICAM_XML, [&](const KvDialogRequest& request) {
         EXPECT_EQ(request.m_sDialog, "GenICamXMLDlg");
         GenICamXMLDlg dialog(*static_cast<KvGigEVisionDevice*>(request.m_pObject));
         Click(dialog, Id::FILE_RADIO);
@@ -137,10 +137,9 @@ TEST_F(GenICamXMLDlgTest, InteractiveConnectionLoadsTheFileChosenInTheFileDialog
         Click(dialog, Id::BROWSE);
         EXPECT_EQ(Text(dialog, Id::FILENAME).toStdString(), path);
         Click(dialog, Id::OK);
-        return dialog.result() == QDialog::Accepted ? KvID::OK : KvID::CANCEL;
+        return dialog.result() == QDialog::Accepted ? KvCode::OK : KvCode::ABORTED;
     });
     const KvResult connected = m_Device.Connect(m_pCamera->m_Config, 0);
-    KvSetDialogHandler(previous);
     ASSERT_EQ(connected, KvCode::OK) << m_Device.GetInfoString().str();
     EXPECT_EQ(TextParam(m_Device, P::XML_SOURCE), "File:" + path);
     EXPECT_TRUE(m_Boxes.Shown().empty());

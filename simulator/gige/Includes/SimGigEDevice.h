@@ -55,9 +55,13 @@ struct SimGigEOptions {
     // Identification of the camera attached to the device (0, 0 when none).
     uint8_t m_nCameraIdFirst = 0;
     uint8_t m_nCameraIdSecond = 0;
+    uint8_t m_nCameraIdThird = 0;  // feature bits of a decoder capture module
     // Message channels announced at bootstrap 0x0900 (the ZE Redeze sends its
     // interrupts on one).
     uint32_t m_nMessageChannels = 0;
+    // Stream channels announced at 0x0904, each with its registers; the
+    // frames go out on channel 0.
+    uint32_t m_nStreamChannels = 1;
     // Version of our device-specific range it announces: 1.1 has the camera
     // identification, reset and flash; the ZE Redeze's blocks came with 1.2.
     uint32_t m_nExtensionVersion = (1u << 16) | KvDeviceReg::MINOR_RESET_AND_FLASH;
@@ -97,7 +101,8 @@ public:
 
     std::optional<SimPeer> Controller() const;
     uint32_t CurrentIp() const;
-    // Puts the current address back (a front end that cannot serve a new one).
+    // Puts the current address back (a front end that cannot serve a new one);
+    // the stream follows.
     void RestoreCurrentIp(uint32_t ip);
     bool IsAcquiring() const;
     // True while the device restarts and answers nothing.
@@ -117,10 +122,12 @@ public:
     // The device clock: nanoseconds since start or the last timestamp reset.
     uint64_t Timestamp(Clock::time_point now) const;
     // A single- or multi-frame acquisition has sent its frames.
-    void FinishAcquisition();
+    // Ends the run that began with the given start; a later start is left running.
+    void FinishAcquisition(uint32_t start);
     // How many frames the camera's memory holds, shown in its feature.
     void SetRecordedFrameCount(uint32_t count);
-    // The UDP source port the stream leaves from, shown in its register.
+    // The UDP source port the stream leaves from, shown in its register
+    // (SCSP0) from now on, restarts included.
     void SetStreamSourcePort(uint16_t port);
 
 private:
@@ -145,6 +152,9 @@ private:
     uint16_t SaveToFlash(uint32_t groups);
     // Brings every register back as a fresh boot with the flash's contents would.
     void Restart(Clock::time_point now);
+    // The current address changed: the stream moves there and the source
+    // port register names its new port.
+    void MoveStream();
 
     mutable std::mutex m_mLock;
     const SimGigEOptions m_Options;
@@ -159,4 +169,6 @@ private:
     std::optional<SimPeer> m_Controller;
     Clock::time_point m_tLastContact;
     SimStreamListener* m_pStreamListener = nullptr;
+    // The sender's socket outlives a restart, and so does the port it reports.
+    uint16_t m_nStreamSourcePort = 0;
 };

@@ -272,6 +272,7 @@ TEST_F(Device, ResetIsAcknowledgedThenSilentUntilBootedWithoutController) {
     ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
     ASSERT_EQ(Write(F + SimCameraFeatures::WIDTH, 320), Status::SUCCESS);
     ASSERT_EQ(Write(F + SimCameraFeatures::ACQUISITION_START, 1), Status::SUCCESS);
+    m_Device.SetStreamSourcePort(40123);  // the stream's socket, which a restart keeps
     EXPECT_EQ(Write(KvDeviceReg::DEVICE_RESET, 1), Status::INVALID_PARAMETER)
         << "a stray value does not restart the device";
     EXPECT_EQ(m_Device.Controller(), HOST_A);
@@ -289,6 +290,8 @@ TEST_F(Device, ResetIsAcknowledgedThenSilentUntilBootedWithoutController) {
     EXPECT_EQ(value, Ccp::RELEASED);
     ASSERT_EQ(Read(F + SimCameraFeatures::WIDTH, value), Status::SUCCESS);
     EXPECT_EQ(value, 640u) << "an unsaved configuration is gone";
+    ASSERT_EQ(Read(Reg::SCSP0, value), Status::SUCCESS);
+    EXPECT_EQ(value, 40123u) << "the stream still leaves from its port";
     EXPECT_EQ(Write(Reg::CCP, Ccp::CONTROL, HOST_B), Status::SUCCESS) << "anyone may take over";
 }
 
@@ -397,4 +400,29 @@ TEST_F(Device, FaultyAddressesAnswerTheirStatusUntilCleared) {
     m_Device.SetFaults({});
     EXPECT_EQ(Read(height, value), Status::SUCCESS);
     EXPECT_EQ(value, 480u) << "the refused write left the register alone";
+}
+
+TEST_F(Device, AStartBeforeTheLastRunEndedBeginsANewRunThatTheOldRunsEndLeavesRunning) {
+    // The stream sender ends a multi-frame run after its last frame; a host
+    // that saw that frame may already have started the next run.
+    struct Listener : SimStreamListener {
+        std::vector<bool> m_Changes;
+        void OnAcquisitionChanged(bool acquiring) override { m_Changes.push_back(acquiring); }
+        void OnPacketResend(const Gvcp::PacketResendRequest&) override {}
+        void OnTestPacket() override {}
+        uint16_t OnAddressChanged(uint32_t) override { return 0; }
+    } listener;
+    m_Device.SetStreamListener(&listener);
+    const uint32_t F = KvDeviceReg::FEATURES_BASE;
+    ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
+    ASSERT_EQ(Write(F + SimCameraFeatures::ACQUISITION_START, 1), Status::SUCCESS);
+    const SimAcquisition first = m_Device.Acquisition();
+    ASSERT_EQ(Write(F + SimCameraFeatures::ACQUISITION_START, 1), Status::SUCCESS);
+    EXPECT_EQ(listener.m_Changes, (std::vector<bool>{true, true})) << "each start is told";
+
+    m_Device.FinishAcquisition(first.m_nStart);
+    EXPECT_TRUE(m_Device.IsAcquiring()) << "the end of the first run stopped the second";
+    m_Device.FinishAcquisition(m_Device.Acquisition().m_nStart);
+    EXPECT_FALSE(m_Device.IsAcquiring());
+    m_Device.SetStreamListener(nullptr);
 }
