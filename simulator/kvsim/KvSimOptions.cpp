@@ -18,6 +18,7 @@ const char* KvSimUsage() {
            "  --temperature DEG the camera's temperature at power-up (default 35)\n"
            "  --noise RATE      probability per byte the camera sends that a random byte\n"
            "                    follows it on the line (0..1, default 0)\n"
+           "  --console-baud B  baud rate of the camera console's UART (default 9600)\n"
            "  --mac XX:XX:XX:XX:XX:XX   MAC address\n"
            "  --camera-id F,S   identification bytes of the attached camera (0..255 each)\n"
            "  --decoder NAME    a decoder capture module instead of the Kovra camera:\n"
@@ -131,6 +132,14 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
             }
             (noise ? options.m_Redeze.m_Camera.m_dNoiseRate
                    : options.m_Redeze.m_Camera.m_dStartTemperature) = number;
+        } else if (arg == "--console-baud") {
+            char* end = nullptr;
+            const unsigned long baud = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || baud < 1200 || baud > 921600) {
+                error = "--console-baud takes a rate from 1200 to 921600";
+                return false;
+            }
+            options.m_Redeze.m_nConsoleBaud = static_cast<uint32_t>(baud);
         } else if (arg == "--drop") {
             char* end = nullptr;
             const double percent = std::strtod(value.c_str(), &end);
