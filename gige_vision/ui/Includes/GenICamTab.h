@@ -17,16 +17,16 @@
 #include <vector>
 
 #include <QIcon>
-#include <QWidget>
 
 #include "GenApi/GenApi.h"
+#include "KvPropertyPage.h"
 
 class QComboBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 class ValWnd;
 
-class GenICamTab : public QWidget {
+class GenICamTab : public KvPropertyPage {
     Q_OBJECT
 public:
     enum Control {

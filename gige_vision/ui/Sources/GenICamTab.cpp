@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QGridLayout>
@@ -14,8 +13,9 @@
 #include <QVBoxLayout>
 
 #include "CTCImageList.h"
-#include "ControlId.h"
 #include "ExplorerFeatures.h"
+#include "KvUiIds.h"
+#include "KvWaitCursor.h"
 #include "ValBoolWnd.h"
 #include "ValCommandWnd.h"
 #include "ValEnumWnd.h"
@@ -36,26 +36,19 @@ QVariant ItemData(QTreeWidgetItem* item) {
     return QVariant::fromValue(static_cast<void*>(item));
 }
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 GenICamTab::GenICamTab(CNodeMapRef& map, QWidget* parent)
-    : QWidget(parent),
+    : KvPropertyPage(tr(TITLE), parent),
       m_rMap(map),
       m_CategoryIcon(CTCImageList::CategoryIcon()),
       m_FeatureIcon(CTCImageList::FeatureIcon()) {
-    setWindowTitle(tr(TITLE));
     auto* layout = new QHBoxLayout(this);
 
     auto* left = new QVBoxLayout;
-    auto* treeGroup = WithControlId(new QGroupBox(tr("Features"), this), TREE_GROUP);
+    auto* treeGroup = KvSetControlId(new QGroupBox(tr("Features"), this), TREE_GROUP);
     auto* treeLayout = new QVBoxLayout(treeGroup);
-    m_pTree = WithControlId(new QTreeWidget(treeGroup), TREE);
+    m_pTree = KvSetControlId(new QTreeWidget(treeGroup), TREE);
     m_pTree->setHeaderHidden(true);
     m_pTree->setColumnCount(1);
     m_pTree->setIconSize(QSize(CTCImageList::SIZE, CTCImageList::SIZE));
@@ -64,8 +57,8 @@ GenICamTab::GenICamTab(CNodeMapRef& map, QWidget* parent)
 
     auto* lists = new QGridLayout;
     auto addList = [&](int row, int labelId, const QString& label, int listId) {
-        lists->addWidget(WithControlId(new QLabel(label, this), labelId), row, 0);
-        auto* list = WithControlId(new QComboBox(this), listId);
+        lists->addWidget(KvSetControlId(new QLabel(label, this), labelId), row, 0);
+        auto* list = KvSetControlId(new QComboBox(this), listId);
         lists->addWidget(list, row, 1);
         return list;
     };
@@ -76,7 +69,7 @@ GenICamTab::GenICamTab(CNodeMapRef& map, QWidget* parent)
     left->addLayout(lists);
     layout->addLayout(left, 1);
 
-    auto* place = WithControlId(new QWidget(this), EDITOR_PLACE);
+    auto* place = KvSetControlId(new QWidget(this), EDITOR_PLACE);
     place->setFixedWidth(EDITOR_WIDTH);
     auto* placeLayout = new QVBoxLayout(place);
     placeLayout->setContentsMargins(0, 0, 0, 0);
@@ -169,7 +162,7 @@ void GenICamTab::InsertFeature(int index, const std::string& path) {
 }
 
 void GenICamTab::ShowEditor() {
-    WaitCursor wait;
+    KvWaitCursor wait;
     QTreeWidgetItem* item = m_pTree->currentItem();
     const int index = item ? item->data(0, NODE_INDEX).toInt() : CATEGORY;
     INode* node = index >= 0 && index < static_cast<int>(m_Nodes.size())

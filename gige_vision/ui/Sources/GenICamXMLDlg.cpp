@@ -12,11 +12,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "ControlId.h"
 #include "KvDevice.h"
 #include "KvDeviceExtension.h"
 #include "KvGigEVisionDevice.h"
 #include "KvMessageBox.h"
+#include "KvUiIds.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ QString DeviceUrl(KvDevice& device, uint32_t parameter) {
 GenICamXMLDlg::GenICamXMLDlg(KvGigEVisionDevice& device, QWidget* parent)
     : QDialog(parent), m_rDevice(device) {
     setWindowTitle(tr(TITLE));
-    auto* group = WithControlId(
+    auto* group = KvSetControlId(
         new QGroupBox(tr("Select the source for the GenICam XML file"), this), SOURCE_GROUP);
     auto* grid = new QGridLayout(group);
     grid->setColumnMinimumWidth(0, 16);
@@ -45,13 +45,13 @@ GenICamXMLDlg::GenICamXMLDlg(KvGigEVisionDevice& device, QWidget* parent)
     m_pSources = new QButtonGroup(this);
     int row = 0;
     auto radio = [&](const QString& text, int id, Source source) {
-        auto* button = WithControlId(new QRadioButton(text, group), id);
+        auto* button = KvSetControlId(new QRadioButton(text, group), id);
         m_pSources->addButton(button, source);
         grid->addWidget(button, row++, 0, 1, 4);
     };
     auto field = [&](const QString& text, int labelId, int editId, QLabel*& label) {
-        label = WithControlId(new QLabel(text, group), labelId);
-        auto* edit = WithControlId(new QLineEdit(group), editId);
+        label = KvSetControlId(new QLabel(text, group), labelId);
+        auto* edit = KvSetControlId(new QLineEdit(group), editId);
         grid->addWidget(label, row, 1);
         grid->addWidget(edit, row, 2);
         ++row;
@@ -66,14 +66,14 @@ GenICamXMLDlg::GenICamXMLDlg(KvGigEVisionDevice& device, QWidget* parent)
     m_pModel = field(tr("Model name"), MODEL_LABEL, MODEL, m_pModelLabel);
     radio(tr("Select a file from the hard drive"), FILE_RADIO, FILE);
     m_pFilename = field(tr("Filename"), FILENAME_LABEL, FILENAME, m_pFilenameLabel);
-    m_pBrowse = WithControlId(new QPushButton(tr("..."), group), BROWSE);
+    m_pBrowse = KvSetControlId(new QPushButton(tr("..."), group), BROWSE);
     m_pBrowse->setFixedWidth(m_pBrowse->fontMetrics().horizontalAdvance(QStringLiteral("....")) +
                              16);
     grid->addWidget(m_pBrowse, row - 1, 3);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    WithControlId(buttons->button(QDialogButtonBox::Ok), OK);
-    WithControlId(buttons->button(QDialogButtonBox::Cancel), CANCEL);
+    KvSetControlId(buttons->button(QDialogButtonBox::Ok), OK);
+    KvSetControlId(buttons->button(QDialogButtonBox::Cancel), CANCEL);
     connect(buttons, &QDialogButtonBox::accepted, this, &GenICamXMLDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &GenICamXMLDlg::reject);
 

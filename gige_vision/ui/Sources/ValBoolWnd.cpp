@@ -3,13 +3,13 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "ControlId.h"
+#include "KvUiIds.h"
 
 using namespace GenApi;
 
 ValBoolWnd::ValBoolWnd(QWidget* parent) : ValWndOf(parent) {
     setObjectName("ValBoolWnd");
-    m_pList = WithControlId(new QComboBox(this), VALUE);
+    m_pList = KvSetControlId(new QComboBox(this), VALUE);
     m_pList->addItem(tr("False"), 0);
     m_pList->addItem(tr("True"), 1);
     m_pApply = MakeApplyButton();

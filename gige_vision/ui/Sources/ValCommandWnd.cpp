@@ -2,13 +2,13 @@
 
 #include <QPushButton>
 
-#include "ControlId.h"
+#include "KvUiIds.h"
 
 using namespace GenApi;
 
 ValCommandWnd::ValCommandWnd(QWidget* parent) : ValWndOf(parent) {
     setObjectName("ValCommandWnd");
-    m_pButton = WithControlId(new QPushButton(this), EXECUTE);
+    m_pButton = KvSetControlId(new QPushButton(this), EXECUTE);
     AddToValueRow(m_pButton, 1);
     connect(m_pButton, &QPushButton::clicked, this, &ValWnd::Apply);
 }

@@ -3,13 +3,13 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "ControlId.h"
+#include "KvUiIds.h"
 
 using namespace GenApi;
 
 ValEnumWnd::ValEnumWnd(QWidget* parent) : ValWndOf(parent) {
     setObjectName("ValEnumWnd");
-    m_pList = WithControlId(new QComboBox(this), VALUE);
+    m_pList = KvSetControlId(new QComboBox(this), VALUE);
     m_pApply = MakeApplyButton();
     AddToValueRow(m_pList, 1);
     AddToValueRow(m_pApply);

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ControlId.h"
 #include "ExplorerText.h"
+#include "KvUiIds.h"
 #include "ValIntWnd.h"
 
 using namespace GenApi;
@@ -18,14 +18,14 @@ QString Number(double value) {
 
 ValFloatWnd::ValFloatWnd(QWidget* parent) : ValWndOf(parent) {
     setObjectName("ValFloatWnd");
-    m_pEdit = WithControlId(new QLineEdit(this), VALUE);
-    m_pUnit = WithControlId(new QLabel(this), UNIT);
+    m_pEdit = KvSetControlId(new QLineEdit(this), VALUE);
+    m_pUnit = KvSetControlId(new QLabel(this), UNIT);
     m_pApply = MakeApplyButton();
     AddToValueRow(m_pEdit, 1);
     AddToValueRow(m_pUnit);
     AddToValueRow(m_pApply);
-    m_pMinimum = WithControlId(new QLabel(this), MINIMUM);
-    m_pMaximum = WithControlId(new QLabel(this), MAXIMUM);
+    m_pMinimum = KvSetControlId(new QLabel(this), MINIMUM);
+    m_pMaximum = KvSetControlId(new QLabel(this), MAXIMUM);
     AddValueLine(m_pMinimum);
     AddValueLine(m_pMaximum);
     connect(m_pEdit, &QLineEdit::textEdited, this, [this] { MarkDirty(); });

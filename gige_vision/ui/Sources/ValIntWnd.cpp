@@ -4,24 +4,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ControlId.h"
 #include "ExplorerText.h"
+#include "KvUiIds.h"
 #include "SpinButtons.h"
 
 using namespace GenApi;
 
 ValIntWnd::ValIntWnd(QWidget* parent) : ValWndOf(parent) {
     setObjectName("ValIntWnd");
-    m_pEdit = WithControlId(new QLineEdit(this), VALUE);
-    m_pSpin = WithControlId(new SpinButtons(m_pEdit, this), SPIN);
-    m_pHex = WithControlId(new QLabel(tr("Hex"), this), HEX);
+    m_pEdit = KvSetControlId(new QLineEdit(this), VALUE);
+    m_pSpin = KvSetControlId(new SpinButtons(m_pEdit, this), SPIN);
+    m_pHex = KvSetControlId(new QLabel(tr("Hex"), this), HEX);
     m_pApply = MakeApplyButton();
     AddToValueRow(m_pEdit, 1);
     AddToValueRow(m_pSpin);
     AddToValueRow(m_pHex);
     AddToValueRow(m_pApply);
-    m_pRange = WithControlId(new QLabel(this), RANGE);
-    m_pIncrement = WithControlId(new QLabel(this), INCREMENT);
+    m_pRange = KvSetControlId(new QLabel(this), RANGE);
+    m_pIncrement = KvSetControlId(new QLabel(this), INCREMENT);
     AddValueLine(m_pRange);
     AddValueLine(m_pIncrement);
 

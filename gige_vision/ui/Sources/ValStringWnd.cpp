@@ -3,13 +3,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ControlId.h"
+#include "KvUiIds.h"
 
 using namespace GenApi;
 
 ValStringWnd::ValStringWnd(QWidget* parent) : ValWndOf(parent) {
     setObjectName("ValStringWnd");
-    m_pEdit = WithControlId(new QLineEdit(this), VALUE);
+    m_pEdit = KvSetControlId(new QLineEdit(this), VALUE);
     m_pApply = MakeApplyButton();
     AddToValueRow(m_pEdit, 1);
     AddToValueRow(m_pApply);

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ControlId.h"
 #include "ErrorProvider.h"
 #include "ExplorerText.h"
 #include "KvMessageBox.h"
+#include "KvUiIds.h"
 
 using namespace GenApi;
 
@@ -41,9 +41,9 @@ ValWnd::ValWnd(QWidget* parent) : QWidget(parent) {
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_pGroup = WithControlId(new QGroupBox(this), NAME_GROUP);
+    m_pGroup = KvSetControlId(new QGroupBox(this), NAME_GROUP);
     outer->addWidget(m_pGroup);
-    m_pNotAvailable = WithControlId(new QLabel(tr("NOT AVAILABLE"), this), NOT_AVAILABLE);
+    m_pNotAvailable = KvSetControlId(new QLabel(tr("NOT AVAILABLE"), this), NOT_AVAILABLE);
     m_pNotAvailable->setAlignment(Qt::AlignCenter);
     m_pNotAvailable->setEnabled(false);
     m_pNotAvailable->hide();
@@ -51,17 +51,17 @@ ValWnd::ValWnd(QWidget* parent) : QWidget(parent) {
 
     auto* inside = new QVBoxLayout(m_pGroup);
     m_pValueRow = new QHBoxLayout;
-    m_pErrorProvider = WithControlId(new ErrorProvider(m_pGroup), ERROR_MARK);
+    m_pErrorProvider = KvSetControlId(new ErrorProvider(m_pGroup), ERROR_MARK);
     m_pValueRow->addWidget(m_pErrorProvider);
     inside->addLayout(m_pValueRow);
     m_pValueLines = new QVBoxLayout;
     inside->addLayout(m_pValueLines);
 
     auto* properties = new QFormLayout;
-    m_pAccess = WithControlId(new QLabel(m_pGroup), ACCESS);
-    m_pVisibility = WithControlId(new QLabel(m_pGroup), VISIBILITY);
-    m_pCaching = WithControlId(new QLabel(m_pGroup), CACHING);
-    m_pStreamable = WithControlId(new QLabel(m_pGroup), STREAMABLE);
+    m_pAccess = KvSetControlId(new QLabel(m_pGroup), ACCESS);
+    m_pVisibility = KvSetControlId(new QLabel(m_pGroup), VISIBILITY);
+    m_pCaching = KvSetControlId(new QLabel(m_pGroup), CACHING);
+    m_pStreamable = KvSetControlId(new QLabel(m_pGroup), STREAMABLE);
     properties->addRow(tr("Access:"), m_pAccess);
     properties->addRow(tr("Visibility:"), m_pVisibility);
     properties->addRow(tr("Caching:"), m_pCaching);
@@ -69,7 +69,7 @@ ValWnd::ValWnd(QWidget* parent) : QWidget(parent) {
     inside->addLayout(properties);
 
     inside->addWidget(new QLabel(tr("Description:"), m_pGroup));
-    m_pDescription = WithControlId(new QPlainTextEdit(m_pGroup), DESCRIPTION);
+    m_pDescription = KvSetControlId(new QPlainTextEdit(m_pGroup), DESCRIPTION);
     m_pDescription->setReadOnly(true);
     m_pDescription->setEnabled(false);
     inside->addWidget(m_pDescription, 1);
@@ -84,7 +84,7 @@ void ValWnd::AddValueLine(QWidget* widget) {
 }
 
 QPushButton* ValWnd::MakeApplyButton() {
-    auto* apply = WithControlId(new QPushButton(tr("Apply"), this), APPLY);
+    auto* apply = KvSetControlId(new QPushButton(tr("Apply"), this), APPLY);
     connect(apply, &QPushButton::clicked, this, &ValWnd::Apply);
     return apply;
 }

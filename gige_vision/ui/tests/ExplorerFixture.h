@@ -9,11 +9,11 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <memory>
 
 #include "GenICamTab.h"
+#include "KvUiTest.h"
 #include "MemoryPort.h"
 
 namespace ExplorerReg {
@@ -122,7 +122,7 @@ public:
     GenICamTab& Page() { return m_Page; }
     template <class W = QWidget>
     W* Control(int id) {
-        return m_Page.findChild<W*>(QStringLiteral("ctl%1").arg(id));
+        return KvFindControl<W>(&m_Page, id);
     }
     QTreeWidget* Tree() { return Control<QTreeWidget>(GenICamTab::TREE); }
     QComboBox* Errors() { return Control<QComboBox>(GenICamTab::ERRORS); }
@@ -187,16 +187,13 @@ private:
 // A control of an editor, by number.
 template <class W = QWidget>
 W* EditorControl(QWidget* editor, int id) {
-    return editor ? editor->findChild<W*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
+    return KvFindControl<W>(editor, id);
 }
 
 // Types a text into an editor's edit and presses its Apply button.
 inline void ApplyText(QWidget* editor, int editId, const QString& text) {
-    auto* edit = EditorControl<QLineEdit>(editor, editId);
-    ASSERT_NE(edit, nullptr);
-    edit->setText(text);
-    emit edit->textEdited(text);
-    EditorControl<QPushButton>(editor, 1059)->click();
+    ASSERT_TRUE(KvType(editor, editId, text)) << editId;
+    ASSERT_TRUE(KvClick(editor, 1059));
 }
 
 // The node map and a page on it; registers start in range (Width 640,

@@ -49,7 +49,7 @@ TEST(ExplorerOnDevices, FeatureEditedInTheTreeIsWhatThePeersClientReads) {
         ApplyText(driver.Select("Root/ImageFormatControl/Width"), 1054, "320");
         QWidget* format = driver.Select("Root/ImageFormatControl/PixelFormat");
         ExplorerPageDriver::Choose(EditorControl<QComboBox>(format, 1058), "Mono16");
-        EditorControl<QPushButton>(format, 1059)->click();
+        EXPECT_TRUE(KvClick(format, 1059));
         ApplyText(driver.Select("Root/AcquisitionControl/ExposureTime"), 1054, "2500");
         ApplyText(driver.Select("Root/DeviceControl/DeviceUserID"), 1029, "explorer");
         EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().m_sText.str();

@@ -127,9 +127,7 @@ TEST_F(GenICamTabTest, ErrorsListNamesTheFeaturesOutOfTheirLimits) {
 
     // Mending one feature through its editor takes it off the list; the
     // entry the user chose stays chosen.
-    QWidget* width = Select("Root/Image/Width");
-    EditorControl<QLineEdit>(width, 1054)->setText("640");
-    EditorControl<QPushButton>(width, ValWnd::APPLY)->click();
+    ApplyText(Select("Root/Image/Width"), 1054, "640");
     EXPECT_EQ(m_Port.Get32(ExplorerReg::WIDTH), 640u);
     EXPECT_EQ(Entries(Errors()), (std::vector<std::string>{"Exposure out of bounds"}));
     EXPECT_EQ(Errors()->currentText(), "Exposure out of bounds");
@@ -146,8 +144,7 @@ TEST_F(GenICamTabTest, ShownEditorRefreshesItselfUnlessTheUserIsTyping) {
     width->OnRefreshTimer();
     EXPECT_EQ(edit->text(), "800");
 
-    edit->setText("1024");
-    emit edit->textEdited("1024");
+    ASSERT_TRUE(KvType(width, 1054, "1024"));
     EXPECT_TRUE(width->IsDirty());
     m_Port.Put32(ExplorerReg::WIDTH, 960);
     width->OnRefreshTimer();

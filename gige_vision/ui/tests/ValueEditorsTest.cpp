@@ -122,7 +122,7 @@ TEST_F(ValueEditorsTest, SpinStepsTheTextButOnlyApplyWritesTheNode) {
     EXPECT_TRUE(width->IsDirty());
     width->OnRefreshTimer();
     EXPECT_EQ(Text(width, VALUE_EDIT), "656");
-    EditorControl<QPushButton>(width, ValWnd::APPLY)->click();
+    EXPECT_TRUE(KvClick(width, ValWnd::APPLY));
     EXPECT_EQ(m_Port.Get32(ExplorerReg::WIDTH), 656u);
     EXPECT_FALSE(width->IsDirty());
 }
@@ -154,7 +154,7 @@ TEST_F(ValueEditorsTest, EnumerationListsTheAvailableEntriesAndWritesTheChosenOn
     EXPECT_EQ(Entries(list), (std::vector<std::string>{"Off", "On"}));
     EXPECT_EQ(list->currentText(), "On");
     ExplorerPageDriver::Choose(list, "Off");
-    EditorControl<QPushButton>(mode, ValWnd::APPLY)->click();
+    EXPECT_TRUE(KvClick(mode, ValWnd::APPLY));
     EXPECT_EQ(m_Port.Get32(ExplorerReg::MODE), 0u);
     EXPECT_TRUE(ErrorMark(mode).isEmpty());
 
@@ -163,7 +163,7 @@ TEST_F(ValueEditorsTest, EnumerationListsTheAvailableEntriesAndWritesTheChosenOn
     auto* bands = EditorControl<QComboBox>(band, LIST);
     EXPECT_EQ(bands->currentText(), "Low");
     ExplorerPageDriver::Choose(bands, "High");
-    EditorControl<QPushButton>(band, ValWnd::APPLY)->click();
+    EXPECT_TRUE(KvClick(band, ValWnd::APPLY));
     EXPECT_EQ(m_Port.Get32(ExplorerReg::BAND), 1u);
     EXPECT_EQ(m_Port.Get32(ExplorerReg::BAND + 4), 1u);
     EXPECT_TRUE(m_Boxes.Shown().empty());
@@ -181,7 +181,7 @@ TEST_F(ValueEditorsTest, BooleanStringAndCommandWriteTheirNodes) {
     EXPECT_EQ(Entries(list), (std::vector<std::string>{"False", "True"}));
     EXPECT_EQ(list->currentText(), "False");
     list->setCurrentIndex(1);
-    EditorControl<QPushButton>(enabled, ValWnd::APPLY)->click();
+    EXPECT_TRUE(KvClick(enabled, ValWnd::APPLY));
     EXPECT_EQ(m_Port.Get32(ExplorerReg::ENABLED), 1u);
 
     QWidget* name = Select("Root/Image/Name");
@@ -198,6 +198,6 @@ TEST_F(ValueEditorsTest, BooleanStringAndCommandWriteTheirNodes) {
     EXPECT_TRUE(m_Boxes.Shown().empty());
 
     // A command whose register the device refuses.
-    EditorControl<QPushButton>(Select("Root/Image/Broken"), COMMAND)->click();
+    EXPECT_TRUE(KvClick(Select("Root/Image/Broken"), COMMAND));
     EXPECT_EQ(Messages(), (std::vector<std::string>{"Error executing command"}));
 }
