@@ -29,6 +29,7 @@ ValFloatWnd::ValFloatWnd(QWidget* parent) : ValWndOf(parent) {
     AddValueLine(m_pMinimum);
     AddValueLine(m_pMaximum);
     connect(m_pEdit, &QLineEdit::textEdited, this, [this] { MarkDirty(); });
+    ApplyOnEnter(m_pEdit);
 }
 
 QWidget* ValFloatWnd::GetValueControl() const {

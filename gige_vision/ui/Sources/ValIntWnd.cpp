@@ -26,6 +26,7 @@ ValIntWnd::ValIntWnd(QWidget* parent) : ValWndOf(parent) {
     AddValueLine(m_pIncrement);
 
     connect(m_pEdit, &QLineEdit::textEdited, this, [this] { MarkDirty(); });
+    ApplyOnEnter(m_pEdit);
     connect(m_pSpin, &SpinButtons::Stepped, this, &ValIntWnd::OnStep);
     connect(m_pSpin, &SpinButtons::PressEnded, this, [this] { m_Spin.EndPress(); });
 }

@@ -14,6 +14,7 @@ ValStringWnd::ValStringWnd(QWidget* parent) : ValWndOf(parent) {
     AddToValueRow(m_pEdit, 1);
     AddToValueRow(m_pApply);
     connect(m_pEdit, &QLineEdit::textEdited, this, [this] { MarkDirty(); });
+    ApplyOnEnter(m_pEdit);
 }
 
 QWidget* ValStringWnd::GetValueControl() const {

@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -84,9 +85,27 @@ void ValWnd::AddValueLine(QWidget* widget) {
 }
 
 QPushButton* ValWnd::MakeApplyButton() {
-    auto* apply = KvSetControlId(new QPushButton(tr("Apply"), this), APPLY);
-    connect(apply, &QPushButton::clicked, this, &ValWnd::Apply);
-    return apply;
+    m_pApply = KvSetControlId(new QPushButton(tr("Apply"), this), APPLY);
+    m_pApply->setAutoDefault(false);
+    connect(m_pApply, &QPushButton::clicked, this, &ValWnd::Apply);
+    return m_pApply;
+}
+
+void ValWnd::ApplyOnEnter(QLineEdit* edit) {
+    m_pEnterApplies = edit;
+    edit->installEventFilter(this);
+}
+
+bool ValWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pEnterApplies && event->type() == QEvent::KeyPress && m_pApply &&
+        m_pApply->isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Apply();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ValWnd::MarkDirty() {

@@ -78,6 +78,9 @@ protected:
     void AddToValueRow(QWidget* widget, int stretch = 0);
     void AddValueLine(QWidget* widget);
     QPushButton* MakeApplyButton();
+    // Enter in the edit applies, as the Apply button does, instead of ending
+    // the sheet the editor sits in (which would drop the typed value).
+    void ApplyOnEnter(QLineEdit* edit);
     // The user changed a value: no refresh may overwrite it until applied.
     void MarkDirty();
     bool IsUpdating() const { return m_bUpdating; }
@@ -99,6 +102,7 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowNotAvailable(bool notAvailable);
@@ -118,6 +122,8 @@ private:
     QLabel* m_pStreamable;
     QPlainTextEdit* m_pDescription;
     QLabel* m_pNotAvailable;
+    QPushButton* m_pApply = nullptr;
+    QLineEdit* m_pEnterApplies = nullptr;
 };
 
 // An editor that keeps its node through the interface T.
