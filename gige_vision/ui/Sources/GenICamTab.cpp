@@ -31,6 +31,7 @@ constexpr int NODE_INDEX = Qt::UserRole;
 constexpr int CATEGORY = -1;
 constexpr int EDITOR_WIDTH = 330;
 constexpr int NAVIGATION_ROWS = 6;
+constexpr QSize TREE_MINIMUM(300, 260);
 
 QVariant ItemData(QTreeWidgetItem* item) {
     return QVariant::fromValue(static_cast<void*>(item));
@@ -82,6 +83,14 @@ GenICamTab::GenICamTab(CNodeMapRef& map, QWidget* parent)
     }
     placeLayout->addStretch(1);
     layout->addWidget(place);
+    // The sheet opens (and stays at least) as large as the tallest editor
+    // needs, with a tree that shows a category's worth of features.
+    int tallest = 0;
+    for (ValWnd* editor : m_Editors) {
+        tallest = std::max(tallest, editor->sizeHint().height());
+    }
+    place->setMinimumHeight(tallest);
+    m_pTree->setMinimumSize(TREE_MINIMUM);
 
     m_pVisibility->addItem(tr("Beginner"), int(Beginner));
     m_pVisibility->addItem(tr("Expert"), int(Expert));
