@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 const char* KvSimUsage() {
     return "Usage: kvsim --address 127.0.0.N [options]\n"
@@ -27,6 +29,9 @@ const char* KvSimUsage() {
            "                    (1 to 4, default 2; frames go out on channel 0)\n"
            "  --gige            the plain GigE Vision camera (its own GenICam file, test-pattern\n"
            "                    frames on stream channel 0)\n"
+           "  --genicam FILE    the plain camera serving this GenICam file (text, not zipped)\n"
+           "                    instead of its own; every address the file names reads 0\n"
+           "                    until written and keeps what is written\n"
            "  --drop PERCENT    drop this share of stream packets (0 to 100; resends are kept)\n"
            "  --link-rate MBPS  line rate of the stream in Mbit/s (default 1000; 0 = unlimited)\n"
            "  --fail-address A  answer reads and writes of the register at A (0x... or decimal,\n"
@@ -58,6 +63,29 @@ bool ParseMac(const std::string& text, Gvcp::MacAddress& mac) {
     for (int i = 0; i < 6; ++i) {
         mac[i] = static_cast<uint8_t>(b[i]);
     }
+    return true;
+}
+
+bool ReadGenICamFile(const std::string& path, KvSimOptions& options, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf())) {
+        error = "cannot read the GenICam file " + path;
+        return false;
+    }
+    std::string xml = text.str();
+    if (xml.empty() || xml.size() > SimGigEDevice::MAX_FOREIGN_XML_SIZE) {
+        error = "the GenICam file " + path + " is empty or larger than " +
+                std::to_string(SimGigEDevice::MAX_FOREIGN_XML_SIZE >> 20) + " MB";
+        return false;
+    }
+    if (xml.starts_with("PK")) {
+        error = "the GenICam file " + path + " is zipped: give the XML file it holds";
+        return false;
+    }
+    options.m_Device.m_sGenICamXml = std::move(xml);
+    options.m_Device.m_sGenICamFileName = path;
+    options.m_bGigE = true;
     return true;
 }
 
@@ -107,6 +135,10 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 return false;
             }
             options.m_Device.m_eXml = value == "zip" ? SimXmlVariant::ZIP : SimXmlVariant::PLAIN;
+        } else if (arg == "--genicam") {
+            if (!ReadGenICamFile(value, options, error)) {
+                return false;
+            }
         } else if (arg == "--serial" || arg == "--name") {
             if (value.size() > 15) {
                 error = arg + " takes at most 15 characters";

@@ -6,7 +6,9 @@
 //   list              every parameter with value, range and attributes
 //   get NAME          one value
 //   set NAME VALUE    set it, then update the camera
-//   read-back         read the camera's working settings, then list (Kovra)
+//   read-back         read the camera's working settings, then list; the fields
+//                     whose replies did not parse are named, and the exit status
+//                     is 1 (Kovra)
 //   terminal          each line of standard input to the console, the reply
 //                     printed (Kovra)
 //   save-config FILE  the device and the camera's settings as a configuration
@@ -178,6 +180,24 @@ int List(KvCameraInterface& camera) {
     return 0;
 }
 
+// The fields whose replies the camera object could not read (the line
+// garbled them): each kept the value it had, so the listing above does not
+// show the camera's for them. Exit status 1 when there is any.
+int ReportUnread(const VarkelKovra& camera) {
+    const std::vector<VarkelKovra::UnreadReply> unread = camera.GetUnreadReplies();
+    if (unread.empty()) {
+        return 0;
+    }
+    std::cerr << "kvtool: " << unread.size()
+              << " replies of the camera did not parse; these fields keep their previous "
+                 "values:\n";
+    for (const VarkelKovra::UnreadReply& entry : unread) {
+        std::cerr << "  " << entry.m_sField.str() << ": \"" << OneLine(entry.m_sReply.str())
+                  << "\"\n";
+    }
+    return 1;
+}
+
 // A camera may answer names beyond its parameters (a decoder camera's
 // register access, a setting of its channel); a name it does not know at all
 // answers 6.
@@ -277,7 +297,8 @@ int Run(KvCameraInterface& camera, const KvConfig& config, const Options& option
     }
     if (options.m_sCommand == "read-back") {
         kovra->ProcessGWS();
-        return List(camera);
+        const int status = List(camera);
+        return status != 0 ? status : ReportUnread(*kovra);
     }
     return Terminal(*kovra);
 }

@@ -78,6 +78,7 @@ public:
     const SimIoBlocks& IoBlocks() const { return *m_pIo; }
     // The decoder capture module; null when the Kovra camera is fitted.
     SimCaptureModule* CaptureModule() { return m_pCapture.get(); }
+    SimSerialPorts& SerialPorts() { return *m_pSerial; }
     // What the video side streams: the camera's model, colour, working
     // settings and the frames its trigger inputs started.
     SimKovraView VideoView();
@@ -89,7 +90,8 @@ private:
     std::unique_ptr<SimCaptureModule> m_pCapture;
     std::unique_ptr<SimCaptureBus> m_pBus;
     std::unique_ptr<SimGigEDevice> m_pDevice;
-    SimIoBlocks* m_pIo = nullptr;  // owned by the device's address space
+    SimIoBlocks* m_pIo = nullptr;         // owned by the device's address space
+    SimSerialPorts* m_pSerial = nullptr;  // likewise
     Clock::time_point m_tStart;
     std::mutex m_mSend;
     int m_nSocket = -1;

@@ -93,8 +93,10 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
     auto clock = [start] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     };
-    m_pDevice->AddressSpace().AddBlock(std::make_unique<SimSerialPorts>(
-        clock, m_pCapture ? nullptr : m_pPeer.get(), m_pBus.get()));
+    auto serial = std::make_unique<SimSerialPorts>(clock, m_pCapture ? nullptr : m_pPeer.get(),
+                                                   m_pBus.get());
+    m_pSerial = serial.get();
+    m_pDevice->AddressSpace().AddBlock(std::move(serial));
     if (m_pCapture) {
         m_pDevice->AddressSpace().AddBlock(std::make_unique<SimCaptureBlock>(*m_pCapture));
     }
