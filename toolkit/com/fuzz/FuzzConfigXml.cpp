@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     KvXMLDocument back;
     KvConfig again;
-    if (back.LoadDocument(saved) != 0 || again.LoadFromXML(back) != 0 ||
-        Entries(again) != loaded) {
+    if (back.LoadDocument(saved) != 0 || again.LoadFromXML(back) != 0 || Entries(again) != loaded) {
         std::abort();
     }
     return 0;

@@ -66,9 +66,7 @@ private:
         return options;
     }
 
-    uint8_t NextByte() {
-        return m_nUsed < m_Answers.size() ? m_Answers[m_nUsed++] : 0;
-    }
+    uint8_t NextByte() { return m_nUsed < m_Answers.size() ? m_Answers[m_nUsed++] : 0; }
 
     void Rewrite(const Gvcp::Command& command, Gvcp::Bytes& ack) {
         std::lock_guard lock(m_mAnswers);

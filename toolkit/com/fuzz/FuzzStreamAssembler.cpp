@@ -45,8 +45,7 @@ void DeliverBatch(KvStreamAssembler& assembler, KvFuzzInput& in,
         const size_t inSlot = std::min(data.size(), slot.size());
         std::copy_n(data.begin(), inSlot, slot.begin());
         std::copy(data.begin() + inSlot, data.end(), spills[i].begin());
-        const KvStreamAssembler::Datagram datagram{&headers[8 * i], packet.size(), slot,
-                                                   spills[i]};
+        const KvStreamAssembler::Datagram datagram{&headers[8 * i], packet.size(), slot, spills[i]};
         (kind & 0x80 ? foreign : datagrams).push_back(datagram);
     }
     for (const auto& datagram : foreign) {
@@ -68,37 +67,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::unique_ptr<Receive>> receives;
     while (!in.Empty()) {
         switch (in.Byte() % 6) {
-        case 0: {
-            auto receive = std::make_unique<Receive>(in.Word16() % 4096 + 1);
-            KvReceiveRequest request;
-            request.m_pBuffer = receive->m_pBuffer.get();
-            request.m_nSize = receive->m_nSize;
-            request.m_pEvent = &receive->m_Event;
-            request.m_pInfo = &receive->m_Info;
-            request.m_pCount = &receive->m_nCount;
-            const uint8_t flags = in.Byte();
-            request.m_nFlags = flags & (KvStreamAssembler::FLAG_PASS_BAD_IMAGES |
-                                        KvStreamAssembler::FLAG_IGNORE_MISSING_PACKETS);
-            request.m_bResend = flags & 1;
-            if (assembler.Arm(request) == KvCode::OK) {
-                receives.push_back(std::move(receive));
+            case 0: {
+                auto receive = std::make_unique<Receive>(in.Word16() % 4096 + 1);
+                KvReceiveRequest request;
+                request.m_pBuffer = receive->m_pBuffer.get();
+                request.m_nSize = receive->m_nSize;
+                request.m_pEvent = &receive->m_Event;
+                request.m_pInfo = &receive->m_Info;
+                request.m_pCount = &receive->m_nCount;
+                const uint8_t flags = in.Byte();
+                request.m_nFlags = flags & (KvStreamAssembler::FLAG_PASS_BAD_IMAGES |
+                                            KvStreamAssembler::FLAG_IGNORE_MISSING_PACKETS);
+                request.m_bResend = flags & 1;
+                if (assembler.Arm(request) == KvCode::OK) {
+                    receives.push_back(std::move(receive));
+                }
+                break;
             }
-            break;
-        }
-        case 1:
-        case 2:
-            DeliverBatch(assembler, in, now);
-            break;
-        case 3:
-            now += std::chrono::milliseconds(in.Word16());
-            assembler.OnTimer(now);
-            break;
-        case 4:
-            assembler.Flush();
-            break;
-        case 5:
-            assembler.NewRun();
-            break;
+            case 1:
+            case 2:
+                DeliverBatch(assembler, in, now);
+                break;
+            case 3:
+                now += std::chrono::milliseconds(in.Word16());
+                assembler.OnTimer(now);
+                break;
+            case 4:
+                assembler.Flush();
+                break;
+            case 5:
+                assembler.NewRun();
+                break;
         }
     }
     assembler.Abort();
