@@ -149,7 +149,6 @@ private:
     std::chrono::milliseconds m_tPacketTimeout{500};
     bool m_bContinuous = false;
     size_t m_nMaxPending = DEFAULT_MAX_PENDING;
-    uint16_t m_nRequestId = 0;
 
     std::deque<KvReceiveRequest> m_Pending;
     std::vector<Block> m_Blocks;  // MAX_ACTIVE_BLOCKS slots
@@ -162,6 +161,5 @@ private:
     // Noted between images, given to the next image that completes.
     uint32_t m_nCarriedIgnored = 0;
     uint32_t m_nCarriedStatus = 0;
-    uint32_t m_nOverflowsSeen = 0;
     KvStreamStatistics m_Statistics;
 };

@@ -17,8 +17,10 @@ struct MessageSink {
     const KvTiffMessageHandler* m_pHandler;
     std::string m_sLastError;
 
-    static int Receive(TIFF*, void* user, const char* module, const char* format, va_list args,
-                       bool isError) {
+    // libtiff hands over its own printf format with the arguments.
+    __attribute__((format(printf, 4, 0))) static int Receive(TIFF*, void* user, const char* module,
+                                                             const char* format, va_list args,
+                                                             bool isError) {
         auto* sink = static_cast<MessageSink*>(user);
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
@@ -31,11 +33,14 @@ struct MessageSink {
         }
         return 1;  // handled: libtiff prints nothing of its own
     }
-    static int Error(TIFF* tif, void* user, const char* module, const char* format, va_list args) {
+    __attribute__((format(printf, 4, 0))) static int Error(TIFF* tif, void* user,
+                                                           const char* module, const char* format,
+                                                           va_list args) {
         return Receive(tif, user, module, format, args, true);
     }
-    static int Warning(TIFF* tif, void* user, const char* module, const char* format,
-                       va_list args) {
+    __attribute__((format(printf, 4, 0))) static int Warning(TIFF* tif, void* user,
+                                                             const char* module, const char* format,
+                                                             va_list args) {
         return Receive(tif, user, module, format, args, false);
     }
 };

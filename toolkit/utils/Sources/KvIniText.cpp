@@ -218,9 +218,6 @@ std::string UnescapeValue(std::string_view raw) {
     while (i < raw.size() && IsBlank(raw[i])) {
         ++i;
     }
-    if (raw.substr(i, 2) == "@@") {
-        ++i;  // the doubled '@' of a text that starts with '@'
-    }
     bool inQuotes = false;
     size_t keptEnd = 0;  // end of the text that trailing blanks may not cut
     for (; i < raw.size(); ++i) {
@@ -277,6 +274,11 @@ std::string UnescapeValue(std::string_view raw) {
         keptEnd = out.size();
     }
     out.resize(keptEnd);
+    // The doubled '@' of a text that starts with '@', taken off once the
+    // quotes are gone: a quoted text keeps it inside its quotes.
+    if (out.starts_with("@@")) {
+        out.erase(0, 1);
+    }
     return out;
 }
 

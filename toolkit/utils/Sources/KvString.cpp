@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 std::string KvTranslateFormat(const char* format) {
     std::string out;
@@ -130,10 +129,17 @@ KvString& KvString::TrimRight(std::string_view chars) {
 }
 
 int KvString::CompareNoCase(std::string_view other) const {
+    // Byte by byte over the whole length: a C comparison would stop at a NUL.
     const size_t n = std::min(m_sText.size(), other.size());
-    const int c = strncasecmp(m_sText.data(), other.data(), n);
-    if (c != 0 || m_sText.size() == other.size()) {
-        return c;
+    for (size_t i = 0; i < n; ++i) {
+        const int a = std::tolower(static_cast<unsigned char>(m_sText[i]));
+        const int b = std::tolower(static_cast<unsigned char>(other[i]));
+        if (a != b) {
+            return a < b ? -1 : 1;
+        }
+    }
+    if (m_sText.size() == other.size()) {
+        return 0;
     }
     return m_sText.size() < other.size() ? -1 : 1;
 }

@@ -52,6 +52,7 @@ TEST_F(KvIniSettingsTest, WritesTheLayoutOfQtIniFilesAndReadsEveryValueBack) {
          "line1\r\nline2\t\x01"
          "2"},
         {"At", "@Variant(x)"},
+        {"AtQuoted", "@home, work"},
         {"Utf8",
          "Gr\xC3\xBC\xC3\x9F"
          "e"},
@@ -81,6 +82,7 @@ TEST_F(KvIniSettingsTest, WritesTheLayoutOfQtIniFilesAndReadsEveryValueBack) {
               "Quotes=say \\\"hi\\\" \\\\ there\n"
               "Controls=line1\\r\\nline2\\t\\x01\\x32\n"
               "At=@@Variant(x)\n"
+              "AtQuoted=\"@@home, work\"\n"
               "Utf8=Gr\xC3\xBC\xC3\x9F"
               "e\n"
               "Empty=\n"

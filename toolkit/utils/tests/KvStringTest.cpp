@@ -46,6 +46,8 @@ TEST(KvString, EditsKeepValueSemantics) {
     EXPECT_EQ(a, "ERROR: WORSE");
     EXPECT_EQ(a.Remove('R'), 4u);
     EXPECT_EQ(a.CompareNoCase("eo: wose"), 0);
+    // Texts read from files may hold a NUL; what follows it still counts.
+    EXPECT_NE(KvString(std::string("Ad\0x", 4)).CompareNoCase(std::string_view("Ad\0y", 4)), 0);
     EXPECT_LT(KvString("abc"), KvString("abd"));
 }
 
