@@ -415,8 +415,11 @@ void KvStreamAssembler::PlacePayload(Block& block, uint32_t packetId, std::span<
         block.m_bOverrun = true;
         return;
     }
-    const size_t fits = std::min(data.size(), size - offset);
-    if (fits < data.size()) {
+    // A packet longer than the channel's packet size brings nothing for the
+    // place of the next one: only its own share is taken.
+    const size_t share = std::min(data.size(), m_nDataPerPacket);
+    const size_t fits = std::min(share, size - offset);
+    if (fits < share) {
         block.m_bOverrun = true;
     }
     if (!inPlace) {

@@ -155,6 +155,23 @@ TEST_F(Assembler, ReorderedAndDuplicatedPacketsLandWhereTheyBelong) {
     EXPECT_GT(m_Assembler.Statistics().m_nIgnoredPackets, 0u) << "the duplicates";
 }
 
+// A payload packet longer than the channel's packet size carries nothing of
+// its neighbour's: its place is its share of the image, and the bytes counted
+// as received never exceed the image.
+TEST_F(Assembler, APacketLongerThanItsShareFillsOnlyItsOwnPlace) {
+    Receive r;
+    Arm(r);
+    std::vector<Bytes> frame = Frame(1);
+    Bytes longFirst = frame[1];
+    longFirst.insert(longFirst.end(), DATA, 0xAA);
+    Deliver({frame[0], frame[2], frame[3]});
+    Deliver({longFirst});
+    Deliver(std::vector<Bytes>(frame.begin() + 4, frame.end()));
+    ASSERT_TRUE(r.m_Event.IsSignaled());
+    EXPECT_TRUE(Intact(r, 1));
+    EXPECT_EQ(r.m_Info.m_nImageSize, WIDTH * HEIGHT);
+}
+
 TEST_F(Assembler, AGapIsAskedForAndTheResentPacketCompletesTheImage) {
     Receive r;
     Arm(r);
