@@ -315,22 +315,25 @@ public:
 
     // Arms one receive of the next image on the channel into buffer (the
     // caller keeps buffer, info and count alive until the event is
-    // signalled). The channel is opened on first use: its socket bound to
+    // signalled, or until AbortReceiveData returned: after that the receive
+    // touches none of them). The channel is opened on first use: its socket bound to
     // the address the device is reached from (port: parameter 34 plus the
     // channel, or chosen by the system), and, with the control privilege,
     // the device's channel registers set to it with the configuration's
     // packet size (or the largest that passes when parameter 38 is set).
     // Completion signals event with the image's code: 0, 31 when packets
     // stayed missing, 4 when the image is larger than the buffer, 39 when
-    // aborted. info (may be null) receives id, status bits, counters,
-    // timestamp, size, GigE Vision pixel format, width and height; count
-    // (may be null) the bytes received. Without an event the call waits for
-    // the image and returns its code. Several receives may wait at once;
-    // images take them in order. 21 when too many wait already. Only the
-    // device's stream is taken: datagrams from its address and, where it
-    // reports one (SCSPn), from its channel's source port; others count as
-    // foreign packets and never reach a buffer's image. A reconnection asks
-    // the device for its port again.
+    // aborted, 30 when the image did not come in time: from the moment the
+    // receive is the oldest one waiting, its image's first packet must come
+    // within the first packet time-out (parameter 7, 0: no limit of its own)
+    // and the whole image within the request time-out (parameter 9); the
+    // channel takes parameters 7 to 9 when it opens. info (may be null) receives id, status bits,
+    // counters, timestamp, size, GigE Vision pixel format, width and height; count (may be null)
+    // the bytes received. Without an event the call waits for the image and returns its code.
+    // Several receives may wait at once; images take them in order. 21 when too many wait already.
+    // Only the device's stream is taken: datagrams from its address and, where it reports one
+    // (SCSPn), from its channel's source port; others count as foreign packets and never reach a
+    // buffer's image. A reconnection asks the device for its port again.
     KvResult ReceiveData(const KvChannel& channel, void* buffer, uint32_t size,
                          KvResultEvent* event, DriverSharedMemory* info, uint32_t* count,
                          uint32_t flags, const DataReceiverSetting* setting = nullptr);
@@ -368,7 +371,6 @@ private:
     std::mutex m_mChannels;
     std::vector<std::unique_ptr<KvStreamChannel>> m_Channels;  // by identifier
     uint32_t m_nStreamPacketSize = 1500;                       // from the configuration at connect
-    uint32_t m_nStreamPacketTimeoutMs = 500;
     bool m_bResendSupported = false;
     // ---- end of stream channels ----
 

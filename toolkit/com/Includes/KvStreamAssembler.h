@@ -11,6 +11,11 @@
 // when the caller passes bad images). Completion fills the caller's image
 // record and signals its result event with the image's result code.
 //
+// A receive waits only so long for its image (SetImageTimeouts): its clock
+// starts when it becomes the oldest waiting receive, the one the next image
+// will take, so receives armed ahead of a running camera do not age while
+// the images before theirs arrive.
+//
 // Not thread-safe: the channel serialises every call.
 
 #include <chrono>
@@ -51,6 +56,8 @@ struct KvStreamStatistics {
     // Datagrams from another address or port than the device's stream: never
     // placed, and not among the packets above.
     uint64_t m_nForeignPackets = 0;
+    // Receives ended with 30: no first packet, or no whole image, in time.
+    uint64_t m_nTimeouts = 0;
 };
 
 class KvStreamAssembler {
@@ -80,6 +87,15 @@ public:
     void SetPacketSize(uint32_t packetSize);
     uint32_t GetPacketSize() const { return m_nPacketSize; }
     void SetPacketTimeout(std::chrono::milliseconds timeout) { m_tPacketTimeout = timeout; }
+    // How long the oldest waiting receive waits for the first packet of its
+    // image, and for the whole image, before it completes with 30 (the
+    // packets of an image that timed out are ignored as late). Zero leaves
+    // that wait without a limit of its own.
+    void SetImageTimeouts(std::chrono::milliseconds firstPacket,
+                          std::chrono::milliseconds request) {
+        m_tFirstPacketTimeout = firstPacket;
+        m_tRequestTimeout = request;
+    }
     // Continuous mode: images that find no waiting receive are counted as
     // dropped and the next image says so in its status.
     void SetContinuous(bool on) { m_bContinuous = on; }
@@ -92,11 +108,12 @@ public:
     void SetLossHook(std::function<void()> hook) { m_LossHook = std::move(hook); }
 
     // 21 when too many receives wait already.
-    KvResult Arm(const KvReceiveRequest& request);
+    KvResult Arm(const KvReceiveRequest& request, Clock::time_point now = Clock::now());
     // Completes every waiting and partly received image with 39.
     void Abort();
-    // Forgets partly received images; their receives wait again for the next image.
-    void Flush();
+    // Forgets partly received images; their receives wait again for the next
+    // image, their time-outs counted afresh.
+    void Flush(Clock::time_point now = Clock::now());
     // A continuous acquisition starts: the camera may number its blocks from
     // 1 again, so the newest block id seen so far no longer marks packets as
     // late. Counted in the statistics' runs.
@@ -110,7 +127,8 @@ public:
     // left out (OnForeign), so a datagram is taken as in place when its slot
     // is where its packet belongs, whatever its index.
     void OnBatch(std::span<Datagram> batch, Clock::time_point now);
-    // Asks for lost packets again, gives up on images that stay incomplete.
+    // Asks for lost packets again, gives up on images that stay incomplete,
+    // ends receives whose time-outs passed.
     void OnTimer(Clock::time_point now);
     // The earliest time OnTimer has something to do (max() when none).
     Clock::time_point NextDeadline() const;
@@ -138,6 +156,10 @@ private:
     void RequestAllMissing(Block& block);
     bool IsComplete(const Block& block) const;
     void Complete(Block& block, KvResult forced = 0);
+    // Ends the oldest waiting receive, which no image has reached, with result.
+    void CompletePending(KvResult result);
+    bool FrontExpired(Clock::time_point now) const;
+    Clock::time_point FrontDeadline() const;
     void Release(Block& block);
     size_t OffsetOf(uint32_t packetId) const { return size_t{packetId - 1} * m_nDataPerPacket; }
 
@@ -147,11 +169,14 @@ private:
     uint32_t m_nPacketSize = 1500;
     size_t m_nDataPerPacket = Gvsp::PayloadPerPacket(1500);
     std::chrono::milliseconds m_tPacketTimeout{500};
+    std::chrono::milliseconds m_tFirstPacketTimeout{0};
+    std::chrono::milliseconds m_tRequestTimeout{0};
     bool m_bContinuous = false;
     size_t m_nMaxPending = DEFAULT_MAX_PENDING;
 
     std::deque<KvReceiveRequest> m_Pending;
-    std::vector<Block> m_Blocks;  // MAX_ACTIVE_BLOCKS slots
+    Clock::time_point m_tFrontSince;  // when the oldest waiting receive became the oldest
+    std::vector<Block> m_Blocks;      // MAX_ACTIVE_BLOCKS slots
     size_t m_nActive = 0;
     bool m_bHaveLastBlock = false;
     uint16_t m_nLastBlockId = 0;    // newest block seen

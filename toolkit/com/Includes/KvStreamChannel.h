@@ -56,6 +56,8 @@ public:
     void SetPacketSize(uint32_t packetSize);
     uint32_t GetPacketSize() const;
     void SetPacketTimeout(std::chrono::milliseconds timeout);
+    // See KvStreamAssembler::SetImageTimeouts.
+    void SetImageTimeouts(std::chrono::milliseconds firstPacket, std::chrono::milliseconds request);
     void SetContinuous(bool on);
     void NewRun();
     void SetMaxPending(size_t count);
@@ -103,10 +105,15 @@ private:
     mutable std::mutex m_mLock;
     KvStreamAssembler m_Assembler;
 
-    // Receives armed by callers, not yet taken by the thread.
+    // Receives armed by callers, not yet taken by the thread, with the time
+    // they were armed (their time-outs count from then).
+    struct Incoming {
+        KvReceiveRequest m_Request;
+        std::chrono::steady_clock::time_point m_tArmed;
+    };
     std::mutex m_mIncoming;
-    std::vector<KvReceiveRequest> m_Incoming;
-    std::vector<KvReceiveRequest> m_Taking;   // only under m_mLock
+    std::vector<Incoming> m_Incoming;
+    std::vector<Incoming> m_Taking;           // only under m_mLock
     std::atomic<size_t> m_nAssemblerLoad{0};  // receives the assembler holds
     std::atomic<size_t> m_nMaxPending{0};
     uint32_t m_nLastOverflowCount = 0;

@@ -255,7 +255,6 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
     }
     m_nFlags = flags;
     m_nStreamPacketSize = ReadOr<uint32_t>(config, Cfg::PACKET_SIZE, 1500);
-    m_nStreamPacketTimeoutMs = ReadOr<uint32_t>(config, Cfg::PACKET_TIMEOUT, 500);
     Store(KvDeviceParam::COMMUNICATION_MODE, KvCommunicationMode::IsGigEVision(mode)
                                                  ? mode
                                                  : KvCommunicationMode::GIGE_VISION_SOCKETS);

@@ -84,7 +84,15 @@ KvResult KvDevice::OpenChannel(uint32_t id, KvStreamChannel*& channel) {
         return KV_ERROR("Cannot open data channel " + std::to_string(id) + ": " + error,
                         KvCode::NETWORK);
     }
-    created->SetPacketTimeout(std::chrono::milliseconds(m_nStreamPacketTimeoutMs));
+    // The connection's timing, as Connect took it from the configuration.
+    const auto timing = [this](uint32_t parameter) {
+        int64_t ms = 0;
+        GetParameter(parameter, ms);
+        return std::chrono::milliseconds(ms);
+    };
+    created->SetPacketTimeout(timing(KvDeviceParam::PACKET_TIMEOUT));
+    created->SetImageTimeouts(timing(KvDeviceParam::FIRST_PACKET_TIMEOUT),
+                              timing(KvDeviceParam::REQUEST_TIMEOUT));
     if (!(m_nFlags & FLAG_NO_DATA_LINK_CHECK_ON_ERROR)) {
         created->SetLossHook([this] { RequestLinkCheck(); });
     }
@@ -219,6 +227,9 @@ KvResult KvDevice::ReceiveData(const KvChannel& channel, void* buffer, uint32_t 
         return KvCode::OK;
     }
     const KvResult result = own.WaitForResult();
+    if (result == KvCode::TIMEOUT) {
+        return KV_ERROR("No image arrived within the time-out", result);
+    }
     if (result != KvCode::OK) {
         return KV_ERROR("The image did not arrive whole", result);
     }

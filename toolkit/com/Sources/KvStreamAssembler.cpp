@@ -37,7 +37,8 @@ struct KvStreamAssembler::Block {
     uint32_t m_nRetries = 0;
     uint64_t m_nOverflowsAtStart = 0;
     Clock::time_point m_tLastActivity;
-    DriverSharedMemory m_Info;  // counters and status gathered so far
+    Clock::time_point m_tRequestStart;  // when its receive became the oldest waiting one
+    DriverSharedMemory m_Info;          // counters and status gathered so far
 };
 
 KvStreamAssembler::KvStreamAssembler(uint16_t channel, ResendSender sendResend)
@@ -50,9 +51,12 @@ void KvStreamAssembler::SetPacketSize(uint32_t packetSize) {
     m_nDataPerPacket = Gvsp::PayloadPerPacket(packetSize);
 }
 
-KvResult KvStreamAssembler::Arm(const KvReceiveRequest& request) {
+KvResult KvStreamAssembler::Arm(const KvReceiveRequest& request, Clock::time_point now) {
     if (m_Pending.size() >= m_nMaxPending) {
         return KvCode::BUSY;
+    }
+    if (m_Pending.empty()) {
+        m_tFrontSince = now;
     }
     m_Pending.push_back(request);
     return KvCode::OK;
@@ -65,16 +69,20 @@ void KvStreamAssembler::Abort() {
         }
     }
     while (!m_Pending.empty()) {
-        const KvReceiveRequest request = m_Pending.front();
-        m_Pending.pop_front();
-        if (request.m_pCount) {
-            *request.m_pCount = 0;
-        }
-        if (request.m_pEvent) {
-            request.m_pEvent->Signal(KvCode::CANCELLED);
-        }
+        CompletePending(KvCode::CANCELLED);
     }
     m_pPredicted = nullptr;
+}
+
+void KvStreamAssembler::CompletePending(KvResult result) {
+    const KvReceiveRequest request = m_Pending.front();
+    m_Pending.pop_front();
+    if (request.m_pCount) {
+        *request.m_pCount = 0;
+    }
+    if (request.m_pEvent) {
+        request.m_pEvent->Signal(result);
+    }
 }
 
 void KvStreamAssembler::NewRun() {
@@ -82,7 +90,7 @@ void KvStreamAssembler::NewRun() {
     ++m_Statistics.m_nRuns;
 }
 
-void KvStreamAssembler::Flush() {
+void KvStreamAssembler::Flush(Clock::time_point now) {
     // Partly received images start again: their receives go back to the
     // front of the queue, oldest first.
     std::vector<Block*> active;
@@ -101,6 +109,7 @@ void KvStreamAssembler::Flush() {
     m_nCarriedIgnored = 0;
     m_nCarriedStatus = 0;
     m_pPredicted = nullptr;
+    m_tFrontSince = now;
 }
 
 std::span<uint8_t> KvStreamAssembler::PredictSlot(size_t index) const {
@@ -247,7 +256,9 @@ KvStreamAssembler::Block* KvStreamAssembler::StartBlock(uint16_t blockId, Clock:
     ++m_nActive;
     block.m_nBlockId = blockId;
     block.m_Request = m_Pending.front();
+    block.m_tRequestStart = m_tFrontSince;
     m_Pending.pop_front();
+    m_tFrontSince = now;  // the next receive now waits for the next image
     // Sized for the caller's buffer once; later images of the same size reuse it.
     const size_t ids = (m_nDataPerPacket ? block.m_Request.m_nSize / m_nDataPerPacket : 0) + 3;
     block.m_Received.assign(ids, 0);
@@ -556,6 +567,11 @@ void KvStreamAssembler::OnTimer(Clock::time_point now) {
         if (!block.m_bActive) {
             continue;
         }
+        if (m_tRequestTimeout.count() > 0 && now - block.m_tRequestStart >= m_tRequestTimeout) {
+            ++m_Statistics.m_nTimeouts;
+            Complete(block, KvCode::TIMEOUT);
+            continue;
+        }
         const auto quiet = now - block.m_tLastActivity;
         if (block.m_Request.m_bResend && !block.m_bOverrun) {
             if (quiet < retryInterval) {
@@ -572,6 +588,30 @@ void KvStreamAssembler::OnTimer(Clock::time_point now) {
             Complete(block);
         }
     }
+    // No image reached the oldest waiting receive in time: it ends, and the
+    // next one starts waiting.
+    while (!m_Pending.empty() && FrontExpired(now)) {
+        ++m_Statistics.m_nTimeouts;
+        CompletePending(KvCode::TIMEOUT);
+        m_tFrontSince = now;
+    }
+}
+
+KvStreamAssembler::Clock::time_point KvStreamAssembler::FrontDeadline() const {
+    auto deadline = Clock::time_point::max();
+    if (m_Pending.empty()) {
+        return deadline;
+    }
+    for (const auto limit : {m_tFirstPacketTimeout, m_tRequestTimeout}) {
+        if (limit.count() > 0) {
+            deadline = std::min(deadline, m_tFrontSince + limit);
+        }
+    }
+    return deadline;
+}
+
+bool KvStreamAssembler::FrontExpired(Clock::time_point now) const {
+    return now >= FrontDeadline();
 }
 
 KvStreamAssembler::Clock::time_point KvStreamAssembler::NextDeadline() const {
@@ -583,9 +623,12 @@ KvStreamAssembler::Clock::time_point KvStreamAssembler::NextDeadline() const {
             const auto wait =
                 block.m_Request.m_bResend && !block.m_bOverrun ? retryInterval : m_tPacketTimeout;
             next = std::min(next, block.m_tLastActivity + wait);
+            if (m_tRequestTimeout.count() > 0) {
+                next = std::min(next, block.m_tRequestStart + m_tRequestTimeout);
+            }
         }
     }
-    return next;
+    return std::min(next, FrontDeadline());
 }
 
 void KvStreamAssembler::AddSocketOverflows(uint32_t count) {

@@ -130,6 +130,12 @@ void KvStreamChannel::SetPacketTimeout(std::chrono::milliseconds timeout) {
     m_Assembler.SetPacketTimeout(timeout);
 }
 
+void KvStreamChannel::SetImageTimeouts(std::chrono::milliseconds firstPacket,
+                                       std::chrono::milliseconds request) {
+    std::lock_guard lock(m_mLock);
+    m_Assembler.SetImageTimeouts(firstPacket, request);
+}
+
 void KvStreamChannel::SetLossHook(std::function<void()> hook) {
     std::lock_guard lock(m_mLock);
     m_Assembler.SetLossHook(std::move(hook));
@@ -158,7 +164,7 @@ KvResult KvStreamChannel::Arm(const KvReceiveRequest& request) {
     if (m_Incoming.size() + m_nAssemblerLoad >= m_nMaxPending) {
         return KvCode::BUSY;
     }
-    m_Incoming.push_back(request);
+    m_Incoming.push_back({request, Clock::now()});
     return KvCode::OK;
 }
 
@@ -167,8 +173,9 @@ void KvStreamChannel::TakeIncoming() {
         std::lock_guard lock(m_mIncoming);
         m_Taking.swap(m_Incoming);
     }
-    for (const KvReceiveRequest& request : m_Taking) {
-        if (m_Assembler.Arm(request) != KvCode::OK && request.m_pEvent) {
+    for (const Incoming& incoming : m_Taking) {
+        const KvReceiveRequest& request = incoming.m_Request;
+        if (m_Assembler.Arm(request, incoming.m_tArmed) != KvCode::OK && request.m_pEvent) {
             request.m_pEvent->Signal(KvCode::BUSY);
         }
     }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <thread>
 
 #include "GvcpTestDevice.h"
@@ -44,6 +45,8 @@ struct StreamFixture {
         EXPECT_EQ(m_Config.AddDevice(), KvCode::OK);
         m_Config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
         m_Config.SetParameter(KvConfigParam::PACKET_TIMEOUT, int64_t{200});
+        // Only the tests' own waits decide how long an image may take.
+        m_Config.SetParameter(KvConfigParam::REQUEST_TIMEOUT, int64_t{600000});
         m_Device.SetParameter(KvDeviceParam::AUTOMATIC_PACKET_SIZE, automaticPacketSize);
         EXPECT_EQ(m_Device.Connect(m_Config), KvCode::OK) << m_Device.GetInfoString().str();
         EXPECT_EQ(m_Device.WriteRegister(Feature(SimCameraFeatures::WIDTH), WIDTH), KvCode::OK);
@@ -76,12 +79,35 @@ struct StreamFixture {
     KvChannel m_Channel{0};
 };
 
-// One grab buffer with its completion.
+// Generous: only a broken receiver takes this long, however busy the machine.
+constexpr uint32_t IMAGE_WAIT_MS = 30000;
+
+// One grab buffer with its completion. A slot that goes while its receive
+// is still armed (a failed check left early) aborts the channel's receives
+// first: the device may touch an armed receive's event and buffer until
+// AbortReceiveData has returned.
 struct Slot {
+    Slot() = default;
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+    ~Slot() {
+        if (m_pDevice && !m_Event.IsSignaled()) {
+            m_pDevice->AbortReceiveData(KvChannel(0));
+        }
+    }
+    KvResult Arm(KvDevice& device, uint32_t size = IMAGE_BYTES, uint32_t flags = 0) {
+        m_Event.Reset();
+        m_Info = {};
+        m_pDevice = &device;
+        return device.ReceiveData(KvChannel(0), m_Data.data(), size, &m_Event, &m_Info, &m_nCount,
+                                  flags);
+    }
+
     std::vector<uint8_t> m_Data = std::vector<uint8_t>(IMAGE_BYTES);
     KvResultEvent m_Event{true, false};
     DriverSharedMemory m_Info;
     uint32_t m_nCount = 0;
+    KvDevice* m_pDevice = nullptr;
 };
 
 // Receives count images with several receives waiting at once, as a
@@ -91,13 +117,7 @@ void ReceiveImages(StreamFixture& f, size_t count, uint32_t flags,
                    const std::function<void(Slot&, KvResult)>& check,
                    const std::function<void()>& beforeStart = {}) {
     std::vector<Slot> slots(RECEIVES_WAITING);
-    auto arm = [&](Slot& slot) {
-        slot.m_Event.Reset();
-        slot.m_Info = {};
-        ASSERT_EQ(f.m_Device.ReceiveData(f.m_Channel, slot.m_Data.data(), IMAGE_BYTES,
-                                         &slot.m_Event, &slot.m_Info, &slot.m_nCount, flags),
-                  KvCode::OK);
-    };
+    auto arm = [&](Slot& slot) { ASSERT_EQ(slot.Arm(f.m_Device, IMAGE_BYTES, flags), KvCode::OK); };
     for (Slot& slot : slots) {
         arm(slot);
     }
@@ -107,7 +127,7 @@ void ReceiveImages(StreamFixture& f, size_t count, uint32_t flags,
     f.Start(SimAcquisitionMode::CONTINUOUS);
     for (size_t i = 0; i < count; ++i) {
         Slot& slot = slots[i % slots.size()];
-        const KvResult result = slot.m_Event.WaitForResult(5000);
+        const KvResult result = slot.m_Event.WaitForResult(IMAGE_WAIT_MS);
         ASSERT_NE(result, KvCode::TIMEOUT) << "image " << i << " never completed";
         check(slot, result);
         if (i + slots.size() < count) {
@@ -215,36 +235,85 @@ TEST(KvDeviceStream, AbortAndFlushReturnAtOnce) {
     StreamFixture f("127.0.0.137");
     Slot waiting[3];
     for (Slot& slot : waiting) {
-        ASSERT_EQ(f.m_Device.ReceiveData(f.m_Channel, slot.m_Data.data(), IMAGE_BYTES,
-                                         &slot.m_Event, &slot.m_Info, nullptr, 0),
-                  KvCode::OK);
+        ASSERT_EQ(slot.Arm(f.m_Device), KvCode::OK);
     }
     ASSERT_EQ(f.m_Device.FlushData(f.m_Channel), KvCode::OK);
     EXPECT_FALSE(waiting[0].m_Event.IsSignaled()) << "a flush keeps the receives armed";
 
-    // A caller blocked in a receive without an event of its own.
-    std::vector<uint8_t> buffer(IMAGE_BYTES);
-    KvResult blocked = KvCode::OK;
-    std::thread caller([&] {
-        blocked = f.m_Device.ReceiveData(f.m_Channel, buffer.data(), IMAGE_BYTES, nullptr, nullptr,
-                                         nullptr, 0);
-    });
-    std::this_thread::sleep_for(50ms);
     ASSERT_EQ(f.m_Device.AbortReceiveData(f.m_Channel), KvCode::OK);
     for (Slot& slot : waiting) {
         EXPECT_TRUE(slot.m_Event.IsSignaled()) << "signalled before the abort returned";
         EXPECT_EQ(slot.m_Event.GetResult(), KvCode::CANCELLED);
+    }
+
+    // A caller blocked in a receive without an event of its own. However
+    // late its thread comes to arm the receive, an abort after that ends it.
+    std::vector<uint8_t> buffer(IMAGE_BYTES);
+    std::atomic<KvResult> blocked{KvCode::OK};
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        blocked = f.m_Device.ReceiveData(f.m_Channel, buffer.data(), IMAGE_BYTES, nullptr, nullptr,
+                                         nullptr, 0);
+        returned = true;
+    });
+    for (int i = 0; i < 3000 && !returned; ++i) {
+        ASSERT_EQ(f.m_Device.AbortReceiveData(f.m_Channel), KvCode::OK);
+        std::this_thread::sleep_for(10ms);
     }
     caller.join();
     EXPECT_EQ(blocked, KvCode::CANCELLED);
 
     // Still usable afterwards: a single frame arrives whole.
     Slot slot;
-    ASSERT_EQ(f.m_Device.ReceiveData(f.m_Channel, slot.m_Data.data(), IMAGE_BYTES, &slot.m_Event,
-                                     &slot.m_Info, nullptr, 0),
-              KvCode::OK);
+    ASSERT_EQ(slot.Arm(f.m_Device), KvCode::OK);
     f.Start(SimAcquisitionMode::SINGLE_FRAME);
-    EXPECT_EQ(slot.m_Event.WaitForResult(5000), KvCode::OK);
+    EXPECT_EQ(slot.m_Event.WaitForResult(IMAGE_WAIT_MS), KvCode::OK);
+}
+
+// The configuration's request time-out reaches the channel: with the camera
+// idle, a receive ends with 30 instead of waiting for ever.
+TEST(KvDeviceStream, AReceiveWhoseImageNeverComesEndsWithATimeout) {
+    StreamFixture f("127.0.131.2");
+    f.m_Device.Disconnect();
+    f.m_Config.SetParameter(KvConfigParam::REQUEST_TIMEOUT, int64_t{300});
+    ASSERT_EQ(f.m_Device.Connect(f.m_Config), KvCode::OK);
+    Slot slot;
+    ASSERT_EQ(slot.Arm(f.m_Device), KvCode::OK);
+    // The wait's own time running out would answer 30 too: the event must end it.
+    ASSERT_EQ(slot.m_Event.WaitUntilSignaled(IMAGE_WAIT_MS), KvCode::OK) << "never ended";
+    EXPECT_EQ(slot.m_Event.GetResult(), KvCode::TIMEOUT);
+    std::vector<uint8_t> buffer(IMAGE_BYTES);
+    EXPECT_EQ(f.m_Device.ReceiveData(f.m_Channel, buffer.data(), IMAGE_BYTES, nullptr, nullptr,
+                                     nullptr, 0),
+              KvCode::TIMEOUT);
+    KvStreamStatistics statistics;
+    ASSERT_EQ(f.m_Device.GetStreamStatistics(f.m_Channel, statistics), KvCode::OK);
+    EXPECT_EQ(statistics.m_nTimeouts, 2u);
+}
+
+// Once AbortReceiveData has returned, the caller may free what an aborted
+// receive named: the images that come afterwards must touch none of it (the
+// sanitizer build reports a write into the freed buffer, record or event).
+TEST(KvDeviceStream, AfterAnAbortTheReceiveTouchesNothingOfTheCaller) {
+    StreamFixture f("127.0.131.1");
+    auto slot = std::make_unique<Slot>();
+    ASSERT_EQ(slot->Arm(f.m_Device), KvCode::OK);
+    ASSERT_EQ(f.m_Device.AbortReceiveData(f.m_Channel), KvCode::OK);
+    ASSERT_TRUE(slot->m_Event.IsSignaled());
+    EXPECT_EQ(slot->m_Event.GetResult(), KvCode::CANCELLED);
+    slot.reset();
+
+    f.Start(SimAcquisitionMode::MULTI_FRAME, 3);
+    KvStreamStatistics statistics;
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(f.m_Device.GetStreamStatistics(f.m_Channel, statistics), KvCode::OK);
+        if (statistics.m_nIgnoredPackets > 0 && !f.m_Sim.m_Device.IsAcquiring()) {
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GT(statistics.m_nIgnoredPackets, 0u) << "the images came and found no receive";
+    EXPECT_EQ(statistics.m_nImages, 0u);
 }
 
 TEST(KvDeviceStream, ContinuousModeReportsDroppedImagesAndSmallBuffersOverrun) {
@@ -255,28 +324,30 @@ TEST(KvDeviceStream, ContinuousModeReportsDroppedImagesAndSmallBuffersOverrun) {
                                          nullptr, 0),
               KvCode::OK);
     EXPECT_EQ(f.m_Device.DeviceIoControl(0x22200C, enable, 8, nullptr, 0), KvCode::NOT_SUPPORTED);
-    // Frames come while nobody waits, then one receive.
+    // Frames come while nobody waits (the receiver has counted them all as
+    // dropped before anything is armed), then one receive.
     f.Start(SimAcquisitionMode::MULTI_FRAME, 3);
-    for (int i = 0; i < 500 && f.m_Sim.m_Device.IsAcquiring(); ++i) {
+    KvStreamStatistics statistics;
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(f.m_Device.GetStreamStatistics(f.m_Channel, statistics), KvCode::OK);
+        if (statistics.m_nDroppedImages >= 3 && !f.m_Sim.m_Device.IsAcquiring()) {
+            break;
+        }
         std::this_thread::sleep_for(10ms);
     }
-    std::this_thread::sleep_for(100ms);  // the receiver takes the last datagrams
+    ASSERT_EQ(statistics.m_nDroppedImages, 3u);
     Slot slot;
-    ASSERT_EQ(f.m_Device.ReceiveData(f.m_Channel, slot.m_Data.data(), IMAGE_BYTES, &slot.m_Event,
-                                     &slot.m_Info, nullptr, 0),
-              KvCode::OK);
+    ASSERT_EQ(slot.Arm(f.m_Device), KvCode::OK);
     f.Start(SimAcquisitionMode::SINGLE_FRAME);
-    EXPECT_EQ(slot.m_Event.WaitForResult(5000), KvCode::OK);
+    EXPECT_EQ(slot.m_Event.WaitForResult(IMAGE_WAIT_MS), KvCode::OK);
     EXPECT_EQ(slot.m_Info.m_nImageID, 4u);
     EXPECT_NE(slot.m_Info.m_nImageStatus & KvImageStatus::IMAGE_DROPPED, 0u);
 
     // A buffer too small for the image.
     Slot small;
-    ASSERT_EQ(f.m_Device.ReceiveData(f.m_Channel, small.m_Data.data(), IMAGE_BYTES / 2,
-                                     &small.m_Event, &small.m_Info, nullptr, 0),
-              KvCode::OK);
+    ASSERT_EQ(small.Arm(f.m_Device, IMAGE_BYTES / 2), KvCode::OK);
     f.Start(SimAcquisitionMode::SINGLE_FRAME);
-    EXPECT_EQ(small.m_Event.WaitForResult(5000), KvCode::BUFFER_TOO_SMALL);
+    EXPECT_EQ(small.m_Event.WaitForResult(IMAGE_WAIT_MS), KvCode::BUFFER_TOO_SMALL);
     EXPECT_NE(small.m_Info.m_nImageStatus & KvImageStatus::FRAME_OVERRUN, 0u);
     EXPECT_EQ(SimFindPatternMismatch(5, std::span(small.m_Data).first(IMAGE_BYTES / 2)),
               IMAGE_BYTES / 2)

@@ -63,7 +63,8 @@ protected:
     // data first into the predicted slot, the rest into the spill area. The
     // datagrams whose index is in foreign came from another sender: the
     // channel hands them over as such before the rest.
-    void Deliver(const std::vector<Bytes>& batch, const std::vector<size_t>& foreign = {}) {
+    void Deliver(const std::vector<Bytes>& batch, const std::vector<size_t>& foreign = {},
+                 KvStreamAssembler::Clock::time_point now = KvStreamAssembler::Clock::now()) {
         std::vector<KvStreamAssembler::Datagram> datagrams(batch.size());
         m_Headers.assign(batch.size() * 8, 0);
         m_Spill.assign(batch.size(), Bytes(256, 0xEE));  // more than any packet here
@@ -84,7 +85,7 @@ protected:
         std::erase_if(datagrams, [&](const KvStreamAssembler::Datagram& d) {
             return std::ranges::count(foreign, static_cast<size_t>(&d - datagrams.data())) > 0;
         });
-        m_Assembler.OnBatch(datagrams, KvStreamAssembler::Clock::now());
+        m_Assembler.OnBatch(datagrams, now);
     }
 
     struct Receive {
@@ -92,7 +93,8 @@ protected:
         KvResultEvent m_Event{true, false};
         DriverSharedMemory m_Info;
     };
-    void Arm(Receive& r, uint32_t flags = 0, bool resend = true) {
+    void Arm(Receive& r, uint32_t flags = 0, bool resend = true,
+             KvStreamAssembler::Clock::time_point now = KvStreamAssembler::Clock::now()) {
         KvReceiveRequest request;
         request.m_pBuffer = r.m_Buffer.data();
         request.m_nSize = r.m_Buffer.size();
@@ -100,7 +102,7 @@ protected:
         request.m_pInfo = &r.m_Info;
         request.m_nFlags = flags;
         request.m_bResend = resend;
-        ASSERT_EQ(m_Assembler.Arm(request), KvCode::OK);
+        ASSERT_EQ(m_Assembler.Arm(request, now), KvCode::OK);
     }
     static bool Intact(const Receive& r, uint16_t block) {
         for (size_t i = 0; i < r.m_Buffer.size(); ++i) {
@@ -320,4 +322,59 @@ TEST_F(Assembler, AForeignDatagramLeavesNoByteInTheImage) {
     EXPECT_EQ(m_Assembler.Statistics().m_nPackets, 12u + 11u) << "foreign ones are no packets";
     EXPECT_EQ(whole.m_Info.m_nIgnoredPacketCount + gap.m_Info.m_nIgnoredPacketCount, 2u)
         << "ignored by the images they came among";
+}
+
+// A receive waits only so long for its image, counted from when it is the
+// next to take one: receives armed ahead of a running camera do not age
+// while the images before theirs arrive, and the packets of an image that
+// came too late never reach the next receive.
+TEST_F(Assembler, AnImageThatDoesNotComeInTimeEndsItsReceiveWithATimeout) {
+    using namespace std::chrono_literals;
+    const auto t0 = KvStreamAssembler::Clock::now();
+    const auto done = [](const Receive& r) { return r.m_Event.IsSignaled(); };
+
+    // No first packet: only the oldest receive ages; the next starts when it ends.
+    m_Assembler.SetImageTimeouts(100ms, 0ms);
+    Receive first, second;
+    Arm(first, 0, true, t0);
+    Arm(second, 0, true, t0);
+    m_Assembler.OnTimer(t0 + 99ms);
+    EXPECT_FALSE(done(first));
+    m_Assembler.OnTimer(t0 + 100ms);
+    ASSERT_TRUE(done(first));
+    EXPECT_EQ(first.m_Event.GetResult(), KvCode::TIMEOUT);
+    m_Assembler.OnTimer(t0 + 199ms);
+    EXPECT_FALSE(done(second)) << "its wait began when the first one ended";
+    // An image that starts in time is no longer held to the first packet.
+    std::vector<Bytes> frame = Frame(1);
+    Deliver({frame[0], frame[1]}, {}, t0 + 150ms);
+    m_Assembler.OnTimer(t0 + 260ms);
+    EXPECT_FALSE(done(second));
+    Deliver(std::vector<Bytes>(frame.begin() + 2, frame.end()), {}, t0 + 270ms);
+    ASSERT_TRUE(done(second));
+    EXPECT_EQ(second.m_Event.GetResult(), KvCode::OK);
+    EXPECT_TRUE(Intact(second, 1));
+
+    // The whole image within the request time-out, however steadily its
+    // packets come; its late packets are ignored, not a new image.
+    m_Assembler.SetImageTimeouts(0ms, 300ms);
+    const auto t1 = t0 + 1s;
+    Receive slow, next;
+    Arm(slow, 0, false, t1);
+    frame = Frame(2);
+    for (uint32_t i = 0; i < 5; ++i) {
+        Deliver({frame[i]}, {}, t1 + std::chrono::milliseconds(60 * i));
+        m_Assembler.OnTimer(t1 + std::chrono::milliseconds(60 * i + 1));
+    }
+    EXPECT_FALSE(done(slow));
+    m_Assembler.OnTimer(t1 + 300ms);
+    ASSERT_TRUE(done(slow));
+    EXPECT_EQ(slow.m_Event.GetResult(), KvCode::TIMEOUT);
+    Arm(next, 0, false, t1 + 305ms);
+    Deliver(std::vector<Bytes>(frame.begin() + 5, frame.end()), {}, t1 + 310ms);
+    EXPECT_FALSE(done(next)) << "the rest of the late image takes no receive";
+    Deliver(Frame(3), {}, t1 + 320ms);
+    ASSERT_TRUE(done(next));
+    EXPECT_EQ(next.m_Info.m_nImageID, 3u);
+    EXPECT_EQ(m_Assembler.Statistics().m_nTimeouts, 2u);
 }
