@@ -112,14 +112,19 @@ TEST_F(KvDisplayColour, EveryMosaicCornerGivesTheKnownColours) {
     }
 }
 
-TEST_F(KvDisplayColour, ThePatternOfTheStreamsFormatServesWhenTheFlagsNameNone) {
-    KvImageBuffer queue(WIDTH, HEIGHT, KvPixelID::BAYER8);
+// A queue sized for the camera's format, and one sized for a whole sensor at
+// two bytes a pixel by a camera object that does not know its format yet.
+TEST_F(KvDisplayColour, TheStreamsFormatServesWhereTheCameraNamesNone) {
     constexpr uint32_t BAYER_RG8 = 0x01080009;
-    ASSERT_EQ(ProduceFrame(queue, Mosaic("RGGB"), 7, BAYER_RG8, WIDTH, HEIGHT), KvCode::OK);
-    ASSERT_EQ(m_Display.ShowBuffer(0, &queue, KvConversion::INTERPOLATE), KvCode::OK)
-        << m_Display.GetInfoString().str();
-    ExpectHalves(Shown(), LEFT, RIGHT);
-    EXPECT_EQ(queue.SetBufferSize(64), KvCode::OK) << "the buffer was given back";
+    KvImageBuffer queues[] = {{WIDTH, HEIGHT, KvPixelID::BAYER8}, {640, 480, KvPixelID::GRAY16}};
+    for (KvImageBuffer& queue : queues) {
+        SCOPED_TRACE(queue.GetWidth());
+        ASSERT_EQ(ProduceFrame(queue, Mosaic("RGGB"), 7, BAYER_RG8, WIDTH, HEIGHT), KvCode::OK);
+        ASSERT_EQ(m_Display.ShowBuffer(0, &queue, KvConversion::INTERPOLATE), KvCode::OK)
+            << m_Display.GetInfoString().str();
+        ExpectHalves(Shown(), LEFT, RIGHT);
+        EXPECT_EQ(queue.SetBufferSize(64), KvCode::OK) << "the buffer was given back";
+    }
 }
 
 TEST_F(KvDisplayColour, TheFilterAndTheColourOrderApply) {
@@ -137,14 +142,19 @@ TEST_F(KvDisplayColour, TheFilterAndTheColourOrderApply) {
     ExpectHalves(Shown(), {LEFT.b, LEFT.g, LEFT.r}, {RIGHT.b, RIGHT.g, RIGHT.r});
 }
 
-TEST_F(KvDisplayColour, WithoutInterpolationTheMosaicShowsInGrey) {
+// Without interpolation, or without a pattern to interpolate with, the user
+// still sees what arrives.
+TEST_F(KvDisplayColour, AMosaicNotInterpolatedShowsInGrey) {
     const std::vector<uint8_t> mosaic = Mosaic("RGGB");
-    ASSERT_EQ(Show(mosaic, KvConversion::BAYER_RGGB), KvCode::OK);
-    const QImage image = Shown();
-    for (uint32_t y = 0; y < HEIGHT; ++y) {
-        for (uint32_t x = 0; x < WIDTH; ++x) {
-            const int sample = mosaic[y * WIDTH + x];
-            ASSERT_EQ(At(image, int(x), int(y)), (Rgb{sample, sample, sample})) << x << ", " << y;
+    for (const uint32_t flags : {KvConversion::BAYER_RGGB, KvConversion::INTERPOLATE}) {
+        ASSERT_EQ(Show(mosaic, flags), KvCode::OK) << m_Display.GetInfoString().str();
+        const QImage image = Shown();
+        for (uint32_t y = 0; y < HEIGHT; ++y) {
+            for (uint32_t x = 0; x < WIDTH; ++x) {
+                const int sample = mosaic[y * WIDTH + x];
+                ASSERT_EQ(At(image, int(x), int(y)), (Rgb{sample, sample, sample}))
+                    << "flags " << flags << " at " << x << ", " << y;
+            }
         }
     }
 }

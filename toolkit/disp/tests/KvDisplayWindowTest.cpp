@@ -101,6 +101,17 @@ TEST_F(KvDisplayWindowUse, TheReadoutTellsThePixelUnderTheMouse) {
     MoveMouse(QPoint(centre.x(), 2));
     EXPECT_EQ(m_pReadout->text(), "");
 
+    // A display in BGR order swaps what it paints, not what the frame holds.
+    m_Display.SetRGBMode(false);
+    ASSERT_EQ(m_Display.ShowImage(
+                  0, ImageOf(gradient, GRADIENT_WIDTH, GRADIENT_HEIGHT, KvPixelID::RGB24), 0),
+              KvCode::OK);
+    MoveMouse(centre);
+    const auto swapped = colour.match(m_pReadout->text());
+    ASSERT_TRUE(swapped.hasMatch()) << m_pReadout->text().toStdString();
+    EXPECT_EQ(swapped.captured(3).toInt(), swapped.captured(1).toInt());
+    EXPECT_EQ(swapped.captured(5).toInt(), 255 - swapped.captured(1).toInt());
+
     const std::vector<uint8_t> grey(64 * 64, 77);
     ASSERT_EQ(m_Display.ShowImage(0, ImageOf(grey, 64, 64, KvPixelID::GRAY8), 0), KvCode::OK);
     MoveMouse(centre);
