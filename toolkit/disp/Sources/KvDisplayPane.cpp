@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include "KvDisplayChannel.h"
 
@@ -56,9 +57,13 @@ QRect KvDisplayPane::ImageRect() const {
 
 void KvDisplayPane::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    const QRect image = ImageRect();
+    // Only the bars beside the frame: the frame covers the rest.
+    for (const QRect& bar : QRegion(rect()).subtracted(image)) {
+        painter.fillRect(bar, Qt::black);
+    }
     if (!m_Front.m_Image.isNull()) {
-        painter.drawImage(ImageRect(), m_Front.m_Image);
+        painter.drawImage(image, m_Front.m_Image);
         if (!m_bPainted && m_pChannel) {
             m_bPainted = true;
             m_pChannel->CountShown(m_Front);
