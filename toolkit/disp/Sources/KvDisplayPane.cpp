@@ -63,6 +63,10 @@ void KvDisplayPane::paintEvent(QPaintEvent*) {
         painter.fillRect(bar, Qt::black);
     }
     if (!m_Front.m_Image.isNull()) {
+        // Scaled down without smoothing, a mosaic or any fine pattern shows
+        // bands that are not in the frame.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                              image.size() != m_Front.m_Image.size());
         painter.drawImage(image, m_Front.m_Image);
         if (!m_bPainted && m_pChannel) {
             m_bPainted = true;
