@@ -12,6 +12,7 @@
 #include "KvCameraLink.h"
 #include "KvChannel.h"
 #include "KvConfig.h"
+#include "KvConsoleLine.h"
 #include "KvDisplayEx.h"
 #include "KvDisplayTestSupport.h"
 #include "KvGrabber.h"
@@ -56,18 +57,7 @@ struct LiveCamera {
 
     // A console command, answered "OK" before it returns.
     void Console(const std::string& line) {
-        KvDevice& device = *m_Grabber.GetDevice();
-        const std::string bytes = line + "\r";
-        ASSERT_EQ(device.SendCommand(1, bytes.data(), static_cast<uint32_t>(bytes.size())),
-                  KvCode::OK);
-        std::string reply;
-        for (char byte = 0;;) {
-            uint32_t size = 1;
-            if (device.ReceiveAnswer(1, &byte, &size, 200) != KvCode::OK) {
-                break;
-            }
-            reply += byte;
-        }
+        const std::string reply = KvConsoleLine(*m_Grabber.GetDevice(), line);
         ASSERT_NE(reply.find("OK"), std::string::npos) << line << ": " << reply;
     }
 
