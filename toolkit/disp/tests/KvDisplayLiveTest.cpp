@@ -24,12 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PlainCamera : public KvCameraLink {
-public:
-    explicit PlainCamera(KvGrabber* grabber) : KvCameraLink(grabber, &m_Limits) {}
-    KvCameraLimits m_Limits;
-};
-
 // kvsim's camera at 25 frames a second with test pattern 1, whose pixel x of
 // frame f is (x + f) mod 256 in 8 bits, and a camera object grabbing it.
 struct LiveCamera {
@@ -69,7 +63,8 @@ struct LiveCamera {
 
     SimChildProcess m_Kvsim;
     KvGrabber m_Grabber;
-    PlainCamera m_Camera{&m_Grabber};
+    KvCameraLimits m_Limits;
+    KvCameraLink m_Camera{&m_Grabber, &m_Limits};
     // Deep enough that a late taker on a loaded machine costs no frame.
     KvImageBuffer m_Queue{1, 1, KvPixelID::GRAY8, 8};
 };
