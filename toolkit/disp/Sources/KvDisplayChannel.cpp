@@ -21,6 +21,12 @@ KvResult KvDisplayChannel::Start(KvImageBuffer& queue, Notify notify) {
     if (IsRunning()) {
         return KV_ERROR("The channel is shown already", KvCode::WRONG_STATE);
     }
+    {
+        // A frame left for a pane that went away is nobody's to take.
+        std::lock_guard lock(m_mLock);
+        m_Waiting = KvDisplayFrame{};
+        m_bWaiting = false;
+    }
     m_Notify = std::move(notify);
     m_bStop = false;
     m_Monitor.Reset();

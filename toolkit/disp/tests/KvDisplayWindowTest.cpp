@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScreen>
+#include <thread>
 #include <vector>
 
 #include "KvDisplayEx.h"
@@ -167,8 +168,8 @@ TEST_F(KvDisplayWindowUse, TheHistogramCountsEachColourOfTheShownFrame) {
 }
 
 TEST(KvDisplayWindow, ClosingTheWindowStopsTheChannelsAndGivesTheBuffersBack) {
+    KvImageBuffer queue(64, 48, KvPixelID::GRAY8);  // outlives the display's channels
     KvDisplayEx display;
-    KvImageBuffer queue(64, 48, KvPixelID::GRAY8);
     const std::vector<uint8_t> frame(64 * 48, 100);
     EXPECT_EQ(display.OpenChannel(0, &queue, 0), KvCode::WRONG_STATE) << "no window yet";
 
@@ -187,14 +188,34 @@ TEST(KvDisplayWindow, ClosingTheWindowStopsTheChannelsAndGivesTheBuffersBack) {
         ASSERT_EQ(ProduceFrame(queue, frame, id), KvCode::OK);
         ASSERT_TRUE(WaitUntil([&] { return display.GetLastImageID(1) == id; })) << id;
     }
-    ASSERT_EQ(ProduceFrame(queue, frame, 4), KvCode::OK);  // held while the window closes
-    display.GetWindow()->close();                          // the close box
+    // Frame 4 is converted and waits for a pane that is never free to take it;
+    // frame 5 is held by the channel's thread meanwhile.
+    ASSERT_EQ(ProduceFrame(queue, frame, 4), KvCode::OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(ProduceFrame(queue, frame, 5), KvCode::OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    display.GetWindow()->close();  // the close box
     EXPECT_FALSE(display.IsDisplayWindowOpen());
     EXPECT_FALSE(display.IsChannelOpen(1));
     EXPECT_FALSE(display.IsAnyChannelOpen());
     EXPECT_EQ(display.GetPerformanceMonitor(1)->GetImageCount(), 3u);
     EXPECT_EQ(queue.SetBufferSize(16), KvCode::OK) << "no buffer is held any more";
+    ASSERT_EQ(queue.SetBufferSize(frame.size()), KvCode::OK);
     EXPECT_TRUE(WaitUntil([] { return QApplication::topLevelWidgets().isEmpty(); }));
+
+    // The program closes the window while a converted frame waits for the
+    // pane; the channel shows again in a new window all the same.
+    for (uint32_t id : {6u, 7u}) {
+        ASSERT_EQ(display.CreateDisplayWindow("again", 0, 0, 64, 48), KvCode::OK);
+        ASSERT_EQ(display.OpenChannel(1, &queue, 0), KvCode::OK);
+        ASSERT_EQ(ProduceFrame(queue, frame, id), KvCode::OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        display.CloseDisplayWindow();
+    }
+    ASSERT_EQ(display.CreateDisplayWindow("again", 0, 0, 64, 48), KvCode::OK);
+    ASSERT_EQ(display.OpenChannel(1, &queue, 0), KvCode::OK);
+    ASSERT_EQ(ProduceFrame(queue, frame, 8), KvCode::OK);
+    EXPECT_TRUE(WaitUntil([&] { return display.GetLastImageID(1) == 8; }));
 }
 
 TEST(KvDisplayWindow, OpensOnTheChosenDisplayAsAsked) {
