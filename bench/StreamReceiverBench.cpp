@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
     device.Disconnect();
     std::printf(
         "frames=%llu bad=%llu missing=%llu bytes=%llu seconds=%.3f lost_packets=%llu "
-        "resend_requests=%llu socket_overflows=%llu moved_packets=%llu no_buffer=%llu\n",
+        "resend_requests=%llu socket_overflows=%llu moved_packets=%llu no_buffer=%llu "
+        "foreign_packets=%llu\n",
         static_cast<unsigned long long>(good), static_cast<unsigned long long>(bad),
         static_cast<unsigned long long>(missing), static_cast<unsigned long long>(bytes),
         std::chrono::duration<double>(last - first).count(),
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(statistics.m_nResendRequests),
         static_cast<unsigned long long>(statistics.m_nSocketOverflows),
         static_cast<unsigned long long>(statistics.m_nMisplacedPackets),
-        static_cast<unsigned long long>(statistics.m_nDroppedImages));
+        static_cast<unsigned long long>(statistics.m_nDroppedImages),
+        static_cast<unsigned long long>(statistics.m_nForeignPackets));
     return 0;
 }

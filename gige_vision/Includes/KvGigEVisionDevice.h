@@ -121,6 +121,14 @@ public:
     // 4 enumeration, 14 any other node or a name the map does not have; 13
     // without GenICam.
     uint32_t GetNodeType(const KvString& name);
+    // One feature by name, as the node map writes it as text (an enumeration
+    // by its entry's name). SetFeature verifies the value and executes a
+    // command, whatever the text. 28 when not connected; without a node map
+    // 13 (GetFeature) or 28 (SetFeature); 25 for a name the camera's file
+    // lacks; 18 for a node without a value (a category); 17 with the node
+    // map's own text when it fails, a register the camera refuses included.
+    KvResult GetFeature(const KvString& name, KvString& value);
+    KvResult SetFeature(const KvString& name, const KvString& value);
     // The camera's AcquisitionMode value for a mode name ("Continuous",
     // "SingleFrame", ...; entry names without "EnumEntry_AcquisitionMode_"),
     // as found at Connect; 18 when the camera does not offer it.

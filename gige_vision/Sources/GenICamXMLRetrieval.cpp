@@ -82,23 +82,26 @@ KvResult KvGigEVisionDeviceImpl::LoadGenICamXML() {
             return r;
         }
     }
-    try {
-        CacheFolderScope cache;
-        if (repository) {
-            m_pNodeMap->_LoadXMLFromFile(GetText(P::XML_VENDOR).str(), GetText(P::XML_MODEL).str());
-        } else {
-            m_pNodeMap->_LoadXMLFromString(text);
-        }
-        if (!m_pNodeMap->_Connect(m_pPort.get())) {
-            GENICAM_RAISE(RuntimeException, "The XML file has no port to bind the device to");
-        }
-    } catch (const GenICam::GenericException& e) {
+    const KvResult loaded = Guarded(
+        [&] {
+            CacheFolderScope cache;
+            if (repository) {
+                m_pNodeMap->_LoadXMLFromFile(GetText(P::XML_VENDOR).str(),
+                                             GetText(P::XML_MODEL).str());
+            } else {
+                m_pNodeMap->_LoadXMLFromString(text);
+            }
+            if (!m_pNodeMap->_Connect(m_pPort.get())) {
+                GENICAM_RAISE(RuntimeException, "The XML file has no port to bind the device to");
+            }
+            return KvCode::OK;
+        },
+        "Could not parse XML file!");
+    if (loaded != KvCode::OK) {
         // Leave the map empty, so that another source can be tried.
         m_pNodeMap->_Destroy();
-        return m_Owner.SetErrorInfo("Could not parse XML file!", KvCode::REFUSED,
-                                    e.GetSourceFileName(), static_cast<int>(e.GetSourceLine()));
     }
-    return KvCode::OK;
+    return loaded;
 }
 
 KvResult KvGigEVisionDeviceImpl::RetrieveXML(std::string& text, uint32_t& length) {

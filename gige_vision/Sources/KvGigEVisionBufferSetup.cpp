@@ -11,7 +11,8 @@ KvResult KvGigEVisionDevice::SetupBuffer(KvBufferQueue& queue, uint16_t) {
     if (!d.m_Device.IsConnected()) {
         return d.Fail("Device is not connected!", KvCode::WRONG_STATE, __LINE__);
     }
-    try {
+    // The camera's own failure text is the one to show here.
+    return d.Guarded([&] {
         const auto width = static_cast<uint32_t>(d.m_ptrWidth->GetValue(false));
         const auto height = static_cast<uint32_t>(d.m_ptrHeight->GetValue(false));
         const int64_t code = d.m_ptrPixelFormat->GetIntValue();
@@ -43,8 +44,5 @@ KvResult KvGigEVisionDevice::SetupBuffer(KvBufferQueue& queue, uint16_t) {
             return SetErrorInfo(queue);
         }
         return KvCode::OK;
-    } catch (const GenICam::GenericException& e) {
-        return SetErrorInfo(e.GetDescription(), KvCode::REFUSED, e.GetSourceFileName(),
-                            static_cast<int>(e.GetSourceLine()));
-    }
+    });
 }

@@ -11,16 +11,10 @@ namespace {
 
 constexpr const char* NOT_CONNECTED_TO_DEVICE = "Device is not connected to device";
 constexpr const char* NOT_CONNECTED = "Device is not connected";
-constexpr const char* TRIGGER_FAILED = "Could not trigger the device!";
 constexpr const char* NO_RECORDING_SLAVE =
     "A slave application cannot trigger the device for recording";
 // How often StopGrabbing cancels the worker's pending receive while waiting.
 constexpr uint32_t STOP_POLL_MS = 10;
-
-KvResult Refused(KvGigEVisionDevice& device, const GenICam::GenericException& e) {
-    return device.SetErrorInfo(TRIGGER_FAILED, KvCode::REFUSED, e.GetSourceFileName(),
-                               static_cast<int>(e.GetSourceLine()));
-}
 
 }  // namespace
 
@@ -162,18 +156,21 @@ KvResult KvGigEVisionDevice::StartContinuous(const KvChannel& channel, bool star
     if (!startCamera) {
         return KvCode::OK;
     }
-    try {
-        if (d.m_ptrTLParamsLocked.IsValid()) {
-            d.m_ptrTLParamsLocked->SetValue(1, true);
-        }
-        if (d.HasControl()) {
-            d.ExecuteAcquisitionStart(true);
-        }
-    } catch (const GenICam::GenericException& e) {
+    const KvResult started = d.Guarded(
+        [&] {
+            if (d.m_ptrTLParamsLocked.IsValid()) {
+                d.m_ptrTLParamsLocked->SetValue(1, true);
+            }
+            if (d.HasControl()) {
+                d.ExecuteAcquisitionStart(true);
+            }
+            return KvCode::OK;
+        },
+        KV_TRIGGER_FAILED_TEXT);
+    if (started != KvCode::OK) {
         state->m_Monitor.SetContinuousMode(false);
-        return Refused(*this, e);
     }
-    return KvCode::OK;
+    return started;
 }
 
 KvResult KvGigEVisionDevice::StopContinuous(const KvChannel& channel) {
@@ -229,23 +226,23 @@ KvResult KvGigEVisionDevice::Trigger(const KvChannel& channel, unsigned long fla
     } else {
         mode = quantity == 1 ? "SingleFrame" : "MultiFrame";
     }
-    try {
-        const std::string name = mode;
-        if (name == "MultiFrame" || name == "MultiFrameReadout") {
-            if (!d.m_ptrAcquisitionFrameCount.IsValid()) {
-                return d.Fail("The device does not support multi-frame acquisition mode!",
-                              KvCode::WRONG_STATE, __LINE__);
+    return d.Guarded(
+        [&] {
+            const std::string name = mode;
+            if (name == "MultiFrame" || name == "MultiFrameReadout") {
+                if (!d.m_ptrAcquisitionFrameCount.IsValid()) {
+                    return d.Fail("The device does not support multi-frame acquisition mode!",
+                                  KvCode::WRONG_STATE, __LINE__);
+                }
+                d.m_ptrAcquisitionFrameCount->SetValue(quantity, true);
             }
-            d.m_ptrAcquisitionFrameCount->SetValue(quantity, true);
-        }
-        if (const KvResult r = d.SetMode(mode); r != KvCode::OK) {
-            return r;
-        }
-        d.ExecuteAcquisitionStart(continuous);
-        return KvCode::OK;
-    } catch (const GenICam::GenericException& e) {
-        return Refused(*this, e);
-    }
+            if (const KvResult r = d.SetMode(mode); r != KvCode::OK) {
+                return r;
+            }
+            d.ExecuteAcquisitionStart(continuous);
+            return KvCode::OK;
+        },
+        KV_TRIGGER_FAILED_TEXT);
 }
 
 KvResult KvGigEVisionDevice::StartRecording(const KvChannel& channel, uint32_t) {
@@ -267,19 +264,19 @@ KvResult KvGigEVisionDevice::StartRecording(const KvChannel& channel, uint32_t) 
     if (!d.HasControl()) {
         return d.Fail(NO_RECORDING_SLAVE, KvCode::WRONG_STATE, __LINE__);
     }
-    try {
-        if (const KvResult r = d.SetMode("ContinuousRecording"); r != KvCode::OK) {
-            return r;
-        }
-        if (d.m_ptrTLParamsLocked.IsValid()) {
-            d.m_ptrTLParamsLocked->SetValue(1, true);
-        }
-        d.m_ptrAcquisitionStart->Execute(true);
-        state->m_bRecording = true;
-        return KvCode::OK;
-    } catch (const GenICam::GenericException& e) {
-        return Refused(*this, e);
-    }
+    return d.Guarded(
+        [&] {
+            if (const KvResult r = d.SetMode("ContinuousRecording"); r != KvCode::OK) {
+                return r;
+            }
+            if (d.m_ptrTLParamsLocked.IsValid()) {
+                d.m_ptrTLParamsLocked->SetValue(1, true);
+            }
+            d.m_ptrAcquisitionStart->Execute(true);
+            state->m_bRecording = true;
+            return KvCode::OK;
+        },
+        KV_TRIGGER_FAILED_TEXT);
 }
 
 KvResult KvGigEVisionDevice::StopRecording(const KvChannel& channel) {

@@ -76,6 +76,21 @@ KvResult KvGigEVisionDeviceImpl::Fail(std::string_view message, KvResult code, i
     return m_Owner.SetErrorInfo(message, code, KV_GEV_SOURCE, line);
 }
 
+KvResult KvGigEVisionDeviceImpl::RecordException(const char* message) {
+    try {
+        throw;
+    } catch (const GenICam::GenericException& e) {
+        return m_Owner.SetErrorInfo(message ? message : e.GetDescription(), KvCode::REFUSED,
+                                    e.GetSourceFileName(), static_cast<int>(e.GetSourceLine()));
+    } catch (const KvErrorInfo& error) {
+        if (const KvResult code = m_Owner.SetErrorInfo(error); code != KvCode::OK) {
+            return code;
+        }
+    } catch (...) {
+    }
+    return Fail("Unexpected exception", KvCode::EXCEPTION, __LINE__);
+}
+
 KvString KvGigEVisionDeviceImpl::GetText(uint32_t id) const {
     KvString value;
     m_Owner.GetParameter(id, value);
@@ -113,7 +128,7 @@ void KvGigEVisionDeviceImpl::OnDeviceEvent(void* context, uint32_t event, uint32
         self->m_ptrWidth->SetValue(self->m_ptrWidth->GetValue(false), true);
         self->m_ptrHeight->SetValue(self->m_ptrHeight->GetValue(false), true);
         self->m_ptrPixelFormat->SetIntValue(self->m_ptrPixelFormat->GetIntValue(), true);
-    } catch (const std::exception&) {
+    } catch (...) {
         // Nobody to tell on the device's thread; the next access reports it.
     }
 }
@@ -273,7 +288,10 @@ KvResult KvGigEVisionDevice::Connect(const KvConfig& config, unsigned long flags
             return r;
         }
     }
-    if (const KvResult r = d.BindNodes(); r != KvCode::OK) {
+    // A camera that refuses a register the modes depend on fails here, like
+    // one that lacks a node.
+    if (const KvResult r = d.Guarded([&] { return d.BindNodes(); }); r != KvCode::OK) {
+        d.m_AcquisitionModes.clear();
         d.ReleaseGenICam();
         d.m_Device.Disconnect();
         return r;

@@ -20,6 +20,8 @@ class KvImageBuffer;
 // Source name of every error the device records.
 inline constexpr const char* KV_GEV_SOURCE = "KvGigEVisionDevice";
 inline constexpr const char* KV_GENICAM_UNAVAILABLE_TEXT = "GenICam is not available!";
+inline constexpr const char* KV_NOT_CONNECTED_TEXT = "Device is not connected!";
+inline constexpr const char* KV_TRIGGER_FAILED_TEXT = "Could not trigger the device!";
 
 struct KvGigEVisionDeviceImpl : public KvObject {
     explicit KvGigEVisionDeviceImpl(KvGigEVisionDevice& owner);
@@ -29,6 +31,25 @@ struct KvGigEVisionDeviceImpl : public KvObject {
     KvResult Fail(std::string_view message, KvResult code, int line);
     KvResult GenICamUnavailable(KvResult code, int line) {
         return Fail(KV_GENICAM_UNAVAILABLE_TEXT, code, line);
+    }
+
+    // The node map reports every failure, a register the camera refuses
+    // included, by throwing; nothing it throws may leave the device object.
+    // RecordException, called from a catch block only, records the exception
+    // being handled and returns its code: a node-map exception gives 17 with
+    // message (the node map's own text when null) and the place it was
+    // raised, a toolkit error is recorded as it is, anything else is
+    // "Unexpected exception", 33.
+    KvResult RecordException(const char* message = nullptr);
+    // Runs body (which answers a result code) so that an exception becomes
+    // the error record instead of leaving the call.
+    template <class Body>
+    KvResult Guarded(Body&& body, const char* message = nullptr) {
+        try {
+            return body();
+        } catch (...) {
+            return RecordException(message);
+        }
     }
 
     // The XML machinery (GenICamXMLSource.cpp, GenICamXMLRetrieval.cpp).
@@ -41,8 +62,12 @@ struct KvGigEVisionDeviceImpl : public KvObject {
     KvResult UncompressXML(std::string& text);
 
     // Binds the node pointers and the acquisition-mode table (Connect, step 8
-    // and 9); 25 with the missing node's message.
+    // and 9); 25 with the missing node's message. Reading the modes may reach
+    // the camera: node-map exceptions pass through.
     KvResult BindNodes();
+    // The node of a feature for GetFeature and SetFeature; 28 when not
+    // connected, unavailable without a node map, 25 for a name it lacks.
+    KvResult FindFeature(const KvString& name, KvResult unavailable, GenApi::INode*& node);
     // Forgets the nodes and deletes the node map and the port.
     void ReleaseGenICam();
 

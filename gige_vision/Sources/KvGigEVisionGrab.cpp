@@ -24,7 +24,6 @@ constexpr uint8_t OPENING_PACKET[12] = {0x42, 0x00, 0x00, 0x80, 0x00, 0x04,
 // than half the queue, so takers keep buffers to hold).
 constexpr uint32_t MAX_ARMED_RECEIVES = 8;
 
-constexpr const char* NOT_CONNECTED_TEXT = "Device is not connected!";
 constexpr const char* WORKER_RUNNING_TEXT = "Cannot call Grab while worker thread is running";
 
 uint32_t LastSystemError() {
@@ -110,18 +109,17 @@ KvResult KvGigEVisionDeviceImpl::SetMode(const char* mode) {
 }
 
 KvResult KvGigEVisionDeviceImpl::StopDeviceAcquisition() {
-    try {
-        if (HasControl()) {
-            m_ptrAcquisitionStop->Execute(true);
-        }
-        if (m_ptrTLParamsLocked.IsValid()) {
-            m_ptrTLParamsLocked->SetValue(0, true);
-        }
-    } catch (const GenICam::GenericException& e) {
-        return m_Owner.SetErrorInfo("Could not trigger the device!", KvCode::REFUSED,
-                                    e.GetSourceFileName(), static_cast<int>(e.GetSourceLine()));
-    }
-    return KvCode::OK;
+    return Guarded(
+        [&] {
+            if (HasControl()) {
+                m_ptrAcquisitionStop->Execute(true);
+            }
+            if (m_ptrTLParamsLocked.IsValid()) {
+                m_ptrTLParamsLocked->SetValue(0, true);
+            }
+            return KvCode::OK;
+        },
+        KV_TRIGGER_FAILED_TEXT);
 }
 
 KvResult KvGigEVisionDeviceImpl::StartCameraForGrab(KvGigEVisionChannelState& state, void* buffer,
@@ -175,7 +173,7 @@ KvResult KvGigEVisionDeviceImpl::RawGrab(const KvChannel& channel, void* buffer,
                                          uint32_t flags, const DataReceiverSetting* setting,
                                          bool countBad) {
     if (!m_Device.IsConnected()) {
-        return Fail(NOT_CONNECTED_TEXT, KvCode::WRONG_STATE, __LINE__);
+        return Fail(KV_NOT_CONNECTED_TEXT, KvCode::WRONG_STATE, __LINE__);
     }
     // Without an event of the caller's the grab must wait: nobody else could
     // learn the result, and the local event dies with this call.
@@ -223,25 +221,20 @@ KvResult KvGigEVisionDeviceImpl::RawGrab(const KvChannel& channel, void* buffer,
                    r != KvCode::OK) {
             return r;
         }
-    } catch (const GenICam::GenericException& e) {
+    } catch (const GenICam::GenericException&) {
         m_Device.AbortReceiveData(channel);
         try {
             if (m_ptrTLParamsLocked.IsValid() && m_ptrTLParamsLocked->GetValue() != 0) {
                 m_ptrTLParamsLocked->SetValue(0, true);
             }
-        } catch (const GenICam::GenericException&) {
+        } catch (...) {
             // The camera already refused; the first failure is the one to report.
         }
-        return m_Owner.SetErrorInfo("Could not trigger the device!", KvCode::REFUSED,
-                                    e.GetSourceFileName(), static_cast<int>(e.GetSourceLine()));
-    } catch (const KvErrorInfo& error) {
-        m_Device.AbortReceiveData(channel);
-        countBadImage();
-        return m_Owner.SetErrorInfo(error);
+        return RecordException(KV_TRIGGER_FAILED_TEXT);
     } catch (...) {
         m_Device.AbortReceiveData(channel);
         countBadImage();
-        return Fail("Unexpected exception", KvCode::EXCEPTION, __LINE__);
+        return RecordException();
     }
     if ((flags & KvGrabFlag::NO_WAIT) == 0) {
         if (const KvResult r = event->WaitForResult(KV_INFINITE); r != KvCode::OK) {
@@ -273,7 +266,7 @@ KvResult KvGigEVisionDevice::Grab(const KvChannel& channel, KvBufferQueue& queue
     KvGigEVisionDeviceImpl& d = *m_pImpl;
     auto grabFlags = static_cast<uint32_t>(flags);
     if (!d.m_Device.IsConnected()) {
-        return d.Fail(NOT_CONNECTED_TEXT, KvCode::WRONG_STATE, __LINE__);
+        return d.Fail(KV_NOT_CONNECTED_TEXT, KvCode::WRONG_STATE, __LINE__);
     }
     KvGigEVisionChannelState* state = d.Channel(channel);
     if (!state) {
@@ -333,7 +326,7 @@ KvResult KvGigEVisionDevice::Grab(const KvChannel& channel, KvBufferQueue& queue
 
 KvResult KvGigEVisionDevice::AbortGrab(const KvChannel& channel) {
     if (!m_pImpl->m_Device.IsConnected()) {
-        return m_pImpl->Fail(NOT_CONNECTED_TEXT, KvCode::WRONG_STATE, __LINE__);
+        return m_pImpl->Fail(KV_NOT_CONNECTED_TEXT, KvCode::WRONG_STATE, __LINE__);
     }
     if (!m_pImpl->Channel(channel)) {
         return KvCode::INVALID_ARGUMENT;

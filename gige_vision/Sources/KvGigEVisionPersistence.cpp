@@ -45,19 +45,17 @@ KvResult KvGigEVisionDevice::SaveToXML(KvXMLDocument& doc) const {
         return r;
     }
     if (d.m_Device.IsConnected() && d.m_pNodeMap && d.m_pNodeMap->_IsLoaded()) {
-        GenICamRepository features;
-        KvResult r = KvCode::OK;
-        try {
+        // Filling reads every feature from the camera.
+        const KvResult r = d.Guarded([&] {
+            GenICamRepository features;
             features.FillFromNodeMap(*d.m_pNodeMap);
-            r = features.SaveToXML(doc);
-        } catch (const GenICam::GenericException& e) {
-            r = self.SetErrorInfo(e.GetDescription(), KvCode::REFUSED, e.GetSourceFileName(),
-                                  static_cast<int>(e.GetSourceLine()));
-            doc.GotoParentElement();
-            return r;
-        }
+            const KvResult saved = features.SaveToXML(doc);
+            if (saved != KvCode::OK) {
+                self.SetErrorInfo(features);
+            }
+            return saved;
+        });
         if (r != KvCode::OK) {
-            self.SetErrorInfo(features);
             doc.GotoParentElement();
             return r;
         }
@@ -86,22 +84,21 @@ KvResult KvGigEVisionDevice::LoadFromXML(KvXMLDocument& doc) {
         return loaded;
     }
     if (d.m_Device.IsConnected() && d.m_pNodeMap && d.m_pNodeMap->_IsLoaded()) {
-        GenICamRepository features;
-        try {
+        const KvResult r = d.Guarded([&] {
+            GenICamRepository features;
             features.FillFromNodeMap(*d.m_pNodeMap);
             // A configuration saved while disconnected has no feature values.
-            const KvResult r = features.LoadFromXML(doc);
-            if (r == KvCode::OK) {
-                features.ApplyToNodeMap(*d.m_pNodeMap);
-            } else if (r != KvCode::MISSING_XML) {
-                SetErrorInfo(features);
-                doc.GotoParentElement();
-                return r;
+            const KvResult stored = features.LoadFromXML(doc);
+            if (stored == KvCode::OK) {
+                return features.ApplyToNodeMap(*d.m_pNodeMap);
             }
-        } catch (const GenICam::GenericException& e) {
-            const KvResult r =
-                SetErrorInfo(e.GetDescription(), KvCode::REFUSED, e.GetSourceFileName(),
-                             static_cast<int>(e.GetSourceLine()));
+            if (stored != KvCode::MISSING_XML) {
+                SetErrorInfo(features);
+                return stored;
+            }
+            return KvCode::OK;
+        });
+        if (r != KvCode::OK) {
             doc.GotoParentElement();
             return r;
         }

@@ -24,6 +24,8 @@ const char* KvSimUsage() {
            "                    frames on stream channel 0)\n"
            "  --drop PERCENT    drop this share of stream packets (0 to 100; resends are kept)\n"
            "  --link-rate MBPS  line rate of the stream in Mbit/s (default 1000; 0 = unlimited)\n"
+           "  --fail-address A  answer reads and writes of the register at A (0x... or decimal,\n"
+           "                    a multiple of 4) with an invalid-address status; repeatable\n"
            "  --help            this text\n"
            "\n"
            "Stops cleanly on SIGINT or SIGTERM.\n";
@@ -141,6 +143,14 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 return false;
             }
             options.m_nLinkMbps = static_cast<uint32_t>(rate);
+        } else if (arg == "--fail-address") {
+            char* end = nullptr;
+            const unsigned long long address = std::strtoull(value.c_str(), &end, 0);
+            if (value.empty() || *end != '\0' || address > 0xFFFFFFFC || address % 4 != 0) {
+                error = "--fail-address takes a register address, a multiple of 4";
+                return false;
+            }
+            options.m_Device.m_Faults.push_back({static_cast<uint32_t>(address)});
         } else if (arg == "--mac") {
             if (!ParseMac(value, identity.m_Mac)) {
                 error = "not a MAC address: " + value;

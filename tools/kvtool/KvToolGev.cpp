@@ -29,26 +29,29 @@ bool Open(const std::string& address, KvGigEVisionDevice& device, bool control) 
     return true;
 }
 
-std::string ValueText(INode& node) {
-    const EAccessMode mode = node.GetAccessMode();
-    if (CCommandPtr(&node).IsValid()) {
-        return "(command)";
-    }
-    if (mode != RO && mode != RW) {
-        return std::string("(") + AccessModeName(mode) + ")";
-    }
-    CValuePtr value = &node;
-    if (!value.IsValid()) {
-        return "(no value)";
-    }
+// The text shown for a feature; a failure (its access mode may already need
+// the camera) is shown in its place, and counted.
+std::string ValueText(INode& node, int& failures) {
     try {
+        if (CCommandPtr(&node).IsValid()) {
+            return "(command)";
+        }
+        const EAccessMode mode = node.GetAccessMode();
+        if (mode != RO && mode != RW) {
+            return std::string("(") + AccessModeName(mode) + ")";
+        }
+        CValuePtr value = &node;
+        if (!value.IsValid()) {
+            return "(no value)";
+        }
         return value->ToString();
     } catch (const GenICam::GenericException& e) {
-        return std::string("(") + e.GetDescription() + ")";
+        ++failures;
+        return std::string("(error: ") + e.GetDescription() + ")";
     }
 }
 
-void PrintCategory(ICategory& category, int depth, std::set<INode*>& seen) {
+void PrintCategory(ICategory& category, int depth, std::set<INode*>& seen, int& failures) {
     if (!seen.insert(category.GetNode()).second) {
         return;
     }
@@ -62,50 +65,44 @@ void PrintCategory(ICategory& category, int depth, std::set<INode*>& seen) {
         const std::string indent(static_cast<size_t>(depth) * 2, ' ');
         if (CCategoryPtr sub = node; sub.IsValid()) {
             std::cout << indent << node->GetName() << "\n";
-            PrintCategory(*sub, depth + 1, seen);
+            PrintCategory(*sub, depth + 1, seen, failures);
         } else {
-            std::cout << indent << node->GetName() << " = " << ValueText(*node) << "\n";
+            std::cout << indent << node->GetName() << " = " << ValueText(*node, failures) << "\n";
         }
     }
 }
 
-int Features(CNodeMapRef& map) {
-    CCategoryPtr root = map._GetNode("Root");
+int Features(KvGigEVisionDevice& device) {
+    CNodeMapRef* map = nullptr;
+    if (device.GetNodeMap(&map) != KvCode::OK) {
+        return Fail(device.GetInfoString().str());
+    }
+    CCategoryPtr root = map->_GetNode("Root");
     if (!root.IsValid()) {
         return Fail("The device's GenICam file has no Root category");
     }
     std::set<INode*> seen;
-    PrintCategory(*root, 0, seen);
+    int failures = 0;
+    PrintCategory(*root, 0, seen, failures);
+    if (failures > 0) {
+        return Fail(std::to_string(failures) + " of the features could not be read");
+    }
     return 0;
 }
 
-int Get(CNodeMapRef& map, const std::string& name) {
-    INode* node = map._GetNode(name);
-    if (!node) {
-        return Fail("No feature named " + name);
+int Get(KvGigEVisionDevice& device, const std::string& name) {
+    KvString value;
+    if (device.GetFeature(name, value) != KvCode::OK) {
+        return Fail(device.GetInfoString().str());
     }
-    CValuePtr value = node;
-    if (!value.IsValid() || CCategoryPtr(node).IsValid()) {
-        return Fail(name + " has no value");
-    }
-    std::cout << value->ToString() << "\n";
+    std::cout << value.str() << "\n";
     return 0;
 }
 
-int Set(CNodeMapRef& map, const std::string& name, const std::string& text) {
-    INode* node = map._GetNode(name);
-    if (!node) {
-        return Fail("No feature named " + name);
+int Set(KvGigEVisionDevice& device, const std::string& name, const std::string& text) {
+    if (device.SetFeature(name, text) != KvCode::OK) {
+        return Fail(device.GetInfoString().str());
     }
-    if (CCommandPtr command = node; command.IsValid()) {
-        command->Execute();
-        return 0;
-    }
-    CValuePtr value = node;
-    if (!value.IsValid() || CCategoryPtr(node).IsValid()) {
-        return Fail(name + " has no value");
-    }
-    value->FromString(text, true);
     return 0;
 }
 
@@ -169,28 +166,22 @@ int RunKvToolGev(const KvToolArgs& args) {
     if (!Open(args.m_sAddress, device, action->m_bControl)) {
         return 1;
     }
-    CNodeMapRef* map = nullptr;
-    if (device.GetNodeMap(&map) != KvCode::OK) {
-        return Fail(device.GetInfoString().str());
-    }
+    // The device object answers the camera's failures as result codes; only
+    // the listing walks the node map itself.
     int status = 1;
-    try {
-        if (name == "features") {
-            status = Features(*map);
-        } else if (name == "get") {
-            status = Get(*map, args.m_Args[1]);
-        } else if (name == "set") {
-            status = Set(*map, args.m_Args[1], args.m_Args[2]);
-        } else if (name == "grab") {
-            status = KvToolGevGrab(
-                device, std::vector<std::string>(args.m_Args.begin() + 1, args.m_Args.end()));
-        } else if (name == "save") {
-            status = Save(device, args.m_Args[1]);
-        } else {
-            status = Load(device, args.m_Args[1]);
-        }
-    } catch (const GenICam::GenericException& e) {
-        status = Fail(e.GetDescription());
+    if (name == "features") {
+        status = Features(device);
+    } else if (name == "get") {
+        status = Get(device, args.m_Args[1]);
+    } else if (name == "set") {
+        status = Set(device, args.m_Args[1], args.m_Args[2]);
+    } else if (name == "grab") {
+        status = KvToolGevGrab(
+            device, std::vector<std::string>(args.m_Args.begin() + 1, args.m_Args.end()));
+    } else if (name == "save") {
+        status = Save(device, args.m_Args[1]);
+    } else {
+        status = Load(device, args.m_Args[1]);
     }
     if (device.Disconnect() != KvCode::OK && status == 0) {
         status = Fail(device.GetInfoString().str());

@@ -1,6 +1,7 @@
 #pragma once
 // kvtool's "gev" command: a GigE Vision device through its GenICam features.
-//   gev features      every feature below Root with its value
+//   gev features      every feature below Root with its value; one the camera
+//                     fails to read shows "(error: ...)" and the status is 1
 //   gev get F         one feature's value
 //   gev set F V       write a feature (as its text form)
 //   gev save FILE     the device's configuration with its feature values

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "KvDeviceRegisters.h"
 #include "KvGvcpCodec.h"
@@ -62,6 +63,9 @@ struct SimGigEOptions {
     uint32_t m_nExtensionVersion = (1u << 16) | KvDeviceReg::MINOR_RESET_AND_FLASH;
     // How long a restart (the device reset register) keeps the device silent.
     std::chrono::milliseconds m_BootDelay{500};
+    // Addresses answered with an error status from the start (SetFaults
+    // changes them later).
+    std::vector<SimAddressFault> m_Faults;
 };
 
 // What the device keeps across a restart (its flash). It starts out as the
@@ -93,13 +97,17 @@ public:
 
     std::optional<SimPeer> Controller() const;
     uint32_t CurrentIp() const;
-    // Puts the current address back (a front end that cannot serve a new one).
+    // Puts the current address back (a front end that cannot serve a new one);
+    // the stream follows.
     void RestoreCurrentIp(uint32_t ip);
     bool IsAcquiring() const;
     // True while the device restarts and answers nothing.
     bool IsBooting(Clock::time_point now) const;
     SimFlash Flash() const;
     SimAddressSpace& AddressSpace() { return m_AddressSpace; }
+    // Replaces the addresses answered with an error status (none: all answer
+    // again); safe while the front end serves.
+    void SetFaults(std::vector<SimAddressFault> faults);
 
     // The stream side (a sender beside the device; null removes it).
     void SetStreamListener(SimStreamListener* listener);
@@ -113,7 +121,8 @@ public:
     void FinishAcquisition();
     // How many frames the camera's memory holds, shown in its feature.
     void SetRecordedFrameCount(uint32_t count);
-    // The UDP source port the stream leaves from, shown in its register.
+    // The UDP source port the stream leaves from, shown in its register
+    // (SCSP0) from now on, restarts included.
     void SetStreamSourcePort(uint16_t port);
 
 private:
@@ -138,6 +147,9 @@ private:
     uint16_t SaveToFlash(uint32_t groups);
     // Brings every register back as a fresh boot with the flash's contents would.
     void Restart(Clock::time_point now);
+    // The current address changed: the stream moves there and the source
+    // port register names its new port.
+    void MoveStream();
 
     mutable std::mutex m_mLock;
     const SimGigEOptions m_Options;
@@ -152,4 +164,6 @@ private:
     std::optional<SimPeer> m_Controller;
     Clock::time_point m_tLastContact;
     SimStreamListener* m_pStreamListener = nullptr;
+    // The sender's socket outlives a restart, and so does the port it reports.
+    uint16_t m_nStreamSourcePort = 0;
 };

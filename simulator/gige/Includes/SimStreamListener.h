@@ -58,4 +58,8 @@ public:
     virtual void OnPacketResend(const Gvcp::PacketResendRequest& request) = 0;
     // The host set the fire-test-packet bit of the packet size register.
     virtual void OnTestPacket() = 0;
+    // The device took another address (force IP, a restart): its stream
+    // leaves from there from now on. Returns the UDP port it leaves from (the
+    // old address and port stay when the new address cannot be had).
+    virtual uint16_t OnAddressChanged(uint32_t ip) = 0;
 };

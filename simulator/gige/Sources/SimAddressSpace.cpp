@@ -18,6 +18,17 @@ bool SimAddressSpace::AddBlock(std::unique_ptr<SimRegisterBlock> block) {
     return true;
 }
 
+const SimAddressFault* SimAddressSpace::FindFault(uint32_t address, size_t size) const {
+    const uint64_t end = uint64_t{address} + size;
+    for (const SimAddressFault& fault : m_Faults) {
+        const uint64_t faultEnd = uint64_t{fault.m_nAddress} + fault.m_nSize;
+        if (address < faultEnd && fault.m_nAddress < end) {
+            return &fault;
+        }
+    }
+    return nullptr;
+}
+
 SimRegisterBlock* SimAddressSpace::Find(uint32_t address, size_t size) {
     for (const auto& block : m_Blocks) {
         const uint64_t begin = block->Base(), end = begin + block->Size();
@@ -32,6 +43,9 @@ uint16_t SimAddressSpace::Read(uint32_t address, std::span<uint8_t> out) {
     if (address % 4 != 0 || out.size() % 4 != 0) {
         return Gvcp::Status::BAD_ALIGNMENT;
     }
+    if (const SimAddressFault* fault = FindFault(address, out.size())) {
+        return fault->m_nStatus;
+    }
     SimRegisterBlock* block = Find(address, out.size());
     if (!block) {
         return Gvcp::Status::INVALID_ADDRESS;
@@ -42,6 +56,9 @@ uint16_t SimAddressSpace::Read(uint32_t address, std::span<uint8_t> out) {
 uint16_t SimAddressSpace::Write(uint32_t address, std::span<const uint8_t> data) {
     if (address % 4 != 0 || data.size() % 4 != 0) {
         return Gvcp::Status::BAD_ALIGNMENT;
+    }
+    if (const SimAddressFault* fault = FindFault(address, data.size())) {
+        return fault->m_nStatus;
     }
     SimRegisterBlock* block = Find(address, data.size());
     if (!block) {

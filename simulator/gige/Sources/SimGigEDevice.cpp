@@ -143,6 +143,7 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
                 KvDeviceReg::PackCameraId(options.m_nCameraIdFirst, options.m_nCameraIdSecond));
     info->Put32(KvDeviceReg::FLASH_CAPABILITIES, FLASH_CAPABILITIES);
     m_AddressSpace.AddBlock(std::move(info));
+    m_AddressSpace.SetFaults(options.m_Faults);
 }
 
 SimGigEDevice::~SimGigEDevice() = default;
@@ -159,7 +160,23 @@ uint32_t SimGigEDevice::CurrentIp() const {
 
 void SimGigEDevice::RestoreCurrentIp(uint32_t ip) {
     std::lock_guard lock(m_mLock);
-    m_pBootstrap->Put32(Reg::CURRENT_IP, ip);
+    if (m_pBootstrap->Get32(Reg::CURRENT_IP) != ip) {
+        m_pBootstrap->Put32(Reg::CURRENT_IP, ip);
+        MoveStream();
+    }
+}
+
+void SimGigEDevice::MoveStream() {
+    if (m_pStreamListener) {
+        m_nStreamSourcePort =
+            m_pStreamListener->OnAddressChanged(m_pBootstrap->Get32(Reg::CURRENT_IP));
+        m_pBootstrap->Put32(Reg::SCSP0, m_nStreamSourcePort);
+    }
+}
+
+void SimGigEDevice::SetFaults(std::vector<SimAddressFault> faults) {
+    std::lock_guard lock(m_mLock);
+    m_AddressSpace.SetFaults(std::move(faults));
 }
 
 bool SimGigEDevice::IsAcquiring() const {
@@ -224,6 +241,7 @@ void SimGigEDevice::SetRecordedFrameCount(uint32_t count) {
 
 void SimGigEDevice::SetStreamSourcePort(uint16_t port) {
     std::lock_guard lock(m_mLock);
+    m_nStreamSourcePort = port;
     m_pBootstrap->Put32(Reg::SCSP0, port);
 }
 
@@ -263,6 +281,7 @@ Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::t
         m_tLastContact = now;
     }
     const bool wasAcquiring = m_pCamera->IsAcquiring();
+    const uint32_t ip = m_pBootstrap->Get32(Reg::CURRENT_IP);
     Bytes answer;
     switch (command->m_Header.m_nCommand) {
         case Cmd::DISCOVERY:
@@ -299,6 +318,9 @@ Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::t
     }
     if (m_pStreamListener && m_pCamera->IsAcquiring() != wasAcquiring) {
         m_pStreamListener->OnAcquisitionChanged(m_pCamera->IsAcquiring());
+    }
+    if (m_pBootstrap->Get32(Reg::CURRENT_IP) != ip) {
+        MoveStream();
     }
     if (!(command->m_Header.m_nFlags & FLAG_ACK_REQUIRED)) {
         return {};
@@ -533,6 +555,7 @@ void SimGigEDevice::Restart(Clock::time_point now) {
     m_Controller.reset();
     const auto fresh = MakeBootstrap(m_Options, m_Flash, m_sFirstUrl, m_sSecondUrl);
     m_pBootstrap->PutBytes(0, fresh->View(0, Reg::BOOTSTRAP_END));
+    m_pBootstrap->Put32(Reg::SCSP0, m_nStreamSourcePort);
     m_pCamera->Boot(m_Flash.m_Configuration);
     m_tStart = now;
 }

@@ -272,6 +272,7 @@ TEST_F(Device, ResetIsAcknowledgedThenSilentUntilBootedWithoutController) {
     ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
     ASSERT_EQ(Write(F + SimCameraFeatures::WIDTH, 320), Status::SUCCESS);
     ASSERT_EQ(Write(F + SimCameraFeatures::ACQUISITION_START, 1), Status::SUCCESS);
+    m_Device.SetStreamSourcePort(40123);  // the stream's socket, which a restart keeps
     EXPECT_EQ(Write(KvDeviceReg::DEVICE_RESET, 1), Status::INVALID_PARAMETER)
         << "a stray value does not restart the device";
     EXPECT_EQ(m_Device.Controller(), HOST_A);
@@ -289,6 +290,8 @@ TEST_F(Device, ResetIsAcknowledgedThenSilentUntilBootedWithoutController) {
     EXPECT_EQ(value, Ccp::RELEASED);
     ASSERT_EQ(Read(F + SimCameraFeatures::WIDTH, value), Status::SUCCESS);
     EXPECT_EQ(value, 640u) << "an unsaved configuration is gone";
+    ASSERT_EQ(Read(Reg::SCSP0, value), Status::SUCCESS);
+    EXPECT_EQ(value, 40123u) << "the stream still leaves from its port";
     EXPECT_EQ(Write(Reg::CCP, Ccp::CONTROL, HOST_B), Status::SUCCESS) << "anyone may take over";
 }
 
@@ -378,4 +381,23 @@ TEST_F(Device, FlashKeepsTheGroupsAskedForAcrossAReset) {
         Send(EncodeWriteMemCommand(NextId(), KvDeviceReg::FLASH_SAVE, word)).m_Header.m_nStatus,
         Status::SUCCESS);
     EXPECT_EQ(m_Device.Flash().m_sUserName, "line-7");
+}
+
+TEST_F(Device, FaultyAddressesAnswerTheirStatusUntilCleared) {
+    ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
+    const uint32_t height = KvDeviceReg::FEATURES_BASE + SimCameraFeatures::HEIGHT;
+    const uint32_t lock = KvDeviceReg::FEATURES_BASE + SimCameraFeatures::TL_PARAMS_LOCKED;
+    m_Device.SetFaults({{height, 4}, {lock, 4, Status::ACCESS_DENIED}});
+    uint32_t value = 0;
+    EXPECT_EQ(Read(height, value), Status::INVALID_ADDRESS);
+    EXPECT_EQ(Write(height, 240), Status::INVALID_ADDRESS);
+    EXPECT_EQ(Read(lock, value), Status::ACCESS_DENIED);
+    EXPECT_EQ(ReadMem(KvDeviceReg::FEATURES_BASE, 16), Status::INVALID_ADDRESS)
+        << "a block that touches a faulty register";
+    EXPECT_EQ(Read(height - 4, value), Status::SUCCESS) << "the register beside it answers";
+    EXPECT_EQ(value, 640u);
+
+    m_Device.SetFaults({});
+    EXPECT_EQ(Read(height, value), Status::SUCCESS);
+    EXPECT_EQ(value, 480u) << "the refused write left the register alone";
 }

@@ -7,7 +7,9 @@
 // It runs beside the device model: the device tells it when acquisition
 // starts and stops and when a host asks for a resend or a test packet
 // (SimStreamListener); it reads the channel registers at every frame, so a
-// host may move the channel between frames. Frames come from an image source.
+// host may move the channel between frames. When the device takes another
+// address, the stream leaves from there with a new port, which the device
+// reports before it answers anyone. Frames come from an image source.
 //
 // A share of first transmissions can be dropped on purpose (never resends),
 // so hosts can test their recovery against it.
@@ -53,8 +55,9 @@ public:
     SimGvspSender(const SimGvspSender&) = delete;
     SimGvspSender& operator=(const SimGvspSender&) = delete;
 
-    // Binds a socket to the device's address (system-chosen port), joins the
-    // device and starts the sending thread; false with a reason otherwise.
+    // Binds a socket to the device's address (system-chosen port, reported in
+    // the device's source port register), joins the device and starts the
+    // sending thread; false with a reason otherwise.
     bool Start(const std::string& address, std::string& error);
     // Leaves the device and stops the thread; safe to call twice.
     void Stop();
@@ -63,11 +66,15 @@ public:
     void OnAcquisitionChanged(bool acquiring) override;
     void OnPacketResend(const Gvcp::PacketResendRequest& request) override;
     void OnTestPacket() override;
+    uint16_t OnAddressChanged(uint32_t ip) override;
 
 private:
     struct Frame;
     struct Outgoing;
 
+    // The channel registers, read at every frame, after taking the socket of
+    // an address the device moved to.
+    SimStreamChannel Channel();
     void Run();
     // One frame period of an acquisition in the given mode; true when the
     // acquisition has ended by itself.
@@ -103,6 +110,8 @@ private:
     uint64_t m_nAcquisitionGeneration = 0;
     std::vector<Gvcp::PacketResendRequest> m_Resends;
     uint32_t m_nTestPackets = 0;
+    int m_nMovedSocket = -1;     // bound on the device's new address, not yet taken
+    uint16_t m_nSourcePort = 0;  // where the stream leaves from (or will, once moved)
     std::atomic<bool> m_bRequestsWaiting{false};
 
     // Owned by the sending thread.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "KvGvspCodec.h"
@@ -24,6 +25,29 @@ constexpr size_t BATCH = 32;
 constexpr size_t LINE_OVERHEAD = 28 + 38;
 constexpr size_t MAX_HEADER = Gvsp::HEADER_SIZE + Gvsp::IMAGE_LEADER_SIZE;
 constexpr int SEND_BUFFER_BYTES = 4 << 20;
+
+// A UDP socket on ip with a port the system chooses, or -1 (error says why).
+int BoundSocket(uint32_t ip, uint16_t& port, std::string& error) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("cannot create the stream socket: ") + std::strerror(errno);
+        return -1;
+    }
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &SEND_BUFFER_BYTES, sizeof SEND_BUFFER_BYTES);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(ip);
+    socklen_t length = sizeof local;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        error =
+            "cannot bind the stream socket to " + Gvcp::FormatIp(ip) + ": " + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    port = ntohs(local.sin_port);
+    return fd;
+}
 
 uint16_t BlockIdOf(uint64_t frameId) {
     // Block ids run 1..65535 and skip 0.
@@ -67,28 +91,17 @@ bool SimGvspSender::Start(const std::string& address, std::string& error) {
         error = "not an IPv4 address: " + address;
         return false;
     }
-    m_nSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    uint16_t port = 0;
+    m_nSocket = BoundSocket(*ip, port, error);
     if (m_nSocket < 0) {
-        error = std::string("cannot create the stream socket: ") + std::strerror(errno);
         return false;
     }
-    setsockopt(m_nSocket, SOL_SOCKET, SO_SNDBUF, &SEND_BUFFER_BYTES, sizeof SEND_BUFFER_BYTES);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(*ip);
-    socklen_t length = sizeof local;
-    if (bind(m_nSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-        error = "cannot bind the stream socket to " + address + ": " + std::strerror(errno);
-        close(m_nSocket);
-        m_nSocket = -1;
-        return false;
-    }
-    m_Device.SetStreamSourcePort(ntohs(local.sin_port));
+    m_Device.SetStreamSourcePort(port);
     {
         std::lock_guard lock(m_mRequests);
         m_bStop = false;
         m_bAcquiring = m_Device.Acquisition().m_bAcquiring;
+        m_nSourcePort = port;
     }
     m_Thread = std::thread(&SimGvspSender::Run, this);
     m_Device.SetStreamListener(this);
@@ -105,9 +118,11 @@ void SimGvspSender::Stop() {
         m_cvRequests.notify_all();
         m_Thread.join();
     }
-    if (m_nSocket >= 0) {
-        close(m_nSocket);
-        m_nSocket = -1;
+    for (int* fd : {&m_nSocket, &m_nMovedSocket}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
     }
 }
 
@@ -146,6 +161,38 @@ void SimGvspSender::OnTestPacket() {
     m_cvRequests.notify_all();
 }
 
+uint16_t SimGvspSender::OnAddressChanged(uint32_t ip) {
+    // Bound here, so the device reports the new port before it answers
+    // anyone; the sending thread takes the socket before its next packet.
+    std::string error;
+    uint16_t port = 0;
+    const int fd = BoundSocket(ip, port, error);
+    std::lock_guard lock(m_mRequests);
+    if (fd < 0) {
+        std::fprintf(stderr, "kvsim: the stream stays where it was: %s\n", error.c_str());
+        return m_nSourcePort;
+    }
+    if (m_nMovedSocket >= 0) {
+        close(m_nMovedSocket);
+    }
+    m_nMovedSocket = fd;
+    m_nSourcePort = port;
+    return port;
+}
+
+SimStreamChannel SimGvspSender::Channel() {
+    {
+        std::lock_guard lock(m_mRequests);
+        if (m_nMovedSocket >= 0) {
+            close(m_nSocket);
+            m_nSocket = m_nMovedSocket;
+            m_nMovedSocket = -1;
+            m_nFragmentationSetting = -1;  // a new socket has the system's setting
+        }
+    }
+    return m_Device.StreamChannel();
+}
+
 void SimGvspSender::Run() {
     for (;;) {
         uint64_t generation = 0;
@@ -180,7 +227,7 @@ void SimGvspSender::Run() {
                     break;
                 }
             }
-            const SimStreamChannel channel = m_Device.StreamChannel();
+            const SimStreamChannel channel = Channel();
             const SimImageFormat format = m_Source.NextFormat();
             const SimAcquisition acquisition = m_Device.Acquisition();
             if (FrameDue(acquisition, channel, sent)) {
@@ -426,7 +473,7 @@ void SimGvspSender::ServiceRequests() {
     if (resends.empty() && testPackets == 0) {
         return;
     }
-    const SimStreamChannel channel = m_Device.StreamChannel();
+    const SimStreamChannel channel = Channel();
     if (channel.m_nPort == 0 || channel.m_nDestinationIp == 0) {
         return;
     }

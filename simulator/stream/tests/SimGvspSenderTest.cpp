@@ -190,6 +190,36 @@ TEST_F(Sender, TestPacketFillsThePacketSizeAndTheChannelCanBeClosed) {
     Feature(SimCameraFeatures::ACQUISITION_STOP, 1);
 }
 
+// A force IP gives the device another address: its stream leaves from there,
+// and its source port register names the port it leaves from.
+TEST_F(Sender, AfterAForceIpTheStreamLeavesFromTheNewAddress) {
+    constexpr uint32_t MOVED = 0x7F000093;  // 127.0.0.147
+    ForceIpRequest request;
+    request.m_Mac = SimDeviceIdentity{}.m_Mac;
+    request.m_nIp = MOVED;
+    request.m_nMask = 0xFF000000;
+    ASSERT_EQ(Send(EncodeForceIpCommand(++m_nId, request)), Status::SUCCESS);
+    ASSERT_EQ(Feature(SimCameraFeatures::ACQUISITION_MODE, SimAcquisitionMode::SINGLE_FRAME),
+              Status::SUCCESS);
+    ASSERT_EQ(Feature(SimCameraFeatures::ACQUISITION_START, 1), Status::SUCCESS);
+    size_t packets = 0;
+    pollfd fd{m_nSocket, POLLIN, 0};
+    while (poll(&fd, 1, 300) > 0) {
+        uint8_t bytes[16384];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ASSERT_GT(recvfrom(m_nSocket, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from),
+                           &length),
+                  0);
+        uint32_t port = 0;
+        m_Device.AddressSpace().Read32(Reg::SCSP0, port);
+        EXPECT_EQ(ntohl(from.sin_addr.s_addr), MOVED);
+        EXPECT_EQ(ntohs(from.sin_port), port);
+        ++packets;
+    }
+    EXPECT_EQ(packets, Gvsp::PayloadPacketCount(64 * 48, 1500) + 2u);
+}
+
 TEST(SenderDrop, DropsAboutTheShareAskedAndNeverTheResends) {
     SimGigEDevice device{SimGigEOptions{}};
     SimPatternSource source(device);

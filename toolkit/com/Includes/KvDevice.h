@@ -307,7 +307,11 @@ public:
     // timestamp, size, GigE Vision pixel format, width and height; count
     // (may be null) the bytes received. Without an event the call waits for
     // the image and returns its code. Several receives may wait at once;
-    // images take them in order. 21 when too many wait already.
+    // images take them in order. 21 when too many wait already. Only the
+    // device's stream is taken: datagrams from its address and, where it
+    // reports one (SCSPn), from its channel's source port; others count as
+    // foreign packets and never reach a buffer's image. A reconnection asks
+    // the device for its port again.
     KvResult ReceiveData(const KvChannel& channel, void* buffer, uint32_t size,
                          KvResultEvent* event, DriverSharedMemory* info, uint32_t* count,
                          uint32_t flags, const DataReceiverSetting* setting = nullptr);
@@ -334,6 +338,12 @@ private:
     // The largest candidate size whose test packet arrives; 26 (and
     // packetSize unchanged) when none does.
     KvResult FindPacketSize(KvStreamChannel& channel, uint32_t id, uint32_t& packetSize);
+    // Tells the channel where its stream comes from: the device's address and
+    // the port its channel register reports as the stream's source.
+    void ExpectStreamSource(KvStreamChannel& channel, uint32_t id);
+    // The same for every open channel (the device may have restarted with
+    // another port).
+    void ExpectStreamSources();
     void CloseChannels();
 
     std::mutex m_mChannels;

@@ -48,6 +48,9 @@ struct KvStreamStatistics {
     uint64_t m_nMisplacedPackets = 0;  // packets that landed elsewhere and were moved
     uint64_t m_nSocketOverflows = 0;   // datagrams the system dropped
     uint64_t m_nRuns = 0;              // continuous acquisitions started (NewRun)
+    // Datagrams from another address or port than the device's stream: never
+    // placed, and not among the packets above.
+    uint64_t m_nForeignPackets = 0;
 };
 
 class KvStreamAssembler {
@@ -103,12 +106,22 @@ public:
     // Where the data of datagram i of the next batch probably belongs, or an
     // empty span (then it goes to the spill area).
     std::span<uint8_t> PredictSlot(size_t index) const;
+    // The datagrams of one batch, in order; those of other senders may be
+    // left out (OnForeign), so a datagram is taken as in place when its slot
+    // is where its packet belongs, whatever its index.
     void OnBatch(std::span<Datagram> batch, Clock::time_point now);
     // Asks for lost packets again, gives up on images that stay incomplete.
     void OnTimer(Clock::time_point now);
     // The earliest time OnTimer has something to do (max() when none).
     Clock::time_point NextDeadline() const;
     void AddSocketOverflows(uint32_t count);
+    // A datagram of the batch about to be handed over came from another
+    // sender: whatever the kernel already wrote of it into its predicted slot
+    // is wiped (a prediction never names a place that holds received data), so
+    // none of its bytes can stay in an image, and it counts as foreign and as
+    // ignored by the image arriving. Call it before OnBatch of that batch: the
+    // batch may move a real packet into that place.
+    void OnForeign(const Datagram& datagram);
 
     const KvStreamStatistics& Statistics() const { return m_Statistics; }
 

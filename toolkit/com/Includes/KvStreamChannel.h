@@ -3,6 +3,11 @@
 // and a thread that takes datagrams in batches (recvmmsg), letting each land
 // where the assembler predicts it belongs in the caller's buffer.
 //
+// Only the device's stream is taken: a datagram from another address, or
+// from another port than the device's stream leaves from, is counted as
+// foreign and dropped. The sender of each datagram comes with the batch
+// (recvmmsg fills in its address), so the check costs no extra call.
+//
 // Calls may come from any thread. The thread holds the channel's lock only
 // while it takes and places one batch that is already there, never while
 // it waits, so Abort and Flush return at once. Arming a receive does not
@@ -32,8 +37,9 @@ public:
     KvStreamChannel& operator=(const KvStreamChannel&) = delete;
 
     // Binds localIp:localPort (port 0: chosen by the system) and starts the
-    // thread. Resend requests and SendData go to deviceIp:devicePort.
-    // 14 with the reason in error otherwise.
+    // thread. Resend requests and SendData go to deviceIp:devicePort. Until
+    // ExpectSource says otherwise, datagrams from any port of deviceIp are
+    // taken. 14 with the reason in error otherwise.
     KvResult Open(uint32_t localIp, uint16_t localPort, uint32_t deviceIp, uint16_t devicePort,
                   std::string& error);
     void Close();
@@ -41,6 +47,11 @@ public:
     uint16_t LocalPort() const { return m_nLocalPort; }
     // Bytes the system gave the socket's receive buffer.
     int ReceiveBufferBytes() const { return m_nReceiveBuffer; }
+
+    // Where the stream comes from: the device's address and the port its
+    // channel sends from (0: the device does not say; any port of that
+    // address is taken). Applies from the next batch on.
+    void ExpectSource(uint32_t ip, uint16_t port);
 
     void SetPacketSize(uint32_t packetSize);
     uint32_t GetPacketSize() const;
@@ -80,6 +91,10 @@ private:
     uint16_t m_nLocalPort = 0;
     uint32_t m_nDeviceIp = 0;
     uint16_t m_nDevicePort = 0;
+    // The stream's sender in network order, as the kernel reports senders;
+    // a port of 0 takes any. Under m_mLock.
+    uint32_t m_nSourceIp = 0;
+    uint16_t m_nSourcePort = 0;
     int m_nReceiveBuffer = 0;
     uint16_t m_nResendId = 0;
     std::thread m_Thread;

@@ -187,6 +187,8 @@ bool KvDevice::Reconnect(LinkState& state) {
     if (!state.m_bSlave && ReaimChannels() != KvCode::OK) {
         return false;  // the heartbeat, if it finds the device gone again, changes nothing
     }
+    // A restarted device may send its stream from another port now.
+    ExpectStreamSources();
     m_bLost = false;
     return true;
 }

@@ -106,6 +106,9 @@ KvResult KvDevice::OpenChannel(uint32_t id, KvStreamChannel*& channel) {
         if (client.WriteRegisters(writes) != KvCode::OK) {
             return SetErrorInfo(client);
         }
+        // Asked once the channel is open, where a device may choose its port;
+        // before the test packets, which must come from there too.
+        ExpectStreamSource(*created, id);
         // A device that fires no test packets keeps the configured size.
         if (automatic) {
             FindPacketSize(*created, id, packetSize);
@@ -120,11 +123,32 @@ KvResult KvDevice::OpenChannel(uint32_t id, KvStreamChannel*& channel) {
             return SetErrorInfo(client);
         }
         packetSize = value & 0xFFFF;
+        ExpectStreamSource(*created, id);
     }
     created->SetPacketSize(packetSize);
     channel = created.get();
     m_Channels[id] = std::move(created);
     return KvCode::OK;
+}
+
+void KvDevice::ExpectStreamSource(KvStreamChannel& channel, uint32_t id) {
+    // A device that does not report the port (the register reads 0, or is
+    // not there at all) is taken from any port of its address: guessing the
+    // port from the first packet could lock the real stream out for good.
+    uint32_t port = 0;
+    if (m_pClient->ReadRegister(ChannelRegister(Gvcp::Reg::SCSP0, id), port) != KvCode::OK) {
+        port = 0;
+    }
+    channel.ExpectSource(m_pClient->Device().m_nIp, static_cast<uint16_t>(port & 0xFFFF));
+}
+
+void KvDevice::ExpectStreamSources() {
+    std::lock_guard lock(m_mChannels);
+    for (size_t id = 0; id < m_Channels.size(); ++id) {
+        if (m_Channels[id]) {
+            ExpectStreamSource(*m_Channels[id], static_cast<uint32_t>(id));
+        }
+    }
 }
 
 KvResult KvDevice::FindPacketSize(KvStreamChannel& channel, uint32_t id, uint32_t& packetSize) {

@@ -131,6 +131,9 @@ void KvStreamAssembler::OnBatch(std::span<Datagram> batch, Clock::time_point now
     // area, so that moving it cannot overwrite another one not yet looked at.
     const Block* predicted = m_pPredicted;
     const bool predictNew = !predicted && !m_Pending.empty();
+    // The buffer the slots were predicted in.
+    const KvReceiveRequest* target =
+        predicted ? &predicted->m_Request : (predictNew ? &m_Pending.front() : nullptr);
     bool haveNewId = false;
     uint16_t newId = 0;
     struct Parsed {
@@ -151,8 +154,9 @@ void KvStreamAssembler::OnBatch(std::span<Datagram> batch, Clock::time_point now
         p.m_Header = Gvsp::ParseHeader(std::span(d.m_pHeader, Gvsp::HEADER_SIZE));
         const size_t dataSize = d.m_nSize - Gvsp::HEADER_SIZE;
         if (p.m_Header && p.m_Header->m_nFormat == Gvsp::Format::PAYLOAD && !d.m_Slot.empty() &&
-            dataSize <= d.m_Slot.size() &&
-            p.m_Header->m_nPacketId == m_nPredictedNext + static_cast<uint32_t>(i)) {
+            dataSize <= d.m_Slot.size() && target && p.m_Header->m_nPacketId != 0 &&
+            OffsetOf(p.m_Header->m_nPacketId) < target->m_nSize &&
+            d.m_Slot.data() == target->m_pBuffer + OffsetOf(p.m_Header->m_nPacketId)) {
             if (predicted) {
                 p.m_bInPlace = p.m_Header->m_nBlockId == predicted->m_nBlockId;
             } else if (predictNew) {
@@ -583,4 +587,18 @@ KvStreamAssembler::Clock::time_point KvStreamAssembler::NextDeadline() const {
 
 void KvStreamAssembler::AddSocketOverflows(uint32_t count) {
     m_Statistics.m_nSocketOverflows += count;
+}
+
+void KvStreamAssembler::OnForeign(const Datagram& datagram) {
+    const size_t data =
+        datagram.m_nSize > Gvsp::HEADER_SIZE ? datagram.m_nSize - Gvsp::HEADER_SIZE : 0;
+    if (const size_t written = std::min(data, datagram.m_Slot.size()); written > 0) {
+        std::memset(datagram.m_Slot.data(), 0, written);
+    }
+    ++m_Statistics.m_nForeignPackets;
+    if (m_pPredicted) {
+        ++m_pPredicted->m_Info.m_nIgnoredPacketCount;
+    } else {
+        ++m_nCarriedIgnored;
+    }
 }

@@ -80,6 +80,8 @@ KvResult KvStreamChannel::Open(uint32_t localIp, uint16_t localPort, uint32_t de
     m_nLocalPort = ntohs(local.sin_port);
     m_nDeviceIp = deviceIp;
     m_nDevicePort = devicePort;
+    m_nSourceIp = htonl(deviceIp);
+    m_nSourcePort = 0;
     m_bStop = false;
     m_Thread = std::thread(&KvStreamChannel::Run, this);
     return KvCode::OK;
@@ -105,6 +107,12 @@ void KvStreamChannel::Close() {
         }
     }
     m_nLocalPort = 0;
+}
+
+void KvStreamChannel::ExpectSource(uint32_t ip, uint16_t port) {
+    std::lock_guard lock(m_mLock);
+    m_nSourceIp = htonl(ip);
+    m_nSourcePort = htons(port);
 }
 
 void KvStreamChannel::SetPacketSize(uint32_t packetSize) {
@@ -274,6 +282,7 @@ void KvStreamChannel::CheckDrops(Clock::time_point now) {
 
 void KvStreamChannel::ReceiveBatches() {
     std::array<mmsghdr, BATCH> messages;
+    std::array<sockaddr_in, BATCH> senders;
     std::array<std::array<iovec, 3>, BATCH> vectors;
     std::array<KvStreamAssembler::Datagram, BATCH> datagrams;
     std::array<std::span<uint8_t>, BATCH> slots;
@@ -286,6 +295,8 @@ void KvStreamChannel::ReceiveBatches() {
             vectors[i][1] = {slots[i].data(), slots[i].size()};
             vectors[i][2] = {spill, MAX_DATAGRAM - Gvsp::HEADER_SIZE};
             messages[i].msg_hdr = {};
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
             messages[i].msg_hdr.msg_iov = vectors[i].data();
             messages[i].msg_hdr.msg_iovlen = 3;
             messages[i].msg_len = 0;
@@ -302,15 +313,23 @@ void KvStreamChannel::ReceiveBatches() {
         for (int i = 0; i < received; ++i) {
             const msghdr& header = messages[i].msg_hdr;
             const size_t size = messages[i].msg_len;
+            KvStreamAssembler::Datagram& d = datagrams[count];
+            d.m_pHeader = &m_Headers[i * Gvsp::HEADER_SIZE];
+            d.m_Slot = slots[i];
+            d.m_Spill = std::span(&m_Spill[i * MAX_DATAGRAM], MAX_DATAGRAM - Gvsp::HEADER_SIZE);
+            const sockaddr_in& sender = senders[i];
+            if (sender.sin_addr.s_addr != m_nSourceIp ||
+                (m_nSourcePort != 0 && sender.sin_port != m_nSourcePort)) {
+                d.m_nSize = size;  // what the kernel wrote, to be wiped
+                m_Assembler.OnForeign(d);
+                continue;
+            }
             if (m_nTestPacketBytes && size == m_nTestPacketBytes) {
                 m_bTestPacketSeen = true;
                 m_cvTestPacket.notify_all();
             }
-            KvStreamAssembler::Datagram& d = datagrams[count++];
-            d.m_pHeader = &m_Headers[i * Gvsp::HEADER_SIZE];
             d.m_nSize = (header.msg_flags & MSG_TRUNC) ? 0 : size;  // a cut datagram is no packet
-            d.m_Slot = slots[i];
-            d.m_Spill = std::span(&m_Spill[i * MAX_DATAGRAM], MAX_DATAGRAM - Gvsp::HEADER_SIZE);
+            ++count;
         }
         m_Assembler.OnBatch(std::span(datagrams.data(), count), now);
         if (static_cast<size_t>(received) < BATCH) {

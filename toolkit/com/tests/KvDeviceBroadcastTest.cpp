@@ -1,6 +1,7 @@
 // Broadcasts on a real broadcast-capable network: a pair of virtual Ethernet
 // interfaces inside the private test namespace (SimPrivateSubnet). Finding
-// devices by broadcast, and giving a device the entry's address at connect.
+// devices by broadcast, and giving a device the entry's address at connect
+// (its stream moving along).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "KvDevice.h"
 #include "KvDeviceFinder.h"
 #include "SimPrivateSubnet.h"
+#include "StreamingTestCamera.h"
 
 namespace {
 
@@ -21,6 +23,16 @@ SimGigEOptions Named(const std::string& name, uint8_t macLast) {
     options.m_nCameraIdFirst = 1;
     options.m_nCameraIdSecond = macLast;
     return options;
+}
+
+// A connection entry for the device with that MAC at that address.
+KvResult Entry(KvConfig& config, const std::string& address, const char* mac) {
+    const KvResult added = config.AddDevice();
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
+    config.SetParameter(KvConfigParam::MAC_ADDRESS, KvString(mac));
+    config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{300});
+    config.SetParameter(KvConfigParam::RETRY_COUNT, int64_t{1});
+    return added;
 }
 
 // The interface's MAC as the ip tool reports it ("name@peer UP aa:bb:..").
@@ -73,11 +85,7 @@ TEST(KvDeviceBroadcast, SetIpOnConnectGivesTheDeviceTheEntryAddressThroughItsMac
     ASSERT_TRUE(subnet.AddDeviceAddress(3));  // where the device will be reached
     GvcpTestDevice sim(subnet.Address(2), Named("moved", 0x31));
     KvConfig config;
-    ASSERT_EQ(config.AddDevice(), KvCode::OK);
-    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + subnet.Address(3) + "]"));
-    config.SetParameter(KvConfigParam::MAC_ADDRESS, KvString("02-4B-56-00-02-31"));
-    config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{300});
-    config.SetParameter(KvConfigParam::RETRY_COUNT, int64_t{1});
+    ASSERT_EQ(Entry(config, subnet.Address(3), "02-4B-56-00-02-31"), KvCode::OK);
 
     KvDevice device;
     EXPECT_EQ(device.Connect(config), KvCode::TIMEOUT) << "nobody at the entry's address yet";
@@ -110,4 +118,29 @@ TEST(KvDeviceBroadcast, SetIpOnConnectGivesTheDeviceTheEntryAddressThroughItsMac
     EXPECT_EQ(device.Connect(config, KvDevice::FLAG_SET_IP_ON_CONNECT), KvCode::TIMEOUT);
     EXPECT_EQ(Gvcp::FormatIp(sim.m_Device.CurrentIp()), subnet.Address(3));
     EXPECT_EQ(Gvcp::FormatIp(sim.m_FrontEnd.Address()), subnet.Address(3));
+}
+
+// After the force IP the device streams from its new address, and the data
+// channel takes the stream from there.
+TEST(KvDeviceBroadcast, AfterSetIpOnConnectTheStreamComesFromTheNewAddress) {
+    SimPrivateSubnet subnet("kvbstream", 48);
+    if (!subnet.Ready()) {
+        GTEST_SKIP() << "no broadcast network for this test: " << subnet.Why();
+    }
+    ASSERT_TRUE(subnet.AddDeviceAddress(3));
+    StreamingCamera camera(subnet.Address(2), Named("streams", 0x32));
+    KvConfig config;
+    ASSERT_EQ(Entry(config, subnet.Address(3), "02-4B-56-00-02-32"), KvCode::OK);
+    KvDevice device;
+    ASSERT_EQ(device.Connect(config, KvDevice::FLAG_SET_IP_ON_CONNECT), KvCode::OK)
+        << device.GetInfoString().str();
+    ASSERT_EQ(Gvcp::FormatIp(camera.m_Device.CurrentIp()), subnet.Address(3));
+
+    std::vector<uint8_t> image;
+    DriverSharedMemory info;
+    ASSERT_EQ(GrabOne(device, image, info), KvCode::OK);
+    EXPECT_EQ(SimFindPatternMismatch(info.m_nImageID, image), image.size());
+    KvStreamStatistics statistics;
+    ASSERT_EQ(device.GetStreamStatistics(KvChannel(0), statistics), KvCode::OK);
+    EXPECT_EQ(statistics.m_nForeignPackets, 0u);
 }

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "GvcpTestDevice.h"
+#include "GvspForgingSender.h"
 #include "KvChannel.h"
 #include "KvConfig.h"
 #include "KvDevice.h"
 #include "KvDeviceRedezeFixture.h"
 #include "SimGvspSender.h"
 #include "SimTestPattern.h"
+#include "StreamingTestCamera.h"
 
 using namespace std::chrono_literals;
 
@@ -223,4 +225,45 @@ TEST(KvDeviceLink, AMulticastMasterWithoutDataOpensNoDataChannel) {
               KvCode::NOT_SUPPORTED);
     EXPECT_EQ(Register(sim.m_Device, Gvcp::Reg::SCP0), 0u) << "no channel aimed at us";
     EXPECT_TRUE(sim.m_Device.Controller().has_value()) << "the master still controls";
+}
+
+// The device restarts and its stream leaves from another port; its old port
+// now belongs to someone else who knows where our channel listens. Once the
+// device is back, the channel takes its stream from the new port only.
+TEST(KvDeviceLink, AfterAReconnectionTheStreamIsTakenOnlyFromTheDevicesNewPort) {
+    const std::string address = "127.0.0.146";
+    auto camera = std::make_unique<StreamingCamera>(address);
+    KvDevice device;
+    Events events;
+    events.Listen(device);
+    ASSERT_EQ(device.Connect(*Entry(address)), KvCode::OK) << device.GetInfoString().str();
+    std::vector<uint8_t> image;
+    DriverSharedMemory info;
+    ASSERT_EQ(GrabOne(device, image, info), KvCode::OK);
+    const auto oldPort = static_cast<uint16_t>(Register(camera->m_Device, Gvcp::Reg::SCSP0));
+    const uint32_t channelIp = Register(camera->m_Device, Gvcp::Reg::SCDA0);
+    const auto channelPort = static_cast<uint16_t>(Register(camera->m_Device, Gvcp::Reg::SCP0));
+    ASSERT_NE(oldPort, 0u);
+
+    camera.reset();
+    ASSERT_TRUE(events.WaitFor(1));
+    GvspForgingSender squatter(address, oldPort, channelIp, channelPort);
+    camera = std::make_unique<StreamingCamera>(address);
+    ASSERT_TRUE(events.WaitFor(2));
+    EXPECT_EQ(events.Seen(), (std::vector{LOST, BACK}));
+
+    info = {};
+    const uint32_t packetSize = device.GetStreamPacketSize(KvChannel(0));
+    ASSERT_EQ(GrabOne(device, image, info, [&] { squatter.SendImage(2, 320, 240, packetSize); }),
+              KvCode::OK);
+    EXPECT_EQ(info.m_nImageID, 1u);
+    EXPECT_EQ(SimFindPatternMismatch(info.m_nImageID, image), image.size())
+        << "the image is not the camera's";
+    KvStreamStatistics statistics;
+    for (int i = 0; i < 500 && statistics.m_nForeignPackets < squatter.Sent(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(device.GetStreamStatistics(KvChannel(0), statistics), KvCode::OK);
+    }
+    EXPECT_EQ(statistics.m_nForeignPackets, squatter.Sent());
+    EXPECT_EQ(device.Disconnect(), KvCode::OK);
 }

@@ -1,10 +1,12 @@
 // Image reception by KvDevice against the simulated camera's stream.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <thread>
 
 #include "GvcpTestDevice.h"
+#include "GvspForgingSender.h"
 #include "KvChannel.h"
 #include "KvConfig.h"
 #include "KvDevice.h"
@@ -83,9 +85,11 @@ struct Slot {
 };
 
 // Receives count images with several receives waiting at once, as a
-// continuous grab does, and hands each completed one to check.
+// continuous grab does, and hands each completed one to check. beforeStart
+// runs once the receives wait, just before the camera starts.
 void ReceiveImages(StreamFixture& f, size_t count, uint32_t flags,
-                   const std::function<void(Slot&, KvResult)>& check) {
+                   const std::function<void(Slot&, KvResult)>& check,
+                   const std::function<void()>& beforeStart = {}) {
     std::vector<Slot> slots(RECEIVES_WAITING);
     auto arm = [&](Slot& slot) {
         slot.m_Event.Reset();
@@ -96,6 +100,9 @@ void ReceiveImages(StreamFixture& f, size_t count, uint32_t flags,
     };
     for (Slot& slot : slots) {
         arm(slot);
+    }
+    if (beforeStart) {
+        beforeStart();
     }
     f.Start(SimAcquisitionMode::CONTINUOUS);
     for (size_t i = 0; i < count; ++i) {
@@ -299,4 +306,70 @@ TEST(KvDeviceStream, OnlyAWriteFlaggedAsContinuousStartBeginsANewRun) {
                                      KvDevice::ACCESS_CONTINUOUS_START),
               KvCode::OK);
     EXPECT_EQ(runs(), 2u) << "memory writes carry the flag too";
+}
+
+// Another sender that knows where the channel listens and guesses the block
+// ids: whole images before the camera sends any, then the first packets of
+// each image the camera is about to send. None of it reaches a frame; all of
+// it counts as foreign; the camera's images arrive intact and good.
+TEST(KvDeviceStream, PacketsFromAnotherSenderAreForeignAndNeverReachAFrame) {
+    struct Case {
+        const char* device;
+        const char* forger;  // another address, or the device's own with another port
+    };
+    for (const Case& c : {Case{"127.0.0.139", "127.0.0.140"}, Case{"127.0.0.141", "127.0.0.141"}}) {
+        SCOPED_TRACE(c.forger);
+        StreamFixture f(c.device);
+        ASSERT_EQ(f.m_Device.FlushData(f.m_Channel), KvCode::OK);  // opens the channel
+        uint32_t ip = 0, port = 0;
+        f.m_Sim.m_Device.AddressSpace().Read32(Gvcp::Reg::SCDA0, ip);
+        f.m_Sim.m_Device.AddressSpace().Read32(Gvcp::Reg::SCP0, port);
+        GvspForgingSender forger(c.forger, 0, ip, static_cast<uint16_t>(port));
+        const uint32_t packetSize = f.m_Device.GetStreamPacketSize(f.m_Channel);
+        constexpr size_t IMAGES = 12;
+        std::atomic<bool> streaming{true};
+        std::thread guesser;
+        uint32_t lastId = 0;
+        ReceiveImages(
+            f, IMAGES, 0,
+            [&](Slot& slot, KvResult result) {
+                EXPECT_EQ(result, KvCode::OK);
+                EXPECT_EQ(slot.m_Info.m_nImageID, lastId + 1);
+                EXPECT_EQ(slot.m_Info.m_nLostPacketCount, 0u);
+                EXPECT_EQ(SimFindPatternMismatch(slot.m_Info.m_nImageID, slot.m_Data), IMAGE_BYTES)
+                    << "image " << slot.m_Info.m_nImageID << " is not the camera's";
+                lastId = slot.m_Info.m_nImageID;
+            },
+            [&] {
+                for (uint16_t block = 1; block <= IMAGES; ++block) {
+                    forger.SendImage(block, WIDTH, HEIGHT, packetSize);
+                }
+                guesser = std::thread([&] {
+                    while (streaming) {
+                        const auto next =
+                            static_cast<uint16_t>(f.m_Sender.GetCounters().m_nFrames + 1);
+                        forger.SendPayload(next, 1, 4, packetSize);
+                        std::this_thread::sleep_for(2ms);
+                    }
+                });
+            });
+        streaming = false;
+        if (guesser.joinable()) {
+            guesser.join();
+        }
+        EXPECT_EQ(lastId, IMAGES);
+        KvStreamStatistics statistics;
+        // Forged datagrams still on their way are counted as they come.
+        for (int i = 0; i < 500; ++i) {
+            ASSERT_EQ(f.m_Device.GetStreamStatistics(f.m_Channel, statistics), KvCode::OK);
+            if (statistics.m_nForeignPackets >= forger.Sent()) {
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_GT(forger.Sent(), 0u);
+        EXPECT_EQ(statistics.m_nForeignPackets, forger.Sent());
+        EXPECT_EQ(statistics.m_nBadImages, 0u);
+        EXPECT_GE(statistics.m_nImages, IMAGES);
+    }
 }

@@ -60,8 +60,10 @@ protected:
     }
 
     // What the kernel does with one batch: the header to its own place, the
-    // data first into the predicted slot, the rest into the spill area.
-    void Deliver(const std::vector<Bytes>& batch) {
+    // data first into the predicted slot, the rest into the spill area. The
+    // datagrams whose index is in foreign came from another sender: the
+    // channel hands them over as such before the rest.
+    void Deliver(const std::vector<Bytes>& batch, const std::vector<size_t>& foreign = {}) {
         std::vector<KvStreamAssembler::Datagram> datagrams(batch.size());
         m_Headers.assign(batch.size() * 8, 0);
         m_Spill.assign(batch.size(), Bytes(256, 0xEE));  // more than any packet here
@@ -76,6 +78,12 @@ protected:
             std::copy_n(packet.begin() + header + inSlot, data - inSlot, m_Spill[i].begin());
             datagrams[i] = {&m_Headers[i * 8], packet.size(), slot, m_Spill[i]};
         }
+        for (size_t i : foreign) {
+            m_Assembler.OnForeign(datagrams[i]);
+        }
+        std::erase_if(datagrams, [&](const KvStreamAssembler::Datagram& d) {
+            return std::ranges::count(foreign, static_cast<size_t>(&d - datagrams.data())) > 0;
+        });
         m_Assembler.OnBatch(datagrams, KvStreamAssembler::Clock::now());
     }
 
@@ -84,13 +92,14 @@ protected:
         KvResultEvent m_Event{true, false};
         DriverSharedMemory m_Info;
     };
-    void Arm(Receive& r, uint32_t flags = 0) {
+    void Arm(Receive& r, uint32_t flags = 0, bool resend = true) {
         KvReceiveRequest request;
         request.m_pBuffer = r.m_Buffer.data();
         request.m_nSize = r.m_Buffer.size();
         request.m_pEvent = &r.m_Event;
         request.m_pInfo = &r.m_Info;
         request.m_nFlags = flags;
+        request.m_bResend = resend;
         ASSERT_EQ(m_Assembler.Arm(request), KvCode::OK);
     }
     static bool Intact(const Receive& r, uint16_t block) {
@@ -246,4 +255,52 @@ TEST_F(Assembler, ANewRunTakesBlocksNumberedFromOneAgainEvenCloseBehindTheLast) 
     EXPECT_EQ(second.m_Info.m_nImageID, 1u);
     EXPECT_TRUE(Intact(second, 1));
     EXPECT_EQ(m_Assembler.Statistics().m_nRuns, 1u);
+}
+
+// A datagram from another sender lands where the next packet was predicted
+// before anyone can tell who sent it. Nothing of it may stay there: not when
+// the real packet comes and is moved over it, and not when the real packet
+// never comes and the image is passed with the gap.
+TEST_F(Assembler, AForeignDatagramLeavesNoByteInTheImage) {
+    Bytes forged = Payload(3, 5);
+    std::fill(forged.begin() + 8, forged.end(), 0xAB);
+    const std::vector<Bytes> frame = Frame(3);
+    const auto head = [&](size_t n) {
+        return std::vector<Bytes>(frame.begin(), frame.begin() + n);
+    };
+    const auto from = [&](size_t n) { return std::vector<Bytes>(frame.begin() + n, frame.end()); };
+
+    // Packet 5 was predicted at index 0; it comes at index 1 and is moved there.
+    Receive whole;
+    Arm(whole);
+    Deliver(head(5));
+    std::vector<Bytes> rest = from(5);
+    rest.insert(rest.begin(), forged);
+    Deliver(rest, {0});
+    ASSERT_TRUE(whole.m_Event.IsSignaled());
+    EXPECT_EQ(whole.m_Event.GetResult(), KvCode::OK);
+    EXPECT_TRUE(Intact(whole, 3));
+
+    // Packet 5 is lost for good; the image is passed with its gap empty.
+    Receive gap;
+    Arm(gap, KvStreamAssembler::FLAG_PASS_BAD_IMAGES, false);
+    const std::vector<Bytes> next = Frame(4);
+    Deliver(std::vector<Bytes>(next.begin(), next.begin() + 5));
+    std::vector<Bytes> after(next.begin() + 6, next.end());
+    Bytes forgedNext = forged;
+    Gvsp::EncodePayloadHeader(forgedNext, 0, 4, 5);
+    after.insert(after.begin(), forgedNext);
+    Deliver(after, {0});
+    ASSERT_TRUE(gap.m_Event.IsSignaled());
+    EXPECT_EQ(gap.m_Event.GetResult(), KvCode::OK);
+    EXPECT_EQ(gap.m_Info.m_nLostPacketCount, 1u);
+    for (size_t i = 0; i < gap.m_Buffer.size(); ++i) {
+        const bool inGap = i >= 4 * DATA && i < 5 * DATA;
+        ASSERT_EQ(gap.m_Buffer[i], inGap ? 0 : Pixel(4, i)) << "offset " << i;
+    }
+
+    EXPECT_EQ(m_Assembler.Statistics().m_nForeignPackets, 2u);
+    EXPECT_EQ(m_Assembler.Statistics().m_nPackets, 12u + 11u) << "foreign ones are no packets";
+    EXPECT_EQ(whole.m_Info.m_nIgnoredPacketCount + gap.m_Info.m_nIgnoredPacketCount, 2u)
+        << "ignored by the images they came among";
 }

@@ -165,3 +165,24 @@ TEST(Kvtool, GevReadsWritesSavesAndLoadsFeatures) {
         }
     }
 }
+
+// A camera that refuses one register: the listing still shows every feature,
+// those that depend on that register with its error, and says it failed.
+TEST(Kvtool, GevFeaturesListsEveryFeatureAndShowsTheFailingOnes) {
+    // TLParamsLocked decides whether the image format may be written, so
+    // even the access mode of Width needs it.
+    Kvsim sim("127.0.0.195", {"--fail-address", "0x10034"});
+    int status = -1;
+    const std::string out = Kvtool("127.0.0.195", {"gev", "features"}, status);
+    EXPECT_EQ(status, 1) << out;
+    const std::string failed =
+        " = (error: Unable to perform read register at address 0x10034 with length 4)\n";
+    for (const char* feature : {"  Width", "  PixelFormat", "  TLParamsLocked"}) {
+        EXPECT_NE(out.find(feature + failed), std::string::npos) << feature << ": " << out;
+    }
+    // The features that do not need it, up to the last one of the file.
+    for (const char* feature :
+         {"  PayloadSize = 307200\n", "  GevTimestampTickFrequency = 1000000000\n"}) {
+        EXPECT_NE(out.find(feature), std::string::npos) << feature << ": " << out;
+    }
+}
