@@ -46,8 +46,9 @@ void ExpectRange(const VarkelKovra& camera, const char* name, T min, T max, T va
 TEST(KovraModels, RegisteredAtLoadInTableOrderForTheCameraLinkModules) {
     KvCameraRegistry registry;
     std::vector<KvString> names;
+    // This module is linked in; the maker's other modules come from the folder.
     for (const KvCameraEntry& entry : registry.GetCameras()) {
-        if (entry.m_sVendor == "Varkel Inc") {
+        if (entry.m_sVendor == "Varkel Inc" && entry.m_sModule.IsEmpty()) {
             names.push_back(entry.m_sName);
             EXPECT_TRUE(entry.m_Ids.Contains(KvMakeCameraID(KV_MODULE_FAMILY_CAMERA_LINK, 0)));
         }

@@ -39,6 +39,15 @@ struct DriverSharedMemory;
 struct DataReceiverSetting;
 struct KvGigEVisionDeviceImpl;
 
+// The device's dialogs, provided by the programs' user interface and asked
+// for through the toolkit's dialog hook (KvDialogHook.h); the request's object
+// is the KvGigEVisionDevice.
+// The configuration sheet of ShowDialog; parent: the parent window.
+inline constexpr const char* KV_DIALOG_GIGE_SHEET = "GigEVisionSheet";
+// The choice of the GenICam XML behind the source "interactive"; it sets the
+// chosen source on the device. No parent.
+inline constexpr const char* KV_DIALOG_GENICAM_XML = "GenICamXMLDlg";
+
 namespace KvGigEVisionParam {
 inline constexpr uint32_t CONVERSION_FLAGS = 0;
 inline constexpr uint32_t RED_GAIN = 1;

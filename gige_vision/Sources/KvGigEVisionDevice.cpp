@@ -4,7 +4,6 @@
 #include "KvDialogHook.h"
 #include "KvGigEVisionDeviceImpl.h"
 #include "KvGvcp.h"
-#include "KvMessageBox.h"
 
 using namespace GenApi;
 namespace P = KvGigEVisionParam;
@@ -272,13 +271,13 @@ KvResult KvGigEVisionDevice::Connect(const KvConfig& config, unsigned long flags
         }
     } else {
         if (source == "interactive") {
-            KvDialogRequest request{"GenICamXMLDlg", "GenICam XML selection", this, nullptr};
-            int answer = KvID::CANCEL;
-            if (KvShowDialog(request, answer) != KvCode::OK) {
+            const KvResult answer =
+                KvShowDialog({KV_DIALOG_GENICAM_XML, "GenICam XML selection", this, nullptr});
+            if (answer == KvCode::NOT_SUPPORTED) {
                 d.m_Device.Disconnect();
                 return d.Fail(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED, __LINE__);
             }
-            if (answer != KvID::OK) {
+            if (answer != KvCode::OK) {
                 d.m_Device.Disconnect();
                 return d.Fail("Aborted by user!", KvCode::ABORTED, __LINE__);
             }

@@ -3,7 +3,6 @@
 #include "GenICamRepository.h"
 #include "KvDialogHook.h"
 #include "KvGigEVisionDeviceImpl.h"
-#include "KvMessageBox.h"
 
 namespace P = KvGigEVisionParam;
 
@@ -123,10 +122,9 @@ KvResult KvGigEVisionDevice::ShowDialog(void* parent) {
     }
     // The sheet (explorer, colour adjustment, the device's own pages behind
     // the unlock code) belongs to the program's user interface.
-    const KvDialogRequest request{"GigEVisionSheet", title, this, parent};
-    int answer = KvID::CANCEL;
-    if (KvShowDialog(request, answer) != KvCode::OK) {
+    const KvResult answer = KvShowDialog({KV_DIALOG_GIGE_SHEET, title, this, parent});
+    if (answer == KvCode::NOT_SUPPORTED) {
         return d.Fail(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED, __LINE__);
     }
-    return answer == KvID::OK ? KvCode::OK : KvCode::ABORTED;
+    return answer == KvCode::OK ? KvCode::OK : KvCode::ABORTED;
 }

@@ -6,7 +6,6 @@
 #include "KvDevice.h"
 #include "KvDialogHook.h"
 #include "KvLocations.h"
-#include "KvMessageBox.h"
 
 namespace P = KvGigEVisionParam;
 using namespace GenApi;
@@ -18,17 +17,6 @@ CIntegerPtr WidthOf(KvGigEVisionDevice& device) {
     EXPECT_EQ(device.GetNodeMap(&map), KvCode::OK);
     return map->_GetNode("Width");
 }
-
-// Puts a dialog handler in place for one test.
-class DialogScope {
-public:
-    explicit DialogScope(KvDialogHandler handler)
-        : m_Previous(KvSetDialogHandler(std::move(handler))) {}
-    ~DialogScope() { KvSetDialogHandler(m_Previous); }
-
-private:
-    KvDialogHandler m_Previous;
-};
 
 // PixelFormat as a plain register instead of an enumeration.
 std::string PixelFormatAsInteger() {
@@ -175,7 +163,8 @@ TEST(KvGigEVisionConnect, InteractiveSourceAsksTheProgramsDialog) {
         EXPECT_FALSE(device.GetDevice().IsConnected());
     }
     {
-        DialogScope cancel([](const KvDialogRequest&) { return KvID::CANCEL; });
+        KvDialogHandlerScope cancel(KV_DIALOG_GENICAM_XML,
+                                    [](const KvDialogRequest&) { return KvCode::ABORTED; });
         KvGigEVisionDevice device;
         ASSERT_EQ(device.SetParameter(P::XML_SOURCE, "interactive"), KvCode::OK);
         EXPECT_EQ(device.Connect(camera.m_Config, 0), KvCode::ABORTED);
@@ -186,11 +175,11 @@ TEST(KvGigEVisionConnect, InteractiveSourceAsksTheProgramsDialog) {
     {
         // The dialog sets the chosen source on the device and ends with OK.
         KvString asked;
-        DialogScope choose([&](const KvDialogRequest& request) {
+        KvDialogHandlerScope choose(KV_DIALOG_GENICAM_XML, [&](const KvDialogRequest& request) {
             asked = request.m_sDialog;
             static_cast<KvGigEVisionDevice*>(request.m_pObject)
                 ->SetParameter(P::XML_SOURCE, KvString("File:" + file));
-            return KvID::OK;
+            return KvCode::OK;
         });
         KvGigEVisionDevice device;
         ASSERT_EQ(device.SetParameter(P::XML_SOURCE, "interactive"), KvCode::OK);
@@ -198,10 +187,12 @@ TEST(KvGigEVisionConnect, InteractiveSourceAsksTheProgramsDialog) {
         EXPECT_EQ(asked, "GenICamXMLDlg");
         EXPECT_EQ(TextParam(device, P::XML_LOCATION), "file");
 
-        // The configuration sheet goes through the same hook.
-        DialogScope sheet([&](const KvDialogRequest& request) {
+        // The configuration sheet goes through the same hook under its own name.
+        EXPECT_EQ(device.ShowDialog(nullptr), KvCode::NOT_SUPPORTED);
+        EXPECT_EQ(device.GetInfoString(), KV_NO_INTERFACE_TEXT);
+        KvDialogHandlerScope sheet(KV_DIALOG_GIGE_SHEET, [&](const KvDialogRequest& request) {
             asked = request.m_sDialog + " " + request.m_sTitle;
-            return KvID::OK;
+            return KvCode::OK;
         });
         EXPECT_EQ(device.ShowDialog(nullptr), KvCode::OK);
         EXPECT_EQ(asked, "GigEVisionSheet Configuration");

@@ -20,6 +20,10 @@ const char* KvSimUsage() {
            "                    follows it on the line (0..1, default 0)\n"
            "  --mac XX:XX:XX:XX:XX:XX   MAC address\n"
            "  --camera-id F,S   identification bytes of the attached camera (0..255 each)\n"
+           "  --decoder NAME    a decoder capture module instead of the Kovra camera:\n"
+           "                    tvp5145, tvp5145-i2c, saa7113, saa7115 or saa7115-bw\n"
+           "  --channels N      data channels of an SAA711x module, one decoder each\n"
+           "                    (1 to 4, default 2; frames go out on channel 0)\n"
            "  --gige            the plain GigE Vision camera (its own GenICam file, test-pattern\n"
            "                    frames on stream channel 0)\n"
            "  --drop PERCENT    drop this share of stream packets (0 to 100; resends are kept)\n"
@@ -156,6 +160,18 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 error = "not a MAC address: " + value;
                 return false;
             }
+        } else if (arg == "--decoder") {
+            options.m_Redeze.m_Decoder = SimCaptureModulePreset(value);
+            if (!options.m_Redeze.m_Decoder) {
+                error = "--decoder takes tvp5145, tvp5145-i2c, saa7113, saa7115 or saa7115-bw";
+                return false;
+            }
+        } else if (arg == "--channels") {
+            if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+                error = "--channels takes 1 to 4";
+                return false;
+            }
+            options.m_nChannels = static_cast<uint32_t>(value[0] - '0');
         } else if (arg == "--camera-id") {
             const size_t comma = value.find(',');
             if (comma == std::string::npos ||
@@ -173,6 +189,14 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
     if (options.m_sAddress.empty()) {
         error = "--address is required";
         return false;
+    }
+    if (options.m_nChannels != 0) {
+        auto& decoder = options.m_Redeze.m_Decoder;
+        if (!decoder || decoder->m_eChip == SimCaptureModuleOptions::Chip::TVP5145) {
+            error = "--channels needs --decoder saa7113, saa7115 or saa7115-bw";
+            return false;
+        }
+        decoder->m_nChannels = options.m_nChannels;
     }
     return true;
 }

@@ -19,6 +19,7 @@ struct KvSimOptions {
     bool m_bGigE = false;         // the plain GigE Vision camera personality
     double m_dDropPercent = 0;    // share of stream packets dropped on purpose
     uint32_t m_nLinkMbps = 1000;  // line rate of the stream
+    uint32_t m_nChannels = 0;     // of a decoder module; 0: its own count
     bool m_bHelp = false;
 };
 

@@ -1,10 +1,11 @@
-// kvsim: serves a simulated ZE Redeze with a Kovra camera on one address until
-// SIGINT or SIGTERM.
+// kvsim: serves a simulated ZE Redeze with a Kovra camera (or a decoder
+// capture module) on one address until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <memory>
 
 #include "KvSimOptions.h"
+#include "SimDecoderFrames.h"
 #include "SimGvspSender.h"
 #include "SimKovraFrames.h"
 #include "SimTestPattern.h"
@@ -49,9 +50,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The plain camera streams its test pattern, the ZE Redeze the frames of
-    // the Kovra camera behind it, shaped by the camera's settings.
+    // the Kovra camera behind it, shaped by the camera's settings, or those of
+    // its decoder module's first channel.
     std::unique_ptr<SimImageSource> source;
-    if (redeze) {
+    if (redeze && redeze->CaptureModule()) {
+        source = std::make_unique<SimDecoderImageSource>(*redeze->CaptureModule(), 0);
+    } else if (redeze) {
         source = std::make_unique<SimKovraImageSource>([&] { return redeze->VideoView(); });
     } else {
         source = std::make_unique<SimPatternSource>(device);

@@ -1,15 +1,18 @@
-// kvtool camera [--type VKR-XX] COMMAND: a Kovra camera behind the device,
-// created through the camera registry as any program creates it, and
-// configured through its parameters.
+// kvtool camera [--type KIND] COMMAND: the camera behind the device (a Kovra
+// camera, or an analog camera behind a decoder capture module), created
+// through the camera registry as any program creates it, and configured
+// through its parameters.
 //
 //   list              every parameter with value, range and attributes
 //   get NAME          one value
-//   set NAME VALUE    set it, then push the changes to the camera
-//   read-back         read the camera's working settings, then list
-//   terminal          each line of standard input to the console, the reply printed
+//   set NAME VALUE    set it, then update the camera
+//   read-back         read the camera's working settings, then list (Kovra)
+//   terminal          each line of standard input to the console, the reply
+//                     printed (Kovra)
 //
-// Without --type the model is asked over the console ("gmn") and cut to the
-// registered name, as the connection page of the application does. With
+// Without --type a Kovra model is asked over the console ("gmn") and cut to
+// the registered name, as the connection page of the application does; any
+// other capture module is taken by the kind its identification names. With
 // KVTOOL_TIMING set in the environment, the time the camera object took to
 // construct (its synchronisation with the camera) goes to standard error.
 #include <chrono>
@@ -23,6 +26,7 @@
 #include "KvCameraModelProbe.h"
 #include "KvCameraRegistry.h"
 #include "KvConfig.h"
+#include "KvDeviceRegisters.h"
 #include "KvGrabber.h"
 #include "KvToolCommands.h"
 #include "VarkelKovra.h"
@@ -152,7 +156,7 @@ void PrintParameter(const KvParameterInfo& info) {
     std::cout << "\n";
 }
 
-int List(VarkelKovra& camera) {
+int List(KvCameraInterface& camera) {
     const uint32_t count = camera.GetParameterCount();
     for (uint32_t i = 0; i < count; ++i) {
         KvParameterInfo info;
@@ -169,30 +173,41 @@ int List(VarkelKovra& camera) {
     return 0;
 }
 
-int Get(VarkelKovra& camera, const std::string& name) {
-    if (camera.GetParameterType(KvString(name)) == KvParameterType::UNKNOWN) {
-        return KvToolFail("The camera has no parameter \"" + name + "\"");
-    }
+// A camera may answer names beyond its parameters (a decoder camera's
+// register access, a setting of its channel); a name it does not know at all
+// answers 6.
+int NoSuchParameter(const std::string& name) {
+    return KvToolFail("The camera has no parameter \"" + name + "\"");
+}
+
+int Get(KvCameraInterface& camera, const std::string& name) {
     KvString value;
-    if (camera.GetParameter(KvString(name), value) != KvCode::OK) {
-        return KvToolFail(camera);
+    if (const KvResult r = camera.GetParameter(KvString(name), value); r != KvCode::OK) {
+        return r == KvCode::NOT_FOUND &&
+                       camera.GetParameterType(KvString(name)) == KvParameterType::UNKNOWN
+                   ? NoSuchParameter(name)
+                   : KvToolFail(camera);
     }
     std::cout << value.str() << "\n";
     return 0;
 }
 
-int Set(VarkelKovra& camera, const std::string& name, const std::string& value) {
-    if (camera.GetParameterType(KvString(name)) == KvParameterType::UNKNOWN) {
-        return KvToolFail("The camera has no parameter \"" + name + "\"");
-    }
+int Set(KvCameraInterface& camera, const std::string& name, const std::string& value) {
     KvResult result = camera.SetParameter(KvString(name), KvString(value));
+    if (result == KvCode::NOT_FOUND &&
+        camera.GetParameterType(KvString(name)) == KvParameterType::UNKNOWN) {
+        return NoSuchParameter(name);
+    }
     if (result != KvCode::OK) {
         return KvToolFail("Cannot set \"" + name + "\" to " + value + ": " + CodeText(result) +
                           ": " + camera.GetInfoString().str());
     }
     result = camera.UpdateToCamera(false);
     KvString reply, now;
-    camera.GetParameter(KvString("Last Error String"), reply);
+    // A Kovra camera's own answer to a refusal; the error record otherwise.
+    if (camera.GetParameter(KvString("Last Error String"), reply) != KvCode::OK) {
+        reply = camera.GetInfoString();
+    }
     camera.GetParameter(KvString(name), now);
     std::cout << "Result " << CodeText(result) << "\n";
     if (result != KvCode::OK) {
@@ -219,7 +234,7 @@ int Terminal(VarkelKovra& camera) {
     return 0;
 }
 
-int Run(VarkelKovra& camera, const Options& options) {
+int Run(KvCameraInterface& camera, const Options& options) {
     if (options.m_sCommand == "list") {
         return List(camera);
     }
@@ -229,11 +244,29 @@ int Run(VarkelKovra& camera, const Options& options) {
     if (options.m_sCommand == "set") {
         return Set(camera, options.m_Args[0], options.m_Args[1]);
     }
+    auto* kovra = dynamic_cast<VarkelKovra*>(&camera);
+    if (!kovra) {
+        return KvToolFail("camera " + options.m_sCommand + " needs a Kovra camera");
+    }
     if (options.m_sCommand == "read-back") {
-        camera.ProcessGWS();
+        kovra->ProcessGWS();
         return List(camera);
     }
-    return Terminal(camera);
+    return Terminal(*kovra);
+}
+
+// The kind of a camera that is not a Kovra one: the first registered for the
+// capture module the device names; empty after a report.
+std::string KindOfModule(KvDevice& device) {
+    uint8_t id[4] = {};
+    KvCameraRegistry registry;
+    if (device.GetId(id) != KvCode::OK ||
+        registry.FindCamera(KvCameraRegistry::GetCameraID(id[0], id[1])) != KvCode::OK) {
+        KvToolFail("No camera kind is registered for the device's module: give --type KIND");
+        return {};
+    }
+    std::cout << "Identified camera kind " << registry.GetName().str() << "\n";
+    return registry.GetName().str();
 }
 
 }  // namespace
@@ -253,6 +286,14 @@ int KvToolCamera(const KvToolArgs& args) {
     FillKvToolConfig(args.m_sAddress, true, config);
     if (grabber.Connect(config) != KvCode::OK) {
         return KvToolFail(grabber);
+    }
+    uint8_t id[4] = {};
+    if (options.m_sType.empty() && grabber.GetDevice()->GetId(id) == KvCode::OK && id[0] != 0 &&
+        id[0] != KvDeviceReg::CAMERA_FAMILY_KOVRA) {
+        options.m_sType = KindOfModule(*grabber.GetDevice());
+        if (options.m_sType.empty()) {
+            return 1;
+        }
     }
     if (options.m_sType.empty()) {
         options.m_sType = IdentifyModel(*grabber.GetDevice());
@@ -274,11 +315,11 @@ int KvToolCamera(const KvToolArgs& args) {
         std::cerr << "kvtool: constructing the " << options.m_sType << " took "
                   << MillisecondsSince(start) << " ms\n";
     }
-    auto* camera = dynamic_cast<VarkelKovra*>(created);
-    if (!camera) {
-        return KvToolFail(options.m_sType + " is not a Kovra camera");
+    // A decoder camera that could not start its decoder says so in its record.
+    if (!dynamic_cast<VarkelKovra*>(created) && created->GetErrorInfo() != KvCode::OK) {
+        return KvToolFail(*created);
     }
-    const int status = Run(*camera, options);
+    const int status = Run(*created, options);
     owner.reset();
     grabber.Disconnect();
     return status;

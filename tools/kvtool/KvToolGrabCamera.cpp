@@ -61,12 +61,20 @@ bool SetupQueue(KvCameraInterface& camera, KvImageBuffer& buffer) {
     return true;
 }
 
-// Writes one image as a bitmap in the format its own record gives.
+// Writes one image as a bitmap in the format its own record gives, or in the
+// camera's pixel type where the stream cannot tell it (fields, deep YUV).
 KvResult SaveImage(KvCameraInterface& camera, const KvReadSlot& slot,
                    const KvToolGrabOptions& options, std::string& path) {
     const KvImageInfo& info = slot.m_Info;
-    const auto format = KvFindGigEPixelFormat(static_cast<uint32_t>(info.GetPixelType()));
+    auto format = KvFindGigEPixelFormat(static_cast<uint32_t>(info.GetPixelType()));
     path = KvToolImagePath(options, info.GetImageID());
+    int64_t cameraType = 0;
+    camera.GetParameter(KvCameraParam::PIXEL_TYPE, cameraType);
+    const KvPixelType own = KvPixelType::FromID(static_cast<uint64_t>(cameraType));
+    if (own.IsValid() && (!format || own.IsInterlaced()) &&
+        own.GetBufferSizeFor(info.GetWidth(), info.GetHeight()) == info.GetImageSize()) {
+        format = KvGigEPixelFormat{0, own.GetID(), 0};
+    }
     if (!format) {
         path += ".raw";
         return KvImageBuffer::SaveRaw(path, slot.m_pData, info.GetImageSize());

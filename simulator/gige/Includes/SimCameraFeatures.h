@@ -60,6 +60,10 @@ public:
     Configuration GetConfiguration() const;
     // The camera as it comes up after a restart: this configuration, unlocked, idle.
     void Boot(const Configuration& configuration);
+    // Each AcquisitionStart counts, even one that finds the camera running: a
+    // host that starts again right after the last frame of a run (before the
+    // camera noticed the run was over) wants a new run, not the old one's end.
+    uint32_t StartCount() const { return m_nStarts; }
     void StopAcquisition() { m_bAcquiring = false; }
     void SetRecordedFrameCount(uint32_t count) { m_nRecordedFrames = count; }
     uint32_t AcquisitionMode() const { return m_nAcquisitionMode; }
@@ -88,5 +92,6 @@ private:
     float m_fGainDb = Configuration{}.m_fGainDb;
     uint32_t m_nTlParamsLocked = 0;
     bool m_bAcquiring = false;
+    uint32_t m_nStarts = 0;
     uint32_t m_nRecordedFrames = 0;
 };

@@ -55,9 +55,13 @@ struct SimGigEOptions {
     // Identification of the camera attached to the device (0, 0 when none).
     uint8_t m_nCameraIdFirst = 0;
     uint8_t m_nCameraIdSecond = 0;
+    uint8_t m_nCameraIdThird = 0;  // feature bits of a decoder capture module
     // Message channels announced at bootstrap 0x0900 (the ZE Redeze sends its
     // interrupts on one).
     uint32_t m_nMessageChannels = 0;
+    // Stream channels announced at 0x0904, each with its registers; the
+    // frames go out on channel 0.
+    uint32_t m_nStreamChannels = 1;
     // Version of our device-specific range it announces: 1.1 has the camera
     // identification, reset and flash; the ZE Redeze's blocks came with 1.2.
     uint32_t m_nExtensionVersion = (1u << 16) | KvDeviceReg::MINOR_RESET_AND_FLASH;
@@ -118,7 +122,8 @@ public:
     // The device clock: nanoseconds since start or the last timestamp reset.
     uint64_t Timestamp(Clock::time_point now) const;
     // A single- or multi-frame acquisition has sent its frames.
-    void FinishAcquisition();
+    // Ends the run that began with the given start; a later start is left running.
+    void FinishAcquisition(uint32_t start);
     // How many frames the camera's memory holds, shown in its feature.
     void SetRecordedFrameCount(uint32_t count);
     // The UDP source port the stream leaves from, shown in its register

@@ -49,6 +49,7 @@ struct SimAcquisition {
     bool m_bAcquiring = false;
     uint32_t m_nMode = SimAcquisitionMode::CONTINUOUS;
     uint32_t m_nFrameCount = 1;  // frames of a multi-frame acquisition
+    uint32_t m_nStart = 0;       // the AcquisitionStart this run belongs to
 };
 
 class SimStreamListener {

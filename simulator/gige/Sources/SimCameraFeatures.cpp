@@ -199,8 +199,10 @@ uint16_t SimCameraFeatures::WriteWord(uint32_t offset, uint32_t value) {
             m_nAcquisitionMode = value;
             return SUCCESS;
         case ACQUISITION_START:
-            if (value == 1)
+            if (value == 1) {
                 m_bAcquiring = true;
+                ++m_nStarts;
+            }
             return SUCCESS;
         case ACQUISITION_STOP:
             if (value == 1)

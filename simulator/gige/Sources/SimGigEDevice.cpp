@@ -82,7 +82,7 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options, con
     memory->PutText(Reg::SECOND_URL, Reg::URL_SIZE, secondUrl);
     memory->Put32(Reg::NETWORK_INTERFACES, 1);
     memory->Put32(Reg::MESSAGE_CHANNELS, options.m_nMessageChannels);
-    memory->Put32(Reg::STREAM_CHANNELS, 1);
+    memory->Put32(Reg::STREAM_CHANNELS, options.m_nStreamChannels);
     memory->Put32(Reg::GVCP_CAPABILITY, GVCP_CAP_USER_NAME | GVCP_CAP_SERIAL_NUMBER |
                                             GVCP_CAP_HEARTBEAT_DISABLE | GVCP_CAP_WRITEMEM |
                                             GVCP_CAP_CONCATENATION |
@@ -90,13 +90,17 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options, con
     memory->Put32(Reg::HEARTBEAT_TIMEOUT, DEFAULT_HEARTBEAT_TIMEOUT_MS);
     memory->Put32(Reg::TIMESTAMP_FREQ_HIGH, 0);
     memory->Put32(Reg::TIMESTAMP_FREQ_LOW, TICK_FREQUENCY);
-    memory->Put32(Reg::SCPS0, DEFAULT_PACKET_SIZE);
-
     memory->MarkWritable(Reg::USER_NAME, Reg::SHORT_FIELD_SIZE);
-    for (uint32_t address :
-         {Reg::HEARTBEAT_TIMEOUT, Reg::TIMESTAMP_CONTROL, Reg::GVCP_CONFIG, Reg::CCP, Reg::MCP,
-          Reg::MCDA, Reg::SCP0, Reg::SCPS0, Reg::SCPD0, Reg::SCDA0}) {
+    for (uint32_t address : {Reg::HEARTBEAT_TIMEOUT, Reg::TIMESTAMP_CONTROL, Reg::GVCP_CONFIG,
+                             Reg::CCP, Reg::MCP, Reg::MCDA}) {
         memory->MarkWritable(address, 4);
+    }
+    for (uint32_t n = 0; n < options.m_nStreamChannels; ++n) {
+        const uint32_t offset = n * Reg::STREAM_CHANNEL_STRIDE;
+        memory->Put32(Reg::SCPS0 + offset, DEFAULT_PACKET_SIZE);
+        for (uint32_t address : {Reg::SCP0, Reg::SCPS0, Reg::SCPD0, Reg::SCDA0}) {
+            memory->MarkWritable(address + offset, 4);
+        }
     }
     return memory;
 }
@@ -140,7 +144,8 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
     auto info = std::make_unique<SimMemoryBlock>(KvDeviceReg::SPECIFIC_BASE, DEVICE_CONTROL_SIZE);
     info->Put32(KvDeviceReg::EXTENSION_VERSION, options.m_nExtensionVersion);
     info->Put32(KvDeviceReg::CAMERA_ID,
-                KvDeviceReg::PackCameraId(options.m_nCameraIdFirst, options.m_nCameraIdSecond));
+                KvDeviceReg::PackCameraId(options.m_nCameraIdFirst, options.m_nCameraIdSecond,
+                                          options.m_nCameraIdThird));
     info->Put32(KvDeviceReg::FLASH_CAPABILITIES, FLASH_CAPABILITIES);
     m_AddressSpace.AddBlock(std::move(info));
     m_AddressSpace.SetFaults(options.m_Faults);
@@ -214,7 +219,7 @@ SimStreamChannel SimGigEDevice::StreamChannel() const {
 SimAcquisition SimGigEDevice::Acquisition() const {
     std::lock_guard lock(m_mLock);
     return {m_pCamera->IsAcquiring(), m_pCamera->AcquisitionMode(),
-            m_pCamera->AcquisitionFrameCount()};
+            m_pCamera->AcquisitionFrameCount(), m_pCamera->StartCount()};
 }
 
 SimImageFormat SimGigEDevice::ImageFormat() const {
@@ -229,9 +234,11 @@ uint64_t SimGigEDevice::Timestamp(Clock::time_point now) const {
         std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_tStart).count());
 }
 
-void SimGigEDevice::FinishAcquisition() {
+void SimGigEDevice::FinishAcquisition(uint32_t start) {
     std::lock_guard lock(m_mLock);
-    m_pCamera->StopAcquisition();
+    if (m_pCamera->StartCount() == start) {
+        m_pCamera->StopAcquisition();
+    }
 }
 
 void SimGigEDevice::SetRecordedFrameCount(uint32_t count) {
@@ -263,8 +270,10 @@ void SimGigEDevice::ExpireHeartbeat(Clock::time_point now) {
 void SimGigEDevice::DropControl() {
     m_Controller.reset();
     m_pBootstrap->Put32(Reg::CCP, Ccp::RELEASED);
-    // A device without a controller stops streaming: close the stream channel.
-    m_pBootstrap->Put32(Reg::SCP0, 0);
+    // A device without a controller stops streaming: close the stream channels.
+    for (uint32_t n = 0; n < m_Options.m_nStreamChannels; ++n) {
+        m_pBootstrap->Put32(Reg::SCP0 + n * Reg::STREAM_CHANNEL_STRIDE, 0);
+    }
 }
 
 Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::time_point now) {
@@ -281,6 +290,7 @@ Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::t
         m_tLastContact = now;
     }
     const bool wasAcquiring = m_pCamera->IsAcquiring();
+    const uint32_t startsBefore = m_pCamera->StartCount();
     const uint32_t ip = m_pBootstrap->Get32(Reg::CURRENT_IP);
     Bytes answer;
     switch (command->m_Header.m_nCommand) {
@@ -316,7 +326,8 @@ Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::t
                                command->m_Header.m_nRequestId);
             break;
     }
-    if (m_pStreamListener && m_pCamera->IsAcquiring() != wasAcquiring) {
+    if (m_pStreamListener &&
+        (m_pCamera->IsAcquiring() != wasAcquiring || m_pCamera->StartCount() != startsBefore)) {
         m_pStreamListener->OnAcquisitionChanged(m_pCamera->IsAcquiring());
     }
     if (m_pBootstrap->Get32(Reg::CURRENT_IP) != ip) {

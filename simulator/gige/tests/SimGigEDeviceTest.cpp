@@ -401,3 +401,28 @@ TEST_F(Device, FaultyAddressesAnswerTheirStatusUntilCleared) {
     EXPECT_EQ(Read(height, value), Status::SUCCESS);
     EXPECT_EQ(value, 480u) << "the refused write left the register alone";
 }
+
+TEST_F(Device, AStartBeforeTheLastRunEndedBeginsANewRunThatTheOldRunsEndLeavesRunning) {
+    // The stream sender ends a multi-frame run after its last frame; a host
+    // that saw that frame may already have started the next run.
+    struct Listener : SimStreamListener {
+        std::vector<bool> m_Changes;
+        void OnAcquisitionChanged(bool acquiring) override { m_Changes.push_back(acquiring); }
+        void OnPacketResend(const Gvcp::PacketResendRequest&) override {}
+        void OnTestPacket() override {}
+        uint16_t OnAddressChanged(uint32_t) override { return 0; }
+    } listener;
+    m_Device.SetStreamListener(&listener);
+    const uint32_t F = KvDeviceReg::FEATURES_BASE;
+    ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
+    ASSERT_EQ(Write(F + SimCameraFeatures::ACQUISITION_START, 1), Status::SUCCESS);
+    const SimAcquisition first = m_Device.Acquisition();
+    ASSERT_EQ(Write(F + SimCameraFeatures::ACQUISITION_START, 1), Status::SUCCESS);
+    EXPECT_EQ(listener.m_Changes, (std::vector<bool>{true, true})) << "each start is told";
+
+    m_Device.FinishAcquisition(first.m_nStart);
+    EXPECT_TRUE(m_Device.IsAcquiring()) << "the end of the first run stopped the second";
+    m_Device.FinishAcquisition(m_Device.Acquisition().m_nStart);
+    EXPECT_FALSE(m_Device.IsAcquiring());
+    m_Device.SetStreamListener(nullptr);
+}

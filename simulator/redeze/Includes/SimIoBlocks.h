@@ -1,9 +1,9 @@
 #pragma once
 // The I/O blocks of the simulated ZE Redeze as one register block: pulse
-// generators, counter, delayer, control bits, interrupts and the GPIO look-up
-// table with its program and signal table. Each block keeps what was written
-// to it and reports it; a write the block cannot take is refused whole. The
-// layout is KvIoReg in KvDeviceRegisters.h.
+// generators, counter, delayer, control bits, interrupts, the GPIO function
+// selections and the GPIO look-up table with its program and signal table.
+// Each block keeps what was written to it and reports it; a write the block
+// cannot take is refused whole. The layout is KvIoReg in KvDeviceRegisters.h.
 
 #include <array>
 #include <cstdint>

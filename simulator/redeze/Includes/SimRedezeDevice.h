@@ -14,11 +14,13 @@
 #include <string>
 
 #include "KvSimKovraCamera.h"
+#include "SimCaptureModule.h"
 #include "SimGigEDevice.h"
 #include "SimKovraFrames.h"
 #include "SimSerialPorts.h"
 
 class SimIoBlocks;
+class SimCaptureBus;
 
 // The Kovra camera on a serial line: its UART runs at 8N1-9600.
 struct SimKovraPeer : SimSerialPeer {
@@ -42,6 +44,10 @@ struct SimRedezeOptions {
     // Whether the camera id of m_Device was given by the user; otherwise it is
     // the Kovra family byte and the model's index.
     bool m_bKeepCameraId = false;
+    // A decoder capture module instead of the Kovra camera's Camera Link
+    // module: its chips on the I2C port, nothing on the console, one stream
+    // channel per decoder, and the module's type and features as the camera id.
+    std::optional<SimCaptureModuleOptions> m_Decoder;
 };
 
 class SimRedezeDevice {
@@ -67,6 +73,8 @@ public:
         return fn(*m_pPeer->m_pCamera);
     }
     const SimIoBlocks& IoBlocks() const { return *m_pIo; }
+    // The decoder capture module; null when the Kovra camera is fitted.
+    SimCaptureModule* CaptureModule() { return m_pCapture.get(); }
     // What the video side streams: the camera's model, colour, working
     // settings and the frames its trigger inputs started.
     SimKovraView VideoView();
@@ -75,6 +83,8 @@ private:
     void SendInterrupt(uint32_t status);
 
     std::unique_ptr<SimKovraPeer> m_pPeer;
+    std::unique_ptr<SimCaptureModule> m_pCapture;
+    std::unique_ptr<SimCaptureBus> m_pBus;
     std::unique_ptr<SimGigEDevice> m_pDevice;
     SimIoBlocks* m_pIo = nullptr;  // owned by the device's address space
     Clock::time_point m_tStart;

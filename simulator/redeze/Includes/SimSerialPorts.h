@@ -12,6 +12,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "SimRegisterBlock.h"
 
@@ -29,6 +31,18 @@ public:
     virtual void AdvanceTo(int64_t nowNs, std::deque<uint8_t>& sent) = 0;
 };
 
+// What sits on the I2C port: every transmit frame is one transfer to the chip
+// address its flags carry, done at once. The bytes a chip answers go to the
+// receive queue; a transfer no chip acknowledged is refused (and counted as a
+// line error).
+class SimI2cBus {
+public:
+    virtual ~SimI2cBus() = default;
+    // The bytes read, or no value when no chip acknowledged the address.
+    virtual std::optional<std::vector<uint8_t>> Transfer(uint8_t address,
+                                                         std::span<const uint8_t> bytes) = 0;
+};
+
 class SimSerialPorts : public SimRegisterBlock {
 public:
     using Clock = std::function<int64_t()>;  // nanoseconds, never going back
@@ -36,9 +50,9 @@ public:
     static constexpr size_t TX_CAPACITY = 1024;
     static constexpr size_t RX_CAPACITY = 8192;
 
-    // peers[n]: the device on port n's line, or null for a line with nothing on
-    // it (bytes sent there are lost, nothing is received).
-    SimSerialPorts(Clock clock, SimSerialPeer* console, SimSerialPeer* i2c);
+    // The device on the console's line and the bus on the I2C port, or null for
+    // nothing there (bytes sent there are lost, nothing is received).
+    SimSerialPorts(Clock clock, SimSerialPeer* console, SimI2cBus* i2c);
 
     uint32_t Base() const override;
     uint32_t Size() const override;
@@ -52,6 +66,7 @@ private:
     struct Port {
         bool m_bPresent = false;
         SimSerialPeer* m_pPeer = nullptr;
+        SimI2cBus* m_pBus = nullptr;
         uint32_t m_nBaud = 9600;
         uint32_t m_nFormat = 0;
         std::deque<uint8_t> m_Tx;

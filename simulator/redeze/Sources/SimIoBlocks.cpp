@@ -112,6 +112,13 @@ SimIoBlocks::SimIoBlocks() {
     add(CONTROL_BITS_BASE, {0, 0, 0, 0, 0, 0}, {15, 15, 1, 0, 15, 15},
         {false, false, false, true, true, true}, {0, 0, 0, 0, 0, 0});
     add(INTERRUPT_BASE, {0, 0, 0}, {U8, U32, U32}, {false, true, true}, {0x0F, 0, 0});
+    std::vector<uint64_t> functionMax(GPIO_FUNCTION_PARAMS, U8);
+    std::fill_n(functionMax.begin(), 4, 1);
+    functionMax[GPIO_FUNCTION_UNUSED] = 0;
+    std::vector<bool> functionReadOnly(GPIO_FUNCTION_PARAMS, false);
+    functionReadOnly[GPIO_FUNCTION_UNUSED] = true;
+    add(GPIO_FUNCTION_BASE, std::vector<uint64_t>(GPIO_FUNCTION_PARAMS, 0), std::move(functionMax),
+        std::move(functionReadOnly), std::vector<uint64_t>(GPIO_FUNCTION_PARAMS, 0));
     const uint64_t lastSignal = std::size(SIGNALS_TABLE) - 1;
     add(LUT_BASE, std::vector<uint64_t>(LUT_SELECTORS, 0),
         std::vector<uint64_t>(LUT_SELECTORS, lastSignal), std::vector<bool>(LUT_SELECTORS, false),

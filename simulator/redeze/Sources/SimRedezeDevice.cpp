@@ -12,6 +12,7 @@
 #include "KvByteOrder.h"
 #include "KvDeviceRegisters.h"
 #include "KvGvcpEvent.h"
+#include "SimCaptureBlocks.h"
 #include "SimIoBlocks.h"
 
 SimKovraPeer::SimKovraPeer(const KovraModelInfo& model, const KovraCameraOptions& options)
@@ -54,7 +55,11 @@ std::optional<std::pair<uint8_t, uint8_t>> SimKovraCameraId(std::string_view mod
 namespace {
 SimGigEOptions RedezeIdentity(const SimRedezeOptions& options) {
     SimGigEOptions device = options.m_Device;
-    if (!options.m_bKeepCameraId) {
+    if (options.m_Decoder && !options.m_bKeepCameraId) {
+        device.m_nCameraIdFirst = options.m_Decoder->m_nType;
+        device.m_nCameraIdSecond = options.m_Decoder->m_nIndex;
+        device.m_nCameraIdThird = options.m_Decoder->m_nFeatures;
+    } else if (!options.m_bKeepCameraId) {
         const auto id = SimKovraCameraId(options.m_sModel);
         device.m_nCameraIdFirst = id->first;
         device.m_nCameraIdSecond = id->second;
@@ -74,13 +79,24 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
     KovraCameraOptions camera = options.m_Camera;
     camera.m_nBaudRate = 9600;  // the console's own UART
     m_pPeer = std::make_unique<SimKovraPeer>(*model, camera);
-    m_pDevice = std::make_unique<SimGigEDevice>(RedezeIdentity(options), start);
+    if (options.m_Decoder) {
+        m_pCapture = std::make_unique<SimCaptureModule>(*options.m_Decoder);
+        m_pBus = std::make_unique<SimCaptureBus>(*m_pCapture);
+    }
+    SimGigEOptions identity = RedezeIdentity(options);
+    if (m_pCapture) {
+        identity.m_nStreamChannels = m_pCapture->Options().m_nChannels;  // one per decoder
+    }
+    m_pDevice = std::make_unique<SimGigEDevice>(identity, start);
 
     auto clock = [start] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     };
-    m_pDevice->AddressSpace().AddBlock(
-        std::make_unique<SimSerialPorts>(clock, m_pPeer.get(), nullptr));
+    m_pDevice->AddressSpace().AddBlock(std::make_unique<SimSerialPorts>(
+        clock, m_pCapture ? nullptr : m_pPeer.get(), m_pBus.get()));
+    if (m_pCapture) {
+        m_pDevice->AddressSpace().AddBlock(std::make_unique<SimCaptureBlock>(*m_pCapture));
+    }
     auto io = std::make_unique<SimIoBlocks>();
     m_pIo = io.get();
     io->SetInterruptSink([this](uint32_t status) { SendInterrupt(status); });

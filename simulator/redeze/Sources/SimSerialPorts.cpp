@@ -23,14 +23,15 @@ bool ValidFormat(uint32_t format) {
 }
 }  // namespace
 
-SimSerialPorts::SimSerialPorts(Clock clock, SimSerialPeer* console, SimSerialPeer* i2c)
+SimSerialPorts::SimSerialPorts(Clock clock, SimSerialPeer* console, SimI2cBus* i2c)
     : m_Clock(std::move(clock)) {
     for (uint32_t n : {PORT_CONSOLE, PORT_I2C}) {
         Port& port = m_Ports[n];
         port.m_bPresent = true;
-        port.m_pPeer = n == PORT_CONSOLE ? console : i2c;
         port.m_nFormat = FORMAT_8N1;
     }
+    m_Ports[PORT_CONSOLE].m_pPeer = console;
+    m_Ports[PORT_I2C].m_pBus = i2c;
 }
 
 uint32_t SimSerialPorts::Base() const {
@@ -179,6 +180,24 @@ uint16_t SimSerialPorts::Transmit(Port& port, std::span<const uint8_t> frame) {
     }
     if (port.m_nLastTxSequence == sequence) {
         return SUCCESS;  // a retry of a frame already queued
+    }
+    if (port.m_pBus) {
+        // A transfer no chip acknowledged is refused, so the host learns of it.
+        const auto read = port.m_pBus->Transfer(static_cast<uint8_t>(KvBigEndian::Get32(&frame[8])),
+                                                frame.subspan(TX_HEADER, count));
+        if (!read) {
+            ++port.m_nLineErrors;
+            return Gvcp::Status::ERROR;
+        }
+        port.m_nLastTxSequence = sequence;
+        for (const uint8_t byte : *read) {
+            if (port.m_Rx.size() < RX_CAPACITY) {
+                port.m_Rx.push_back(byte);
+            } else {
+                ++port.m_nLineErrors;
+            }
+        }
+        return SUCCESS;
     }
     if (count > TX_CAPACITY - port.m_Tx.size()) {
         return BUSY;

@@ -151,6 +151,17 @@ TEST(SimIoBlocks, KeepsWhatWasWrittenAndRefusesBadValuesWhole) {
     EXPECT_EQ(write(DELAYER_BASE, {0, 2, 4}), Gvcp::Status::INVALID_PARAMETER);
     EXPECT_EQ(write(COUNTER_BASE, {1, 0, 2, 4, 500, 77}), SUCCESS);
     EXPECT_EQ(io.Value(COUNTER_BASE, 5), 0u);  // current count is read-only
+    // GPIO function selections: outputs take 0 or 1, slot 8 stays 0.
+    std::vector<uint64_t> functions(GPIO_FUNCTION_PARAMS, 0);
+    functions[3] = 2;
+    EXPECT_EQ(write(GPIO_FUNCTION_BASE, functions), Gvcp::Status::INVALID_PARAMETER);
+    functions[3] = 1;
+    functions[GPIO_FUNCTION_UNUSED] = 9;
+    functions[12] = 200;
+    EXPECT_EQ(write(GPIO_FUNCTION_BASE, functions), SUCCESS);
+    EXPECT_EQ(io.Value(GPIO_FUNCTION_BASE, 3), 1u);
+    EXPECT_EQ(io.Value(GPIO_FUNCTION_BASE, GPIO_FUNCTION_UNUSED), 0u);
+    EXPECT_EQ(io.Value(GPIO_FUNCTION_BASE, 12), 200u);
 
     std::vector<uint32_t> raised;
     io.SetInterruptSink([&](uint32_t status) { raised.push_back(status); });

@@ -231,7 +231,7 @@ void SimGvspSender::Run() {
             const SimImageFormat format = m_Source.NextFormat();
             const SimAcquisition acquisition = m_Device.Acquisition();
             if (FrameDue(acquisition, channel, sent)) {
-                m_Device.FinishAcquisition();
+                m_Device.FinishAcquisition(acquisition.m_nStart);
                 std::lock_guard lock(m_mRequests);
                 if (m_nAcquisitionGeneration == generation) {
                     m_bAcquiring = false;

@@ -64,6 +64,15 @@ class KvDevice;
 class KvGrabber;
 class KvImageBuffer;
 
+// The names a camera's user interface is asked for (KvDialogHook.h). The
+// request's object is the KvCameraInterface.
+// The sheet of ShowDialog; parent: the parent window.
+inline constexpr const char* KV_DIALOG_CAMERA_SHEET = "KvCameraInterface::ShowDialog";
+// The base's pages; parent: the sheet (a KvPropertySheet of the toolkit's UI).
+inline constexpr const char* KV_DIALOG_CAMERA_PAGES = "KvCameraInterface::AddPropertyPage";
+// Apply of one page the base added; parent: the page.
+inline constexpr const char* KV_DIALOG_CAMERA_APPLY = "KvCameraInterface::OnApply";
+
 namespace KvCameraParam {
 inline constexpr uint32_t WIDTH = 0;
 inline constexpr uint32_t HEIGHT = 1;
@@ -140,9 +149,17 @@ public:
     // Sends what changed locally to the camera; the base has nothing to send.
     virtual KvResult LocalUpdate(bool flag);
 
-    // Property pages and dialog through the program's hook (26 without one).
+    // The camera's user interface, asked for by name through the toolkit's
+    // dialog hook (26 "No interface available" where nobody provides it).
+    // Modules with pages of their own override AddPropertyPage and OnApply
+    // and ask for their own names.
+    // Adds the camera's pages to a sheet (KV_DIALOG_CAMERA_PAGES).
     virtual KvResult AddPropertyPage(void* sheet);
-    virtual KvResult OnApply();
+    // Writes what one page of the sheet holds into the camera
+    // (KV_DIALOG_CAMERA_APPLY); the caller updates the camera afterwards.
+    virtual KvResult OnApply(void* page);
+    // The camera's configuration sheet, modal (KV_DIALOG_CAMERA_SHEET): 0 when
+    // it ended with OK, 1 when cancelled.
     virtual KvResult ShowDialog(void* parent);
 
     // Puts the camera back to its power-up state; the base cannot (26).
@@ -177,6 +194,7 @@ protected:
 private:
     void RegisterParameters();
     KvResult NotSupported(const char* operation);
+    KvResult AskInterface(const char* dialog, void* parent);
 
     KvGrabber* m_pGrabber;
     KvCameraLimits* m_pLimits;

@@ -18,8 +18,11 @@ class KvDevice;
 // the answer holds no "VKR-".
 std::string KvCutCameraModelName(std::string_view answer);
 
-// Sets the console port to "8N1-9600", drops what is queued, sends "gmn" with
-// a carriage return and a zero byte, and collects the reply until the line is
-// silent (at most 100 bytes, zero bytes left out). The code of the device
-// call that failed; an empty reply is no failure.
+// Sets the console port to "8N1-9600", drops what is queued, sends the
+// command with a carriage return and a zero byte, and collects the reply until
+// the line is silent (at most 100 bytes, zero bytes left out). The code of the
+// device call that failed; an empty reply is no failure.
+KvResult KvAskConsole(KvDevice& device, std::string_view command, std::string& answer);
+
+// The same with "gmn", the camera's model name.
 KvResult KvAskCameraModel(KvDevice& device, std::string& answer);

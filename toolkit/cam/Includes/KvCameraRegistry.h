@@ -21,7 +21,6 @@
 // entry belongs to that object.
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "KvCameraID.h"
@@ -59,13 +58,15 @@ struct KvModuleReport {
     KvString m_sError;         // why it was not loaded
 };
 
-// How a program lets the user choose among the candidate kinds. It answers 0
-// and the chosen position, or 1 when the user cancelled. Without a hook the
-// choice is made without asking when it is plain (see SelectCamera).
-using KvCameraSelectionHook =
-    std::function<KvResult(void* parent, const std::vector<KvCameraEntry>& candidates,
-                           size_t preselected, size_t& chosen)>;
-KvCameraSelectionHook KvSetCameraSelectionHook(KvCameraSelectionHook hook);
+// The camera selection dialog (KvDialogHook.h): the request's parent is the
+// parent window, its object the registry, its data a KvCameraSelection. The
+// dialog answers 0 with the chosen position, or 1 when the user cancelled.
+inline constexpr const char* KV_DIALOG_SELECT_CAMERA = "KvCameraRegistry::SelectCamera";
+struct KvCameraSelection {
+    std::vector<KvCameraEntry> m_Candidates;
+    size_t m_nPreselected = 0;  // m_Candidates.size() when nothing is preselected
+    size_t m_nChosen = 0;
+};
 
 class KvCameraRegistry : public KvErrorInterface {
 public:
@@ -99,10 +100,11 @@ public:
 
     // Lets the user choose a kind among those registered for the identifier
     // (every kind when none is registered for it), the current kind
-    // preselected. The choice becomes current. With no selection hook the
-    // choice is made only when it is plain: the only candidate, or else the
-    // preselected kind when it is a candidate; otherwise 26 "no interface
-    // available". 1 when the user cancelled; 6 when nothing is registered.
+    // preselected. The choice becomes current. Where no selection dialog is
+    // provided the choice is made only when it is plain: the only candidate,
+    // or else the preselected kind when it is a candidate; otherwise 26 "No
+    // interface available". 1 when the user cancelled; 6 when nothing is
+    // registered.
     KvResult SelectCamera(void* parent, KvCameraID id);
 
     // Creates a camera of the named kind on the grabber. 6 for a name no

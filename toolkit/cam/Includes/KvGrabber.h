@@ -29,9 +29,14 @@
 // with; the receiver reads only committed values, so a half-written change
 // never reaches a running stream.
 //
+// Extensions: the settings blocks of a decoder capture module on our device
+// (KvGrabberExtension), by type, read from the module's directory the first
+// time they are asked for after Connect; none on other devices.
+//
 // Threads: every call is safe from any thread.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -39,6 +44,7 @@
 #include "KvPersistentRepository.h"
 
 class KvConfig;
+class KvGrabberExtension;
 
 namespace KvGrabberParam {
 inline constexpr uint32_t BITS_PER_CHANNEL = 10;
@@ -108,8 +114,20 @@ public:
     KvResult Commit();
     KvGrabberFormat GetCommittedFormat() const;
 
+    // The extension of a type; null (and 26 in the record) when the device
+    // has none. Owned by the grabber until it disconnects.
+    KvGrabberExtension* GetExtension(uint32_t type);
+    uint32_t GetExtensionCountByType(uint32_t type);
+
 private:
     void RegisterParameters();
+    // Reads the capture module's directory once per connection.
+    void ReadExtensions();
+    void DropExtensions();
+
+    std::mutex m_mExtensions;
+    bool m_bExtensionsRead = false;
+    std::map<uint32_t, std::unique_ptr<KvGrabberExtension>> m_Extensions;
 
     std::unique_ptr<KvDevice> m_pDevice;
     mutable std::mutex m_mFormat;

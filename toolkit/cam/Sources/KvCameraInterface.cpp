@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "KvCameraDialogHook.h"
 #include "KvCameraGrabbing.h"
 #include "KvDialogHook.h"
 #include "KvGrabber.h"
@@ -199,28 +198,24 @@ KvResult KvCameraInterface::InternalUpdate(bool) {
     return KvCode::OK;
 }
 
-KvResult KvCameraInterface::AddPropertyPage(void* sheet) {
-    KvCameraDialogHook* hook = KvGetCameraDialogHook();
-    if (!hook) {
+KvResult KvCameraInterface::AskInterface(const char* dialog, void* parent) {
+    const KvResult result = KvShowDialog({dialog, {}, this, parent});
+    if (result == KvCode::NOT_SUPPORTED) {
         return KV_ERROR(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);
     }
-    return hook->AddPropertyPage(*this, sheet);
+    return result;
 }
 
-KvResult KvCameraInterface::OnApply() {
-    KvCameraDialogHook* hook = KvGetCameraDialogHook();
-    if (!hook) {
-        return KV_ERROR(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);
-    }
-    return hook->OnApply(*this);
+KvResult KvCameraInterface::AddPropertyPage(void* sheet) {
+    return AskInterface(KV_DIALOG_CAMERA_PAGES, sheet);
+}
+
+KvResult KvCameraInterface::OnApply(void* page) {
+    return AskInterface(KV_DIALOG_CAMERA_APPLY, page);
 }
 
 KvResult KvCameraInterface::ShowDialog(void* parent) {
-    KvCameraDialogHook* hook = KvGetCameraDialogHook();
-    if (!hook) {
-        return KV_ERROR(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);
-    }
-    return hook->ShowDialog(*this, parent);
+    return AskInterface(KV_DIALOG_CAMERA_SHEET, parent);
 }
 
 KvDevice* KvCameraInterface::GetDevice() const {

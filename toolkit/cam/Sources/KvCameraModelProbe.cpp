@@ -40,14 +40,21 @@ std::string KvCutCameraModelName(std::string_view answer) {
 }
 
 KvResult KvAskCameraModel(KvDevice& device, std::string& answer) {
+    return KvAskConsole(device, "gmn", answer);
+}
+
+KvResult KvAskConsole(KvDevice& device, std::string_view command, std::string& answer) {
     answer.clear();
-    static constexpr char REQUEST[] = {'g', 'm', 'n', '\r', '\0'};
+    std::string request(command);
+    request += '\r';
+    request += '\0';
     KvResult result = device.SetPortConfig(KvDevice::PORT_CONSOLE, "8N1-9600");
     if (result == KvCode::OK) {
         result = device.ResetAnswerQueue(KvDevice::PORT_CONSOLE);
     }
     if (result == KvCode::OK) {
-        result = device.SendCommand(KvDevice::PORT_CONSOLE, REQUEST, sizeof REQUEST);
+        result = device.SendCommand(KvDevice::PORT_CONSOLE, request.data(),
+                                    static_cast<uint32_t>(request.size()));
     }
     if (result != KvCode::OK) {
         return result;

@@ -20,7 +20,6 @@ struct RegistryState {
     std::vector<KvCameraEntry> m_Entries;
     std::vector<KvModuleReport> m_Reports;
     std::set<std::string> m_Loaded;
-    KvCameraSelectionHook m_SelectionHook;
 
     std::mutex m_mLoading;  // one folder load at a time
     std::once_flag m_Started;
@@ -63,13 +62,6 @@ KvModuleReport LoadOne(const std::string& path) {
 }
 
 }  // namespace
-
-KvCameraSelectionHook KvSetCameraSelectionHook(KvCameraSelectionHook hook) {
-    RegistryState& state = State();
-    std::lock_guard lock(state.m_mLock);
-    std::swap(state.m_SelectionHook, hook);
-    return hook;
-}
 
 KvCameraRegistry::KvCameraRegistry() {
     RegistryState& state = State();
@@ -210,22 +202,13 @@ KvResult KvCameraRegistry::SelectCamera(void* parent, KvCameraID id) {
         }
     }
 
-    KvCameraSelectionHook hook;
-    {
-        RegistryState& state = State();
-        std::lock_guard lock(state.m_mLock);
-        hook = state.m_SelectionHook;
-    }
-    size_t chosen = candidates.size();
-    if (hook) {
-        const KvResult result = hook(parent, candidates, preselected, chosen);
-        if (result != KvCode::OK) {
-            return KV_ERROR("The camera selection was cancelled", result);
-        }
-    } else if (candidates.size() == 1) {
-        chosen = 0;
-    } else {
-        chosen = preselected;
+    KvCameraSelection selection{candidates, preselected, candidates.size()};
+    const KvResult result = KvShowDialog({KV_DIALOG_SELECT_CAMERA, {}, this, parent, &selection});
+    size_t chosen = selection.m_nChosen;
+    if (result == KvCode::NOT_SUPPORTED) {
+        chosen = candidates.size() == 1 ? 0 : preselected;
+    } else if (result != KvCode::OK) {
+        return KV_ERROR("The camera selection was cancelled", result);
     }
     if (chosen >= candidates.size()) {
         return KV_ERROR(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "KvConfig.h"
+#include "KvGrabberExtension.h"
 #include "KvPixelType.h"
 #include "KvPixelTypeFactory.h"
 
@@ -43,7 +44,9 @@ KvGrabber::KvGrabber() : m_pDevice(std::make_unique<KvDevice>()) {
     RegisterParameters();
 }
 
-KvGrabber::~KvGrabber() = default;
+KvGrabber::~KvGrabber() {
+    DropExtensions();  // before the device they refer to
+}
 
 void KvGrabber::RegisterParameters() {
     for (const GrabberParameter& p : PARAMETERS) {
@@ -62,6 +65,7 @@ KvResult KvGrabber::Connect(const KvConfig& config, uint32_t flags) {
                         KvCode::ALREADY_CONNECTED);
     }
     ClearErrorInfo();
+    DropExtensions();
     const KvResult result = m_pDevice->Connect(config, flags);
     if (result != KvCode::OK) {
         return SetErrorInfo(*m_pDevice);
@@ -70,6 +74,7 @@ KvResult KvGrabber::Connect(const KvConfig& config, uint32_t flags) {
 }
 
 KvResult KvGrabber::Disconnect() {
+    DropExtensions();
     const KvResult result = m_pDevice->Disconnect();
     if (result != KvCode::OK) {
         return SetErrorInfo(*m_pDevice);

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
-#include "KvCameraDialogHook.h"
 #include "KvCameraLink.h"
 #include "KvDialogHook.h"
 #include "KvGrabber.h"
@@ -136,41 +137,36 @@ TEST(KvCameraInterface, GrabFamilyNeedsAConnectedDevice) {
     EXPECT_FALSE(camera.IsRecording(0));
 }
 
-TEST(KvCameraInterface, DialogsGoThroughTheProgramsHook) {
+TEST(KvCameraInterface, DialogsAreAskedForByTheirNames) {
     KvGrabber grabber;
     PlainCamera camera(&grabber);
-    ASSERT_EQ(KvGetCameraDialogHook(), nullptr);
+    // Nobody provides them: each call says so without blocking.
     EXPECT_EQ(camera.ShowDialog(nullptr), KvCode::NOT_SUPPORTED);
     EXPECT_EQ(camera.GetInfoString(), KV_NO_INTERFACE_TEXT);
     EXPECT_EQ(camera.AddPropertyPage(nullptr), KvCode::NOT_SUPPORTED);
-    EXPECT_EQ(camera.OnApply(), KvCode::NOT_SUPPORTED);
+    EXPECT_EQ(camera.OnApply(nullptr), KvCode::NOT_SUPPORTED);
 
-    struct Hook : KvCameraDialogHook {
-        KvCameraInterface* m_pSeen = nullptr;
-        void* m_pParent = nullptr;
-        int m_nApplies = 0;
-        KvResult AddPropertyPage(KvCameraInterface& c, void*) override {
-            m_pSeen = &c;
-            return KvCode::OK;
-        }
-        KvResult OnApply(KvCameraInterface& c) override {
-            ++m_nApplies;
-            return c.UpdateToCamera(false);
-        }
-        KvResult ShowDialog(KvCameraInterface& c, void* parent) override {
-            m_pSeen = &c;
-            m_pParent = parent;
-            return KvCode::ABORTED;
-        }
-    } hook;
-    int parent = 0;
-    EXPECT_EQ(KvSetCameraDialogHook(&hook), nullptr);
-    EXPECT_EQ(camera.ShowDialog(&parent), KvCode::ABORTED);
-    EXPECT_EQ(hook.m_pSeen, &camera);
-    EXPECT_EQ(hook.m_pParent, &parent);
-    EXPECT_EQ(camera.OnApply(), KvCode::OK);
-    EXPECT_EQ(hook.m_nApplies, 1);
-    EXPECT_EQ(KvSetCameraDialogHook(nullptr), &hook);
+    // Each name reaches its own handler with the camera and the window, sheet
+    // or page; their answers come back unchanged.
+    std::vector<std::string> asked;
+    auto handler = [&](KvResult answer) {
+        return [&asked, &camera, answer](const KvDialogRequest& request) {
+            EXPECT_EQ(request.m_pObject, &camera);
+            asked.push_back(request.m_sDialog.str() + " " +
+                            std::to_string(*static_cast<int*>(request.m_pParent)));
+            return answer;
+        };
+    };
+    KvDialogHandlerScope sheet(KV_DIALOG_CAMERA_SHEET, handler(KvCode::ABORTED));
+    KvDialogHandlerScope pages(KV_DIALOG_CAMERA_PAGES, handler(KvCode::OK));
+    KvDialogHandlerScope apply(KV_DIALOG_CAMERA_APPLY, handler(KvCode::REFUSED));
+    int window = 1, sheetObject = 2, page = 3;
+    EXPECT_EQ(camera.ShowDialog(&window), KvCode::ABORTED);
+    EXPECT_EQ(camera.AddPropertyPage(&sheetObject), KvCode::OK);
+    EXPECT_EQ(camera.OnApply(&page), KvCode::REFUSED);
+    EXPECT_EQ(asked, (std::vector<std::string>{"KvCameraInterface::ShowDialog 1",
+                                               "KvCameraInterface::AddPropertyPage 2",
+                                               "KvCameraInterface::OnApply 3"}));
 }
 
 TEST(KvCameraInterface, UpdateToCameraCommitsTheFrameFormatToTheGrabber) {

@@ -162,23 +162,24 @@ TEST(KvCameraRegistry, SelectionWithoutADialogChoosesOnlyWhenTheChoiceIsPlain) {
     // A program's dialog gets the candidates and the preselection.
     std::vector<KvString> offered;
     size_t preselectedSeen = 99;
-    KvSetCameraSelectionHook([&](void*, const std::vector<KvCameraEntry>& candidates,
-                                 size_t preselected, size_t& chosen) -> KvResult {
-        for (const KvCameraEntry& e : candidates) {
-            offered.push_back(e.m_sName);
-        }
-        preselectedSeen = preselected;
-        chosen = 1;
-        return KvCode::OK;
-    });
-    ASSERT_EQ(undecided.SelectCamera(nullptr, KvMakeCameraID(9, 9)), KvCode::OK);
+    {
+        KvDialogHandlerScope dialog(KV_DIALOG_SELECT_CAMERA, [&](const KvDialogRequest& request) {
+            auto& selection = *static_cast<KvCameraSelection*>(request.m_pData);
+            for (const KvCameraEntry& e : selection.m_Candidates) {
+                offered.push_back(e.m_sName);
+            }
+            preselectedSeen = selection.m_nPreselected;
+            selection.m_nChosen = 1;
+            return KvCode::OK;
+        });
+        ASSERT_EQ(undecided.SelectCamera(nullptr, KvMakeCameraID(9, 9)), KvCode::OK);
+    }
     EXPECT_EQ(offered, (std::vector<KvString>{TEST_DECODER_NAME, TEST_CAMERA_LINK_NAME}));
     EXPECT_EQ(preselectedSeen, 0u);
     EXPECT_EQ(undecided.GetName(), TEST_CAMERA_LINK_NAME);
 
-    KvSetCameraSelectionHook([](void*, const std::vector<KvCameraEntry>&, size_t,
-                                size_t&) -> KvResult { return KvCode::ABORTED; });
+    KvDialogHandlerScope cancel(KV_DIALOG_SELECT_CAMERA,
+                                [](const KvDialogRequest&) { return KvCode::ABORTED; });
     EXPECT_EQ(undecided.SelectCamera(nullptr, DECODER), KvCode::ABORTED);
     EXPECT_EQ(undecided.GetName(), TEST_CAMERA_LINK_NAME) << "a cancelled choice changes nothing";
-    KvSetCameraSelectionHook({});
 }

@@ -51,6 +51,10 @@ public:
     KvResult DiscoverBroadcast(std::span<const KvString> interfaces,
                                std::vector<GvcpDiscoveredDevice>& found);
 
+    // The interfaces a broadcast can go out on: up, able to broadcast, not
+    // loopback (each IPv4 interface once).
+    static std::vector<KvString> BroadcastInterfaces();
+
     // Gives the device with this MAC the address ip (addresses in host order;
     // mask 0 takes the mask of the local interface that leads to ip, else
     // 255.255.255.0). The command goes to ip, to currentIp when it is given,

@@ -9,6 +9,11 @@
 // device; parameter 24 tells callers which kind of connection they hold.
 //
 // Device parameters (identifiers of this repository):
+//   1 "Module Type"           uint8, read-only: the first identification byte of
+//                             our device (the capture module's type), read at
+//                             connect; 0 on other devices.
+//   2 "Module Features"       uint8, read-only: the third identification byte
+//                             (the capture module's feature bits).
 //   6 to 11, 20, 21       integers, the connection's timing (ranges in
 //                         KvDevice.cpp, queried by the options pages): 6 answer
 //                         time-out, 7 first packet time-out, 8 packet time-out,
@@ -67,7 +72,14 @@ class KvChannel;
 class KvStreamChannel;
 struct DataReceiverSetting;
 
+// The device's property pages (KvDialogHook.h): the request's object is the
+// KvDevice, its parent the sheet that receives them (a KvPropertySheet of the
+// toolkit's UI).
+inline constexpr const char* KV_DIALOG_DEVICE_PAGES = "KvDevice::AddPropertyPage";
+
 namespace KvDeviceParam {
+inline constexpr uint32_t MODULE_TYPE = 1;
+inline constexpr uint32_t MODULE_FEATURES = 2;
 inline constexpr uint32_t ANSWER_TIMEOUT = 6;
 inline constexpr uint32_t FIRST_PACKET_TIMEOUT = 7;
 inline constexpr uint32_t PACKET_TIMEOUT = 8;
@@ -179,9 +191,14 @@ public:
     // Address and size multiples of 4.
     KvResult WriteMemory(uint32_t address, const void* buffer, uint32_t size, uint32_t flags = 0);
 
-    // Identification of the camera attached to our device: id[0] family,
-    // id[1] model index, id[2] and id[3] feature bytes (0 so far). 26 on
-    // devices that are not ours.
+    // Adds the device's own property pages to a sheet of the program's user
+    // interface (KV_DIALOG_DEVICE_PAGES); 26 "No interface available" where
+    // the program provides none.
+    KvResult AddPropertyPage(void* sheet);
+
+    // Identification of the camera attached to our device: id[0] family (or
+    // the decoder capture module's type), id[1] model index, id[2] the
+    // capture module's feature bits, id[3] 0. 26 on devices that are not ours.
     KvResult GetId(uint8_t id[4]);
 
     // One callback per type; a null callback removes it.

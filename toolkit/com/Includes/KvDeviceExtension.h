@@ -16,6 +16,9 @@
 //   4096   type 4096  GPIO look-up table: 0..7 input selectors I0..I7
 //                     (enumerations whose entries are the device's signal
 //                     names), 8 program text
+//   4098   type 4098  GPIO function selections (a device of protocol 1.4 or
+//                     later): 0..3 the function of outputs 0..3 (uint8, 0..1),
+//                     4..7 and 9..12 further selections (uint8)
 //   4101   type 4101  control bits: 0 set mask, 1 clear mask (uint16),
 //                     2 broadcast (bool), 4 current bits, 5 I/O block inputs
 //                     (uint16, read-only). Apply sends the masks.

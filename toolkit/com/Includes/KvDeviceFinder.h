@@ -1,7 +1,9 @@
 #pragma once
-// Finding network devices without a dialog: unicast to given addresses, and a
-// broadcast on chosen interfaces only when asked. Each device that answers
-// becomes a record, or an entry of a connection configuration.
+// Finding network devices: without a dialog, by unicast to given addresses
+// and a broadcast on chosen interfaces only when asked, each device that
+// answers becoming a record or an entry of a connection configuration; or
+// through the detection dialog of the program's user interface, where the
+// user picks one (SelectDevice).
 
 #include <cstdint>
 #include <vector>
@@ -35,6 +37,11 @@ struct KvFindOptions {
     uint32_t m_nAnswerTimeoutMs = 500;
 };
 
+// The detection dialog (KvDialogHook.h): the request's object is the finder,
+// its parent the parent window, its title the window title (empty: the
+// dialog's own) and its data the KvDeviceRecord that the chosen device fills.
+inline constexpr const char* KV_DIALOG_SELECT_DEVICE = "KvDeviceFinder::SelectDevice";
+
 class KvDeviceFinder : public KvErrorInterface {
 public:
     // Adds the devices that answer to found (none answering is not an error).
@@ -42,6 +49,11 @@ public:
     // The same, each device appended to the configuration as a new entry; the
     // last one found ends up current.
     KvResult Find(const KvFindOptions& options, KvConfig& config);
+
+    // Lets the user pick a device in the detection dialog and fills the
+    // record with it. 1 when the user cancelled, 26 "No interface available"
+    // where the program provides no such dialog.
+    KvResult SelectDevice(KvDeviceRecord& entry, void* parent, const char* title = nullptr);
 
     // Writes a record into the configuration's current entry (8 to 12, 16 to 20).
     static KvResult FillEntry(const KvDeviceRecord& record, KvConfig& config);

@@ -27,6 +27,7 @@ struct LocalInterface {
     uint32_t m_nMask = 0;
     uint32_t m_nBroadcast = 0;
     bool m_bCanBroadcast = false;
+    bool m_bUsable = false;  // up and not loopback
 };
 
 std::vector<LocalInterface> LocalInterfaces() {
@@ -47,6 +48,7 @@ std::vector<LocalInterface> LocalInterfaces() {
                 ntohl(reinterpret_cast<sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
         }
         local.m_bCanBroadcast = (entry->ifa_flags & IFF_BROADCAST) && entry->ifa_broadaddr;
+        local.m_bUsable = (entry->ifa_flags & IFF_UP) && !(entry->ifa_flags & IFF_LOOPBACK);
         if (local.m_bCanBroadcast) {
             local.m_nBroadcast =
                 ntohl(reinterpret_cast<sockaddr_in*>(entry->ifa_broadaddr)->sin_addr.s_addr);
@@ -101,6 +103,17 @@ uint32_t RouteSource(uint32_t ip) {
 }
 
 }  // namespace
+
+std::vector<KvString> GvcpDiscovery::BroadcastInterfaces() {
+    std::vector<KvString> names;
+    for (const LocalInterface& local : LocalInterfaces()) {
+        if (local.m_bCanBroadcast && local.m_bUsable &&
+            std::ranges::find(names, KvString(local.m_sName)) == names.end()) {
+            names.emplace_back(local.m_sName);
+        }
+    }
+    return names;
+}
 
 KvResult GvcpDiscovery::DiscoverUnicast(std::span<const KvString> addresses,
                                         std::vector<GvcpDiscoveredDevice>& found) {
@@ -297,7 +310,7 @@ void GvcpDiscovery::FillAdapterAndCamera(GvcpDiscoveredDevice& device, const std
     client.SetRetryCount(0);
     uint32_t id = 0;
     if (client.Open(device.m_sIp) == KvCode::OK &&
-        client.ReadRegister(KvDeviceReg::CAMERA_ID, id) == KvCode::OK && (id >> 16) == 0) {
+        client.ReadRegister(KvDeviceReg::CAMERA_ID, id) == KvCode::OK && (id >> 24) == 0) {
         device.m_nCameraId[0] = static_cast<uint8_t>(id >> 8);
         device.m_nCameraId[1] = static_cast<uint8_t>(id);
     }

@@ -8,6 +8,7 @@
 #include "GvcpDiscovery.h"
 #include "KvConfig.h"
 #include "KvDeviceRegisters.h"
+#include "KvDialogHook.h"
 #include "KvGvcp.h"
 #include "KvMacText.h"
 #include "KvStreamChannel.h"
@@ -24,7 +25,8 @@ thread_local bool t_bInternalStore = false;
 bool IsReadOnlyForUsers(uint32_t id) {
     return id == KvDeviceParam::IP_ADDRESS || id == KvDeviceParam::MAC_ADDRESS ||
            id == KvDeviceParam::COMMUNICATION_MODE || id == KvDeviceParam::CONTROL ||
-           id == KvDeviceParam::DATA_CHANNELS;
+           id == KvDeviceParam::DATA_CHANNELS || id == KvDeviceParam::MODULE_TYPE ||
+           id == KvDeviceParam::MODULE_FEATURES;
 }
 
 // "[a.b.c.d]" or "a.b.c.d" to "a.b.c.d".
@@ -92,7 +94,8 @@ KvDevice::KvDevice() : m_pClient(std::make_unique<GvcpClient>()) {
     // loading a saved configuration passes them over instead of failing.
     for (uint32_t id :
          {KvDeviceParam::IP_ADDRESS, KvDeviceParam::MAC_ADDRESS, KvDeviceParam::COMMUNICATION_MODE,
-          KvDeviceParam::CONTROL, KvDeviceParam::DATA_CHANNELS}) {
+          KvDeviceParam::CONTROL, KvDeviceParam::DATA_CHANNELS, KvDeviceParam::MODULE_TYPE,
+          KvDeviceParam::MODULE_FEATURES}) {
         SetAttributes(id, KV_ATTRIBUTE_READ_ONLY);
     }
 }
@@ -132,6 +135,10 @@ void KvDevice::RegisterParameters() {
                  "First local port of the data channels; 0 lets the system choose");
     AddParameter("Automatic Packet Size", KvParameterType::BOOL, AUTOMATIC_PACKET_SIZE,
                  "Let the data channels find the largest packet size");
+    AddParameter("Module Type", KvParameterType::UINT8, MODULE_TYPE,
+                 "Type of the capture module that carries the camera; 0 when unknown");
+    AddParameter("Module Features", KvParameterType::UINT8, MODULE_FEATURES,
+                 "Feature bits of the capture module");
 }
 
 KvResult KvDevice::OnParameterSet(uint32_t, uint32_t id, const KvString& name, bool,
@@ -298,6 +305,13 @@ KvResult KvDevice::ReadDeviceFacts() {
         return SetErrorInfo(client);
     }
     Store(KvDeviceParam::DATA_CHANNELS, channels);
+    // The capture module as the identification register names it.
+    uint32_t id = 0;
+    if (m_bOurDevice && client.ReadRegister(KvDeviceReg::CAMERA_ID, id) != KvCode::OK) {
+        return SetErrorInfo(client);
+    }
+    Store(KvDeviceParam::MODULE_TYPE, static_cast<int64_t>((id >> 8) & 0xFF));
+    Store(KvDeviceParam::MODULE_FEATURES, static_cast<int64_t>((id >> 16) & 0xFF));
     uint32_t mac[2] = {};
     const uint32_t macRegisters[2] = {Gvcp::Reg::MAC_HIGH, Gvcp::Reg::MAC_LOW};
     if (client.ReadRegisters(macRegisters, mac) != KvCode::OK) {
@@ -492,6 +506,14 @@ KvResult KvDevice::WriteMemory(uint32_t address, const void* buffer, uint32_t si
         return SetErrorInfo(*m_pClient);
     }
     return KvCode::OK;
+}
+
+KvResult KvDevice::AddPropertyPage(void* sheet) {
+    const KvResult result = KvShowDialog({KV_DIALOG_DEVICE_PAGES, {}, this, sheet});
+    if (result == KvCode::NOT_SUPPORTED) {
+        return KV_ERROR(KV_NO_INTERFACE_TEXT, result);
+    }
+    return result;
 }
 
 KvResult KvDevice::GetId(uint8_t id[4]) {

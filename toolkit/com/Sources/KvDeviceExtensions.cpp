@@ -159,6 +159,21 @@ KvResult KvDevice::BuildExtensions() {
     AddSlot(*delayer, 2, "Setting 2", T::UINT8, 0, 255);
     all[48] = std::move(delayer);
     all[4096] = std::make_unique<KvGpioLutExtension>(*this, signals);
+    if (m_pRedeze->m_nMinor >= KvDeviceReg::MINOR_GPIO_FUNCTIONS) {
+        auto functions = std::make_unique<KvDeviceExtension>(*this, 4098, 4098, GPIO_FUNCTION_BASE,
+                                                             GPIO_FUNCTION_PARAMS);
+        functions->SetRepositoryName("GPIO Function Selection");
+        for (uint32_t i = 0; i < GPIO_FUNCTION_PARAMS; ++i) {
+            if (i < 4) {
+                AddSlot(*functions, i, ("Output " + std::to_string(i) + " Function").c_str(),
+                        T::UINT8, 0, 1);
+            } else if (i != GPIO_FUNCTION_UNUSED) {
+                AddSlot(*functions, i, ("Selection " + std::to_string(i)).c_str(), T::UINT8, 0,
+                        255);
+            }
+        }
+        all[4098] = std::move(functions);
+    }
     auto bits = std::make_unique<KvDeviceExtension>(*this, 4101, 4101, CONTROL_BITS_BASE,
                                                     CONTROL_BITS_PARAMS);
     bits->SetRepositoryName("PLC Control Bits");

@@ -2,6 +2,7 @@
 
 #include "GvcpDiscovery.h"
 #include "KvConfig.h"
+#include "KvDialogHook.h"
 
 namespace {
 
@@ -68,6 +69,24 @@ KvResult KvDeviceFinder::Find(const KvFindOptions& options, KvConfig& config) {
         }
     }
     return KvCode::OK;
+}
+
+KvResult KvDeviceFinder::SelectDevice(KvDeviceRecord& entry, void* parent, const char* title) {
+    ClearErrorInfo();
+    KvDeviceRecord chosen;
+    const KvResult result =
+        KvShowDialog({KV_DIALOG_SELECT_DEVICE, title ? title : "", this, parent, &chosen});
+    if (result == KvCode::OK) {
+        entry = chosen;
+    } else if (result == KvCode::NOT_SUPPORTED) {
+        KV_ERROR(KV_NO_INTERFACE_TEXT, result);
+    } else if (result == KvCode::ABORTED) {
+        KV_ERROR("The device selection was cancelled", result);
+    } else if (GetErrorInfo() == KvCode::OK) {
+        // A dialog that failed without saying why on this finder.
+        KV_ERROR("The device selection failed", result);
+    }
+    return result;
 }
 
 KvResult KvDeviceFinder::FillEntry(const KvDeviceRecord& record, KvConfig& config) {

@@ -78,6 +78,7 @@ KvResult KvDevice::OpenRedeze() {
         // Serial ports and I/O blocks came with 1.2; another major is another protocol.
         r.m_bOurs = (version >> 16) == (KvDeviceReg::EXTENSION_VERSION_VALUE >> 16) &&
                     (version & 0xFFFF) >= KvDeviceReg::MINOR_SERIAL_AND_IO;
+        r.m_nMinor = version & 0xFFFF;
     }
     if (r.m_Extensions.find(8192) == r.m_Extensions.end()) {
         r.m_Extensions[8192] = MakeDeviceInfoExtension();

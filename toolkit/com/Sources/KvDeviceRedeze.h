@@ -27,7 +27,8 @@ struct KvDevice::RedezeState {
 
     std::mutex m_mSerial;  // the ports' local stores and sequences
     Port m_Ports[4];
-    bool m_bOurs = false;  // the connected device carries our marker
+    bool m_bOurs = false;   // the connected device carries our marker
+    uint32_t m_nMinor = 0;  // its protocol's minor version
     bool m_bSlave = false;
 
     std::map<uint32_t, std::unique_ptr<KvDeviceExtension>> m_Extensions;

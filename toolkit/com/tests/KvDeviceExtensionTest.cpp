@@ -39,7 +39,7 @@ TEST(KvDeviceRedeze, IoBlocksKeepWhatWasApplied) {
     RedezeFixture redeze("127.0.0.106");
     KvDevice& device = redeze.m_Device;
     ASSERT_EQ(device.GetExtensionCountByType(0), 4u);
-    for (uint32_t type : {32u, 48u, 4096u, 4101u, 8192u}) {
+    for (uint32_t type : {32u, 48u, 4096u, 4098u, 4101u, 8192u}) {
         EXPECT_EQ(device.GetExtensionCountByType(type), 1u) << type;
     }
     EXPECT_EQ(device.GetExtension(5), nullptr);
@@ -69,6 +69,13 @@ TEST(KvDeviceRedeze, IoBlocksKeepWhatWasApplied) {
     const KvString program("Q1 = I5\r\nQ10 = I1\r\nQ5 = I2\r\nQ0 = I2\r\n");
     ASSERT_EQ(lut->SetParameter(8, program), KvCode::OK);
     ASSERT_EQ(lut->Apply(), KvCode::OK) << lut->GetInfoString().str();
+
+    KvDeviceExtension* functions = device.GetExtension(4098);
+    ASSERT_NE(functions, nullptr);
+    EXPECT_EQ(functions->SetParameter(2, uint8_t{2}), KvCode::INVALID_ARGUMENT);
+    ASSERT_EQ(functions->SetParameter(2, uint8_t{1}), KvCode::OK);
+    ASSERT_EQ(functions->SetParameter(10, uint8_t{7}), KvCode::OK);
+    ASSERT_EQ(functions->Apply(), KvCode::OK) << functions->GetInfoString().str();
 
     KvDeviceExtension* delay = device.GetExtension(48);
     ASSERT_EQ(delay->SetParameter(0, int64_t{110}), KvCode::OK);
@@ -105,6 +112,15 @@ TEST(KvDeviceRedeze, IoBlocksKeepWhatWasApplied) {
     lut2->GetParameter(8, text);
     EXPECT_EQ(selector, delayer);
     EXPECT_EQ(text.str(), program.str());
+    KvDeviceExtension* functions2 = other.GetExtension(4098);
+    ASSERT_EQ(functions2->Refresh(), KvCode::OK);
+    uint8_t output2 = 0, selection10 = 0, output3 = 9;
+    functions2->GetParameter(2, output2);
+    functions2->GetParameter(10, selection10);
+    functions2->GetParameter(3, output3);
+    EXPECT_EQ(output2, 1);
+    EXPECT_EQ(selection10, 7);
+    EXPECT_EQ(output3, 0);
     KvDeviceExtension* delay2 = other.GetExtension(48);
     ASSERT_EQ(delay2->Refresh(), KvCode::OK);
     int64_t ticks = 0;

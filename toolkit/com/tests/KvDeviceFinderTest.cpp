@@ -7,6 +7,7 @@
 #include "GvcpTestDevice.h"
 #include "KvConfig.h"
 #include "KvDeviceFinder.h"
+#include "KvDialogHook.h"
 
 namespace P = KvConfigParam;
 
@@ -98,4 +99,31 @@ TEST(KvDeviceFinder, SilenceAndBadRequestsGiveNoEntryAndNoHang) {
     EXPECT_NE(finder.Find(notAnAddress, found), KvCode::OK);
     EXPECT_FALSE(finder.GetInfoString().IsEmpty());
     EXPECT_TRUE(found.empty());
+}
+
+TEST(KvDeviceFinder, SelectDeviceFillsTheEntryOnlyWhenTheDialogChoseOne) {
+    KvDeviceFinder finder;
+    KvDeviceRecord entry;
+    entry.m_sName = "kept";
+    EXPECT_EQ(finder.SelectDevice(entry, nullptr), KvCode::NOT_SUPPORTED);
+    EXPECT_EQ(finder.GetInfoString(), KV_NO_INTERFACE_TEXT);
+
+    KvString title;
+    KvResult answer = KvCode::ABORTED;
+    KvDialogHandlerScope dialog(KV_DIALOG_SELECT_DEVICE, [&](const KvDialogRequest& request) {
+        title = request.m_sTitle;
+        auto& chosen = *static_cast<KvDeviceRecord*>(request.m_pData);
+        chosen.m_sName = "line-3";
+        chosen.m_nId[0] = 7;
+        return answer;
+    });
+    EXPECT_EQ(finder.SelectDevice(entry, nullptr, "Pick one"), KvCode::ABORTED);
+    EXPECT_EQ(title, "Pick one");
+    EXPECT_EQ(entry.m_sName, "kept") << "a cancelled choice leaves the entry alone";
+
+    answer = KvCode::OK;
+    ASSERT_EQ(finder.SelectDevice(entry, nullptr), KvCode::OK);
+    EXPECT_EQ(entry.m_sName, "line-3");
+    EXPECT_EQ(entry.m_nId[0], 7);
+    EXPECT_EQ(finder.GetErrorInfo(), KvCode::OK);
 }

@@ -13,7 +13,11 @@
 //                (rows 1, 3, 5 ...); converters weave them into frame order
 //   bit  22      0x400000 packed: samples share bytes (grayscale and Bayer), or
 //                the network camera's interleaved colour and YUV layouts
-//   bits 23..63  zero
+//   bit  23      0x800000 planar: the colours one after another as whole planes
+//                of width x height samples (all red, then all green, then all
+//                blue), as image-processing hosts keep a colour image; a
+//                conversion destination only
+//   bits 24..63  zero
 //
 // A 10- or 12-bit sample without either flag sits in the low bits of its
 // 16-bit little-endian word. The interlaced bit combines with every type.
@@ -31,6 +35,7 @@ namespace KvPixelID {
 inline constexpr uint64_t NORMALIZED = 0x100000;
 inline constexpr uint64_t INTERLACED = 0x200000;
 inline constexpr uint64_t PACKED = 0x400000;
+inline constexpr uint64_t PLANAR = 0x800000;
 
 inline constexpr uint64_t FAMILY_MASK = 0xF0000;
 inline constexpr uint64_t FAMILY_GRAY = 0x10000;
@@ -76,6 +81,7 @@ inline constexpr uint64_t BGR24_PACKED = 0x420006;
 inline constexpr uint64_t BGRA32_PACKED = 0x420007;
 inline constexpr uint64_t RGB30_PACKED = 0x420008;  // 10 bits in the low bits of 16
 inline constexpr uint64_t RGB36_PACKED = 0x42000C;  // 12 bits in the low bits of 16
+inline constexpr uint64_t RGB24_PLANAR = 0x820002;  // three planes of 8-bit samples
 
 // YUV. 4:2:2 is U Y0 V Y1 per pixel pair; 4:4:4 is U Y V; 4:1:1 is
 // U Y0 Y1 V Y2 Y3 per four pixels. Full range: Y 0..255, U and V around 128.
@@ -126,11 +132,13 @@ public:
     bool IsYUV() const { return (m_nID & KvPixelID::FAMILY_MASK) == KvPixelID::FAMILY_YUV; }
     bool IsPacked() const { return (m_nID & KvPixelID::PACKED) != 0; }
     bool IsNormalized() const { return (m_nID & KvPixelID::NORMALIZED) != 0; }
+    bool IsPlanar() const { return (m_nID & KvPixelID::PLANAR) != 0; }
     bool IsInterlaced() const { return (m_nID & KvPixelID::INTERLACED) != 0; }
     KvPixelLayout GetLayout() const { return m_Layout; }
 
     // Bytes of one row and of a whole frame without row padding; 0 for the
-    // invalid type.
+    // invalid type. A planar type's row is its three samples of a pixel
+    // counted together, so the frame is the three planes.
     size_t GetRowSizeFor(uint32_t width) const;
     size_t GetBufferSizeFor(uint32_t width, uint32_t height) const;
 

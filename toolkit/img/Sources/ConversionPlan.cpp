@@ -238,7 +238,7 @@ std::optional<ConversionPlan> MakePlan(const KvPixelType& s, const KvPixelType& 
         plan.kind = ConversionPlan::Kind::Copy;  // an interlaced frame stays as it is
         return plan;
     }
-    if (d.IsInterlaced()) {
+    if (d.IsInterlaced() || s.IsPlanar()) {
         return std::nullopt;
     }
     plan.interlaced = s.IsInterlaced();

@@ -1,6 +1,7 @@
 #include "KvPixelConverter.h"
 
 #include <bit>
+#include <vector>
 
 #include "ConversionPlan.h"
 #include "KvConversionFlags.h"
@@ -16,6 +17,19 @@ bool FrameFits(size_t size, size_t rowSize, size_t stride, uint32_t rows) {
         return false;
     }
     return size_t(rows - 1) <= (size - rowSize) / stride;
+}
+
+// Parts interleaved three-sample pixels into three planes, one per sample.
+void SplitPlanes(const std::vector<uint8_t>& interleaved, uint8_t* planes) {
+    const size_t pixels = interleaved.size() / 3;
+    uint8_t* first = planes;
+    uint8_t* second = planes + pixels;
+    uint8_t* third = planes + 2 * pixels;
+    for (size_t i = 0; i < pixels; ++i) {
+        first[i] = interleaved[3 * i];
+        second[i] = interleaved[3 * i + 1];
+        third[i] = interleaved[3 * i + 2];
+    }
 }
 
 }  // namespace
@@ -70,16 +84,25 @@ KvResult KvPixelConverter::Convert(const void* source, size_t sourceSize, void* 
                             KvCode::INVALID_ARGUMENT);
         }
     }
-    const KvImgDetail::FrameJob job{static_cast<const uint8_t*>(source),
-                                    sourceStride,
-                                    sourceRow,
-                                    static_cast<uint8_t*>(destination),
-                                    destinationStride,
-                                    width,
-                                    height,
-                                    flags,
-                                    filter != nullptr && !filter->IsIdentity() ? filter : nullptr};
+    if (m_Destination.IsPlanar() && destinationStride != destinationRow) {
+        return KV_ERROR("A planar frame has no row padding", KvCode::INVALID_ARGUMENT);
+    }
+    // A planar frame is written as interleaved rows first, then parted.
+    std::vector<uint8_t> interleaved(m_Destination.IsPlanar() ? destinationRow * height : 0);
+    const KvImgDetail::FrameJob job{
+        static_cast<const uint8_t*>(source),
+        sourceStride,
+        sourceRow,
+        interleaved.empty() ? static_cast<uint8_t*>(destination) : interleaved.data(),
+        destinationStride,
+        width,
+        height,
+        flags,
+        filter != nullptr && !filter->IsIdentity() ? filter : nullptr};
     KvImgDetail::RunPlan(*m_pPlan, job);
+    if (!interleaved.empty()) {
+        SplitPlanes(interleaved, static_cast<uint8_t*>(destination));
+    }
     ClearErrorInfo();
     return KvCode::OK;
 }

@@ -47,6 +47,8 @@ constexpr std::array kTypes = {
     TypeRow{P::BGRA32_PACKED, "BGRA 32 Packed", 8, 32, L::Bgra8, 0},
     TypeRow{P::RGB30_PACKED, "RGB 10 Packed", 10, 48, L::Rgb16, 0},
     TypeRow{P::RGB36_PACKED, "RGB 12 Packed", 12, 48, L::Rgb16, 0},
+    // Written as RGB 24 rows, then parted into planes (KvPixelConverter).
+    TypeRow{P::RGB24_PLANAR, "RGB 24 Planar", 8, 24, L::Rgb8, 0},
     TypeRow{P::YUV422, "YUV 8", 8, 16, L::Yuv422, 0},
     TypeRow{P::YUV422_10, "YUV 10", 10, 32, L::Yuv422x16, 0},
     TypeRow{P::YUV422_10_NORMALIZED, "YUV 10 Normalized", 10, 32, L::Yuv422x16, 0},

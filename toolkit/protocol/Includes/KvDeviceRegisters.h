@@ -13,7 +13,9 @@
 //       0x00F0_0000  extension protocol version, major << 16 | minor (read-only)
 //       0x00F0_0004  camera identification of the camera attached to the device
 //                    (read-only): bits 15..8 the first identification byte (camera
-//                    family), bits 7..0 the second (model index), bits 31..16 zero.
+//                    family, or the type of a decoder capture module), bits 7..0
+//                    the second (model index), bits 23..16 the third (feature
+//                    bits of the capture module, since 1.5), bits 31..24 zero.
 //                    0 when no camera is attached or it is not identified.
 //       0x00F0_0008  device reset (write-only, reads 0): writing DEVICE_RESET_KEY
 //                    acknowledges the write, then restarts the device: it drops
@@ -48,7 +50,10 @@
 //       0x00F0_1000 .. 0x00F0_1FFF  serial ports (camera console, I2C), since 1.2
 //       0x00F0_2000 .. 0x00F0_2FFF  I/O blocks (pulse generators, counter, delayer,
 //                                   GPIO look-up table, control bits, interrupts), since 1.2
-//       0x00F0_3000 .. 0x00F0_3FFF  reserved: stream and decoder access
+//       0x00F0_3000 .. 0x00F0_7FFF  the decoder capture module (decoder reset,
+//                                   capture control, video controller, frame
+//                                   formats, decoder settings), since 1.5;
+//                                   KvCaptureRegisters.h
 //   Reserved addresses answer "invalid address" until they are built. The layout
 //   of the serial ports and I/O blocks is below (KvSerialReg, KvIoReg) and told in
 //   words in toolkit/protocol/README.md.
@@ -82,15 +87,17 @@ inline constexpr uint32_t MESSAGE_KEEP_ALIVE = SPECIFIC_BASE + 0x14;
 inline constexpr uint32_t DEVICE_CONTROL_END = SPECIFIC_BASE + 0x100;
 inline constexpr uint32_t SERIAL_PORTS_BASE = SPECIFIC_BASE + 0x1000;
 inline constexpr uint32_t IO_BLOCKS_BASE = SPECIFIC_BASE + 0x2000;
-inline constexpr uint32_t STREAM_BASE = SPECIFIC_BASE + 0x3000;
 
 // 1.1 added device reset and save to flash (every device of ours), 1.2 the
 // serial ports and I/O blocks of the ZE Redeze, 1.3 the message-channel
-// keep-alive.
-inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 3u;
+// keep-alive, 1.4 the GPIO function selections among the I/O blocks, 1.5 the decoder
+// capture module.
+inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 5u;
 inline constexpr uint32_t MINOR_RESET_AND_FLASH = 1;
 inline constexpr uint32_t MINOR_SERIAL_AND_IO = 2;
 inline constexpr uint32_t MINOR_KEEP_ALIVE = 3;
+inline constexpr uint32_t MINOR_GPIO_FUNCTIONS = 4;
+inline constexpr uint32_t MINOR_CAPTURE_MODULE = 5;
 inline constexpr uint32_t DEVICE_RESET_KEY = 0x52534554;  // "RSET"
 inline constexpr uint32_t FLASH_IP = 0x1;
 inline constexpr uint32_t FLASH_NAME = 0x2;
@@ -99,8 +106,8 @@ inline constexpr uint32_t FLASH_STATE = 0x8;
 inline constexpr uint32_t FLASH_ALL = FLASH_IP | FLASH_NAME | FLASH_CONFIG | FLASH_STATE;
 inline constexpr const char* EXTENSION_MARKER = "KVX/1 ";
 
-constexpr uint32_t PackCameraId(uint8_t first, uint8_t second) {
-    return (static_cast<uint32_t>(first) << 8) | second;
+constexpr uint32_t PackCameraId(uint8_t first, uint8_t second, uint8_t third = 0) {
+    return (static_cast<uint32_t>(third) << 16) | (static_cast<uint32_t>(first) << 8) | second;
 }
 
 // Identification bytes of a Kovra camera on the serial console of the device:
@@ -163,7 +170,10 @@ inline constexpr uint32_t CONTROL_RESET_TX = 0x2;  // drop every byte not yet se
 // to a multiple of 4. A frame whose sequence equals the previous frame's is a
 // retry and is acknowledged without sending its bytes again. A frame that does
 // not fit the free space is refused with "busy" and nothing is queued. On the
-// I2C port the flags carry the chip address.
+// I2C port the flags carry the chip address and each frame is one transfer:
+// one byte reads that register (its byte is queued for receiving), more bytes
+// write the bytes after the first into consecutive registers; a transfer no
+// chip acknowledges is refused.
 inline constexpr uint32_t TX_HEADER = 12;
 inline constexpr uint32_t TX_MAX_BYTES = TX_WINDOW_SIZE - TX_HEADER;
 // Receive frame: stream position of the first byte (32), byte count (32), the
@@ -219,6 +229,12 @@ inline constexpr uint32_t INTERRUPT_PARAMS = 3;
 // table), then the program text, zero-terminated, in its own window.
 inline constexpr uint32_t LUT_BASE = KvDeviceReg::IO_BLOCKS_BASE + 0x200;
 inline constexpr uint32_t LUT_SELECTORS = 8;
+// GPIO function selections (since 1.4): 0..3 the function of GPIO outputs 0..3
+// (0 or 1), 4..7 and 9..12 further selections (0..255) that programs keep at 0,
+// 8 unused (reads 0, read-only).
+inline constexpr uint32_t GPIO_FUNCTION_BASE = KvDeviceReg::IO_BLOCKS_BASE + 0x240;
+inline constexpr uint32_t GPIO_FUNCTION_PARAMS = 13;
+inline constexpr uint32_t GPIO_FUNCTION_UNUSED = 8;
 inline constexpr uint32_t LUT_PROGRAM = KvDeviceReg::IO_BLOCKS_BASE + 0x400;
 inline constexpr uint32_t LUT_PROGRAM_SIZE = 0x400;
 // Signal table (read-only): count (32), then SIGNAL_NAME_SIZE bytes per signal,

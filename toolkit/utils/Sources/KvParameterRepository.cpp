@@ -21,11 +21,32 @@ KvString Quoted(const KvString& name) {
     return "\"" + name + "\"";
 }
 
-bool SameRecord(const KvErrorInfo& a, const KvErrorInfo& b) {
-    return a.m_nCode == b.m_nCode && a.m_sMessage == b.m_sMessage &&
-           a.m_sSourceFile == b.m_sSourceFile && a.m_nLine == b.m_nLine &&
-           a.m_nSystemError == b.m_nSystemError;
-}
+// Tells whether a hook recorded a failure of its own. The record is emptied
+// for the hook's run (and given back when the hook leaves it empty), so a hook
+// that refuses twice with the same words is still heard the second time.
+class RecordWatch {
+public:
+    explicit RecordWatch(KvErrorInterface& owner) : m_Owner(owner) {
+        owner.GetErrorInfo(&m_Before);
+        owner.ClearErrorInfo();
+    }
+    ~RecordWatch() {
+        if (!OwnerRecorded()) {
+            m_Owner.SetErrorInfo(m_Before);
+        }
+    }
+    RecordWatch(const RecordWatch&) = delete;
+    RecordWatch& operator=(const RecordWatch&) = delete;
+
+    bool OwnerRecorded() const {
+        KvErrorInfo now;
+        return m_Owner.GetErrorInfo(&now) != 0 || !now.m_sMessage.IsEmpty();
+    }
+
+private:
+    KvErrorInterface& m_Owner;
+    KvErrorInfo m_Before;
+};
 
 }  // namespace
 
@@ -738,18 +759,13 @@ KvResult KvParameterRepository::OnParameterGet(uint32_t, uint32_t, const KvStrin
 KvResult KvParameterRepository::RunSetHook(uint32_t index, uint32_t id, const KvString& name,
                                            bool bCheckOnly, const KvString& text, int64_t intValue,
                                            double realValue) {
-    KvErrorInfo before;
-    GetErrorInfo(&before);
+    const RecordWatch watch(*this);
     const KvResult r = OnParameterSet(index, id, name, bCheckOnly, text, intValue, realValue);
-    if (r != 0) {
-        KvErrorInfo after;
-        GetErrorInfo(&after);
-        // Keep the owner's own explanation when it recorded one.
-        if (SameRecord(before, after)) {
-            KV_ERROR("Setting parameter " + Quoted(name) + " to " + Quoted(text) +
-                         KvString::Format(" was refused (code %u)", r),
-                     r);
-        }
+    // Keep the owner's own explanation when it recorded one.
+    if (r != 0 && !watch.OwnerRecorded()) {
+        KV_ERROR("Setting parameter " + Quoted(name) + " to " + Quoted(text) +
+                     KvString::Format(" was refused (code %u)", r),
+                 r);
     }
     return r;
 }
@@ -814,17 +830,11 @@ KvResult KvParameterRepository::RunGetHook(const Key& key) const {
         return found;
     }
     auto& self = const_cast<KvParameterRepository&>(*this);
-    KvErrorInfo before;
-    GetErrorInfo(&before);
+    const RecordWatch watch(self);
     const KvResult r = self.OnParameterGet(index, id, name);
-    if (r != 0) {
-        KvErrorInfo after;
-        GetErrorInfo(&after);
-        if (SameRecord(before, after)) {
-            self.KV_ERROR(
-                "Reading parameter " + Quoted(name) + KvString::Format(" was refused (code %u)", r),
-                r);
-        }
+    if (r != 0 && !watch.OwnerRecorded()) {
+        self.KV_ERROR(
+            "Reading parameter " + Quoted(name) + KvString::Format(" was refused (code %u)", r), r);
     }
     return r;
 }

@@ -26,6 +26,7 @@ public:
     std::vector<KvString> m_GetCalls;
     KvString m_sRefuseSetOf;
     KvResult m_nSetAnswer = 17;
+    KvString m_sRefusalText;  // what the refusing hook records, when not empty
     KvString m_sRefuseGetOf;
     KvString m_sRefreshOnGet;  // parameter whose read first stores 42 into it
 
@@ -33,7 +34,12 @@ protected:
     KvResult OnParameterSet(uint32_t index, uint32_t id, const KvString& name, bool checkOnly,
                             const KvString& text, int64_t intValue, double realValue) override {
         m_SetCalls.push_back({index, id, name, checkOnly, text, intValue, realValue});
-        return name == m_sRefuseSetOf ? m_nSetAnswer : 0;
+        if (name != m_sRefuseSetOf) {
+            return 0;
+        }
+        return m_sRefusalText.IsEmpty()
+                   ? m_nSetAnswer
+                   : SetErrorInfo(m_sRefusalText.view(), m_nSetAnswer, "HookedRepository", 1);
     }
     KvResult OnParameterGet(uint32_t, uint32_t, const KvString& name) override {
         m_GetCalls.push_back(name);
@@ -107,6 +113,17 @@ TEST(KvParameterRepository, RefusingSetHookKeepsTheValueAndItsCodeComesBack) {
     EXPECT_FALSE(r.IsParameterChanged("Shutter Time"));
     EXPECT_EQ(r.GetErrorInfo(), 17u);
     EXPECT_TRUE(r.GetInfoString().Contains("Shutter Time"));
+
+    // The owner's own words stand, however often it repeats them; an accepted
+    // value leaves the record as it was.
+    r.m_sRefusalText = "Shutter too long";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(r.SetParameter("Shutter Time", int64_t{900}), 17u);
+        EXPECT_EQ(r.GetInfoString(), "Shutter too long") << "attempt " << attempt;
+    }
+    EXPECT_EQ(r.SetParameter("Gain", 1.5, true), 0u);
+    EXPECT_EQ(r.GetInfoString(), "Shutter too long");
+    r.m_sRefusalText.Empty();
 
     // A trial runs every check and the hook (flag true) but stores nothing.
     r.m_sRefuseSetOf.Empty();

@@ -1,0 +1,247 @@
+#pragma once
+// The application object of the camera programs: the settings, the
+// connection configuration, the device set of the connection, one buffer
+// queue per data channel, the display and the memory manager, and the main
+// sheet whose pages work on them. Everything a page reads of the
+// application is in this header.
+//
+// Life: the constructor reads the settings; Start parses the command line,
+// loads the configuration it names (or the last one), builds the main sheet
+// with its pages in their order and shows it; Run also waits for the sheet to
+// close and then Finish saves the last configuration; the destructor writes
+// the settings back and releases everything in order. Tests construct one
+// with a configuration folder of their own and drive it without Run.
+//
+// Files: settings through KvOpenSettings (QSettings in INI format once the
+// program installed KvQtSettings) under "<configuration folder>/Varkel Inc/
+// <title>.ini"; the automatic configuration "last_config.xml" in the folder
+// "<configuration folder>/Varkel Inc/<title>/" (the program's own folder is
+// not writable once installed).
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "DeviceSet.h"
+#include "KvAppSettings.h"
+#include "KvConfig.h"
+#include "KvMessageBox.h"
+
+class KvAppPage;
+class KvDevice;
+class KvDisplayEx;  // the display window (toolkit/disp)
+class KvImageBuffer;
+class KvMemoryManager;
+class KvPropertyPage;
+class KvPropertySheet;
+class KvSettings;
+class KvXMLDocument;
+
+// The pages of the main sheet, by what they are.
+enum class KvPageRole {
+    Connection,
+    Acquisition,
+    ImageSaving,
+    Triggering,
+    Configurator,
+    Diagnostic,
+    Debug
+};
+
+class KvApp;
+
+// How the program makes one page of its main sheet. A program lists its
+// pages in the order the sheet shows them.
+struct KvPageEntry {
+    KvPageRole m_eRole;
+    // Shown only while the connection page works with the camera family's
+    // configurator (its triggering and configurator pages).
+    bool m_bConfiguratorMode = false;
+    std::function<std::unique_ptr<KvAppPage>(KvApp&)> m_Create;
+};
+template <typename Page>
+KvPageEntry KvMakePageEntry(KvPageRole role, bool configuratorMode = false) {
+    return {role, configuratorMode, [](KvApp& app) { return std::make_unique<Page>(app); }};
+}
+
+// One page of the Options sheet: it edits the copy of the settings it is
+// given, which the application takes over when the sheet ends with OK.
+using KvOptionsPageFactory =
+    std::function<std::unique_ptr<KvPropertyPage>(KvApp&, KvAppSettings& edited)>;
+
+struct KvAppOptions {
+    QString m_sTitle = QStringLiteral("Kovra GigEVision Application");
+    // The per-user configuration folder; empty: the XDG one.
+    QString m_sConfigFolder;
+    std::vector<KvPageEntry> m_Pages;
+    std::vector<KvOptionsPageFactory> m_OptionsPages;
+    // The help file, next to the executable.
+    QString m_sHelpFile = QStringLiteral("KovraGigE.chm");
+};
+
+// What a channel was doing before StopChannels stopped it.
+struct KvChannelState {
+    bool m_bGrabbing = false;
+    bool m_bDisplayed = false;
+};
+
+class KvApp : public QObject {
+    Q_OBJECT
+public:
+    explicit KvApp(KvAppOptions options);
+    ~KvApp() override;
+    KvApp(const KvApp&) = delete;
+    KvApp& operator=(const KvApp&) = delete;
+
+    // ---- life ----------------------------------------------------------
+    // The start-up up to the shown main sheet. args: the command line
+    // without the program name.
+    void Start(const QStringList& args);
+    // The reuse of the last configuration at exit.
+    void Finish();
+    // Start, the main sheet until it closes, Finish; the program's exit code.
+    int Run(const QStringList& args);
+
+    // ---- what the pages read and change --------------------------------
+    const QString& GetTitle() const { return m_Options.m_sTitle; }
+    KvAppSettings& Settings() { return m_Settings; }
+    // The settings store, for the sections pages keep themselves.
+    KvSettings& Store() { return *m_pStore; }
+    // The connection configuration.
+    KvConfig mConfig;
+
+    DeviceSet* GetDeviceSet() const { return m_pDeviceSet.get(); }
+    // Replaces the device set (the old one is deleted) and tells the pages.
+    void SetDeviceSet(std::unique_ptr<DeviceSet> set);
+    void DeleteDeviceSet() { SetDeviceSet(nullptr); }
+
+    // The buffer queue of a data channel, made on first use with the queue
+    // settings and the memory manager.
+    KvImageBuffer* GetImageBuffer(uint32_t channel);
+    void ApplyQueueSettings(uint32_t queueSize, bool dropNewFrames);
+    // Asks before an acquisition whose queues would take more than 75 % of
+    // the available memory: 1 when the user refused to go on, else 0.
+    int CheckQueueMemory();
+    KvMemoryManager* GetMemoryManager() const { return m_pMemoryManager.get(); }
+
+    // The data channel the acquisition page works on.
+    uint32_t GetCurrentChannel() const { return m_nCurrentChannel; }
+    void SetCurrentChannel(uint32_t channel) { m_nCurrentChannel = channel; }
+    // A multicast master that does not join its group receives no data.
+    bool IsNoData() const { return m_bNoData; }
+    void SetNoData(bool noData) { m_bNoData = noData; }
+
+    // The display window; null until the display library provides one.
+    KvDisplayEx* GetDisplay() const { return m_pDisplay.get(); }
+    void SetDisplay(std::shared_ptr<KvDisplayEx> display) { m_pDisplay = std::move(display); }
+    // Stops grabbing and closes the display of every data channel, and says
+    // what each was doing; RestartChannels brings back what was running.
+    std::vector<KvChannelState> StopChannels();
+    void RestartChannels(const std::vector<KvChannelState>& states);
+
+    // Whether camera settings changed since the configuration was loaded or saved.
+    bool IsConfigModified() const { return m_bConfigModified; }
+    void SetConfigModified(bool modified) { m_bConfigModified = modified; }
+    const QString& GetCurrentFile() const { return m_sCurrentFile; }
+    const QString& GetLastConfigPath() const { return m_sLastConfigPath; }
+
+    // The File commands; the result code (0 saved).
+    KvResult Save();
+    KvResult SaveAs();
+    // Loads a configuration file (no path: asks for one); fills the error
+    // object and, with "Ignore connectivity information", the name and type
+    // of the camera chosen in the file. force: load a camera configuration
+    // even without a device set up.
+    KvResult LoadConfigurationFile(const QString& path, KvErrorInterface& error,
+                                   KvString& cameraName, KvString& cameraType, bool force);
+
+    // ---- the main sheet --------------------------------------------------
+    KvPropertySheet* GetSheet() const { return m_pSheet.get(); }
+    // The page of that role when the program has one; null otherwise.
+    KvAppPage* GetPage(KvPageRole role) const;
+    // Whether the page is in the sheet now.
+    bool IsPageShown(KvPageRole role) const;
+    // Makes the page of that role the active one; false when the sheet has
+    // no such page or a page refused.
+    bool ShowPage(KvPageRole role);
+    // Puts the configurator-mode pages into the sheet in their places, or
+    // takes them out.
+    void SetConfiguratorPagesShown(bool shown);
+
+    // A message box with the program's title as caption.
+    int Message(const KvString& text, uint32_t style = KvMB::OK) const;
+    // Recomputes the menu states and the window title.
+    void UpdateMenu();
+    // Carries out a command of the menu or the sheet's buttons.
+    void OnCommand(int id);
+    // Whether anything carries the command out at all (a command nobody
+    // carries out stays grey whatever the state).
+    bool IsCommandAvailable(int id) const;
+
+    // Opens a configuration file: LoadDocument's codes, and 28 for an XML
+    // file whose root is not the configuration files' one.
+    static KvResult OpenConfigurationFile(KvXMLDocument& doc, const QString& path);
+
+signals:
+    void DeviceSetChanged();
+
+private:
+    struct PageSlot {
+        KvPageEntry m_Entry;
+        std::unique_ptr<KvAppPage> m_pPage;
+    };
+
+    // start-up
+    void CreateMemoryManager();
+    void LoadStartupFile(const QString& path, bool lastConfiguration);
+    KvResult LoadConfig(KvXMLDocument& doc, const QString& path);
+    void BuildSheet();
+    void BuildMenu();
+    // File commands
+    void OnNew();
+    void OnOpen();
+    KvResult SaveLocked();
+    // other commands
+    void OnGenICam();
+    void OnResetIpDevice();
+    // The device-reset wait dialog: resets the device and waits until it
+    // answers the device finder again. True when it came back (addressChanged
+    // then tells whether with another address).
+    bool RunResetDialog(KvDevice& device, bool& addressChanged);
+    bool HasResetDialog() const;
+    void OnHelp();
+    void OnAbout();
+    void OnOptions(bool startup);
+    // The toolkit maker's tools: the program to start, empty when it is not installed.
+    QString ToolPath(int id) const;
+    void RunTool(int id);
+    KvAppPage* PageForCommand(int id) const;
+    // display (KvAppDisplay.cpp)
+    bool DisplayShowsChannel(uint32_t channel) const;
+    void CloseChannelDisplay(uint32_t channel);
+    void ReopenChannelDisplay(uint32_t channel);
+    void CloseDisplayWindow();
+    void ApplyDisplaySettings();
+
+    KvAppOptions m_Options;
+    std::unique_ptr<KvSettings> m_pStore;
+    std::unique_ptr<KvPropertySheet> m_pSheet;
+    bool m_bLastConfig = true;
+    QString m_sLastConfigPath;
+    QString m_sCurrentFile;
+    bool m_bConfigModified = false;
+    KvAppSettings m_Settings;
+    std::unique_ptr<DeviceSet> m_pDeviceSet;
+    std::shared_ptr<KvDisplayEx> m_pDisplay;
+    std::unique_ptr<KvMemoryManager> m_pMemoryManager;
+    std::map<uint32_t, std::unique_ptr<KvImageBuffer>> m_Buffers;
+    std::vector<PageSlot> m_Pages;
+    QString m_sHelpPath;
+    uint32_t m_nCurrentChannel = 0;
+    bool m_bNoData = false;
+    bool m_bStarted = false;
+};

@@ -1,0 +1,229 @@
+// The main sheet of KvApp: its menu 128 with the accelerators, its buttons,
+// the menu states and the routing of every command.
+#include <QApplication>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "KvApp.h"
+#include "KvAppCommands.h"
+#include "KvAppPage.h"
+#include "KvCameraInterface.h"
+#include "KvDevice.h"
+#include "KvPlcInterrupts.h"
+#include "KvPropertySheet.h"
+#include "KvUiIds.h"
+
+namespace {
+
+struct MenuItem {
+    int m_nId;  // 0: a separator
+    const char* m_pText;
+    const char* m_pShortcut;
+    bool m_bCheckable;
+};
+
+struct Menu {
+    const char* m_pTitle;
+    std::vector<MenuItem> m_Items;
+};
+
+// Menu 128.
+const Menu MENUS[] = {
+    {"&File",
+     {{KvCmd::NEW, "&New\tCtrl+N", "Ctrl+N", false},
+      {KvCmd::OPEN, "&Open...\tCtrl+O", "Ctrl+O", false},
+      {KvCmd::SAVE, "&Save...\tCtrl+S", "Ctrl+S", false},
+      {KvCmd::SAVE_AS, "Save &As...\tCtrl+V", "Ctrl+V", false},
+      {0, nullptr, nullptr, false},
+      {KvCmd::SAVE_ADAPTER_AS_INDEX, "Save adapter as index", nullptr, true},
+      {KvCmd::IGNORE_CONNECTIVITY, "Ignore connectivity information", nullptr, true},
+      {0, nullptr, nullptr, false},
+      {KvCmd::EXIT, "E&xit", nullptr, false}}},
+    {"C&amera",
+     {{KvCmd::RESET_CAMERA, "Reset Camera", nullptr, false},
+      {0, nullptr, nullptr, false},
+      {KvCmd::RESET_IP_DEVICE, "&Reset IP Device", nullptr, false},
+      {KvCmd::TEST_CONNECTION, "&Test connection", nullptr, false},
+      {KvCmd::RECONNECT, "Re&connect", nullptr, false},
+      {KvCmd::SAVE_TO_FLASH, "Sa&ve device configuration to flash...", nullptr, false},
+      {0, nullptr, nullptr, false},
+      {KvCmd::COLOR_ADJUSTMENTS, "Color Adjustments", nullptr, false},
+      {KvCmd::RESET_PLC_COUNT, "Set PLC Interrupt count to 0", nullptr, false}}},
+    {"&Tools",
+     {{KvCmd::INFORMATION_TOOL, "Run &Information Gathering Tool...", nullptr, false},
+      {KvCmd::STATISTICS_TOOL, "Run &Driver Statistics Tool...", nullptr, false},
+      {KvCmd::INSTALLATION_TOOL, "Run Driver Installation Tool...", nullptr, false},
+      {0, nullptr, nullptr, false},
+      {KvCmd::OPTIONS, "&Options...", nullptr, false}}},
+    {"Help", {{KvCmd::ABOUT, "&About...", nullptr, false}}},
+};
+
+bool HasUsableAddress(const KvConfig& config) {
+    KvString ip;
+    config.GetParameter(KvConfigParam::IP_ADDRESS, ip);
+    return config.GetDeviceCount() > 0 && !ip.IsEmpty() && ip != "[0.0.0.0]" && ip != "[]";
+}
+
+}  // namespace
+
+void KvApp::BuildSheet() {
+    m_pSheet = std::make_unique<KvPropertySheet>(m_Options.m_sTitle);
+    m_pSheet->setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    m_pSheet->setWindowIcon(QApplication::windowIcon());
+    BuildMenu();
+    for (const int id : {KvPropertySheet::ID_OK, KvPropertySheet::ID_CANCEL}) {
+        m_pSheet->GetButton(id)->hide();
+        m_pSheet->GetButton(id)->setEnabled(false);
+    }
+    m_pSheet->AddCommandButton(KvCmd::HELP, tr("&Help"));
+    m_pSheet->AddCommandButton(KvCmd::CAMINFO, tr("&CamInfo"))->setEnabled(false);
+    m_pSheet->AddCommandButton(KvCmd::GENICAM, tr("&Gen<i>Cam"))->setEnabled(false);
+    m_pSheet->GetButton(KvPropertySheet::ID_APPLY)->setText(tr("A&pply"));
+    connect(m_pSheet.get(), &KvPropertySheet::CommandTriggered, this, &KvApp::OnCommand);
+    m_pSheet->resize(640, 520);
+}
+
+void KvApp::BuildMenu() {
+    QMenuBar* bar = m_pSheet->GetMenuBar();
+    for (const Menu& menu : MENUS) {
+        QMenu* qmenu = bar->addMenu(tr(menu.m_pTitle));
+        for (const MenuItem& item : menu.m_Items) {
+            if (item.m_nId == 0) {
+                qmenu->addSeparator();
+                continue;
+            }
+            const QKeySequence shortcut = item.m_pShortcut
+                                              ? QKeySequence(QString::fromLatin1(item.m_pShortcut))
+                                              : QKeySequence();
+            QAction* action = m_pSheet->AddCommand(qmenu, item.m_nId, tr(item.m_pText), shortcut);
+            action->setCheckable(item.m_bCheckable);
+        }
+    }
+}
+
+KvAppPage* KvApp::PageForCommand(int id) const {
+    for (const PageSlot& slot : m_Pages) {
+        if (slot.m_pPage->HandlesCommand(id)) {
+            return slot.m_pPage.get();
+        }
+    }
+    return nullptr;
+}
+
+void KvApp::UpdateMenu() {
+    if (!m_pSheet) {
+        return;
+    }
+    auto set = [this](int id, bool enabled) {
+        if (QAction* action = KvFindCommand(m_pSheet.get(), id)) {
+            action->setEnabled(enabled && IsCommandAvailable(id));
+        }
+    };
+    KvFindCommand(m_pSheet.get(), KvCmd::SAVE_ADAPTER_AS_INDEX)
+        ->setChecked(m_Settings.m_bSaveAdapterAsIndex);
+    KvFindCommand(m_pSheet.get(), KvCmd::IGNORE_CONNECTIVITY)
+        ->setChecked(m_Settings.m_bIgnoreConnectivity);
+    const bool haveSet = m_pDeviceSet != nullptr;
+    const bool haveCamera = haveSet && m_pDeviceSet->camera();
+    const KvDevice* device = haveSet ? m_pDeviceSet->GetDevice() : nullptr;
+    set(KvCmd::TEST_CONNECTION, haveSet || HasUsableAddress(mConfig));
+    set(KvCmd::RESET_CAMERA, haveCamera);
+    set(KvCmd::RESET_IP_DEVICE, haveSet);
+    set(KvCmd::RECONNECT, haveSet);
+    set(KvCmd::SAVE_TO_FLASH, device && device->IsConnected());
+    set(KvCmd::COLOR_ADJUSTMENTS, haveCamera);
+    for (const int id : {KvCmd::NEW, KvCmd::OPEN, KvCmd::SAVE, KvCmd::SAVE_AS,
+                         KvCmd::RESET_PLC_COUNT, KvCmd::INFORMATION_TOOL, KvCmd::STATISTICS_TOOL,
+                         KvCmd::INSTALLATION_TOOL, KvCmd::OPTIONS, KvCmd::ABOUT, KvCmd::EXIT}) {
+        set(id, true);
+    }
+    m_pSheet->setWindowTitle(m_Options.m_sTitle);
+}
+
+bool KvApp::IsCommandAvailable(int id) const {
+    switch (id) {
+        case KvCmd::NEW:
+        case KvCmd::OPEN:
+        case KvCmd::SAVE:
+        case KvCmd::SAVE_AS:
+        case KvCmd::SAVE_ADAPTER_AS_INDEX:
+        case KvCmd::IGNORE_CONNECTIVITY:
+        case KvCmd::EXIT:
+        case KvCmd::RESET_PLC_COUNT:
+        case KvCmd::ABOUT:
+        case KvCmd::HELP:
+        case KvCmd::GENICAM:
+            return true;
+        case KvCmd::OPTIONS:
+            return !m_Options.m_OptionsPages.empty();
+        case KvCmd::INFORMATION_TOOL:
+        case KvCmd::STATISTICS_TOOL:
+        case KvCmd::INSTALLATION_TOOL:
+            return !ToolPath(id).isEmpty();
+        case KvCmd::RESET_IP_DEVICE:
+            return HasResetDialog();
+        case KvCmd::SAVE_TO_FLASH:
+            // The flash dialog is not part of the framework yet; until it is,
+            // the command stays grey.
+            return false;
+        default:
+            // The pages' commands: Test connection, Reconnect, Reset Camera,
+            // Color Adjustments, CamInfo ...
+            return PageForCommand(id) != nullptr;
+    }
+}
+
+void KvApp::OnCommand(int id) {
+    switch (id) {
+        case KvCmd::NEW:
+            OnNew();
+            return;
+        case KvCmd::OPEN:
+            OnOpen();
+            return;
+        case KvCmd::SAVE:
+            Save();
+            return;
+        case KvCmd::SAVE_AS:
+            SaveAs();
+            return;
+        case KvCmd::SAVE_ADAPTER_AS_INDEX:
+            m_Settings.m_bSaveAdapterAsIndex = !m_Settings.m_bSaveAdapterAsIndex;
+            UpdateMenu();
+            return;
+        case KvCmd::IGNORE_CONNECTIVITY:
+            m_Settings.m_bIgnoreConnectivity = !m_Settings.m_bIgnoreConnectivity;
+            UpdateMenu();
+            return;
+        case KvCmd::EXIT:
+            m_pSheet->reject();
+            return;
+        case KvCmd::RESET_PLC_COUNT:
+            KvResetPlcInterrupts();
+            return;
+        case KvCmd::OPTIONS:
+            OnOptions(false);
+            return;
+        case KvCmd::ABOUT:
+            OnAbout();
+            return;
+        case KvCmd::HELP:
+            OnHelp();
+            return;
+        case KvCmd::GENICAM:
+            OnGenICam();
+            return;
+        case KvCmd::RESET_IP_DEVICE:
+            OnResetIpDevice();
+            return;
+        case KvCmd::INFORMATION_TOOL:
+        case KvCmd::STATISTICS_TOOL:
+        case KvCmd::INSTALLATION_TOOL:
+            RunTool(id);
+            return;
+        default:
+            if (KvAppPage* page = PageForCommand(id)) {
+                page->OnCommand(id);
+            }
+    }
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The pages of KovraGEV's main sheet, in the order the sheet shows them.
+
+#include <vector>
+
+#include "KvApp.h"
+
+std::vector<KvPageEntry> KovraGEVPages();
