@@ -18,6 +18,7 @@
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
 #include "KvPixelType.h"
+#include "KvUiTest.h"
 #include "SimChildProcess.h"
 
 using namespace std::chrono_literals;
@@ -82,9 +83,9 @@ TEST(KvDisplayLive, ShowsTheGrabbedFramesWithTheirIds) {
         << rig.m_Camera.GetInfoString().str();
 
     const KvPerfMonitor& shown = *display.GetPerformanceMonitor(0);
-    ASSERT_TRUE(WaitUntil([&] { return shown.GetImageCount() >= 3; }));
+    ASSERT_TRUE(KvPumpUntil([&] { return shown.GetImageCount() >= 3; }));
     const uint32_t first = display.GetLastImageID(0);
-    ASSERT_TRUE(WaitUntil([&] { return display.GetLastImageID(0) >= first + 5; }));
+    ASSERT_TRUE(KvPumpUntil([&] { return display.GetLastImageID(0) >= first + 5; }));
     EXPECT_GT(shown.GetFrameRate(), 0.0);
     EXPECT_NE(display.GetLastTimestamp(0), 0u);
 
@@ -93,7 +94,7 @@ TEST(KvDisplayLive, ShowsTheGrabbedFramesWithTheirIds) {
     ASSERT_EQ(display.CloseChannel(0), KvCode::OK);
     QImage image;
     uint32_t imageId = 0;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(KvPumpUntil([&] {
         return display.GetShownImage(0, image, &imageId) && imageId == display.GetLastImageID(0);
     }));
     ASSERT_EQ(image.size(), QSize(640, 480));
@@ -113,7 +114,7 @@ TEST(KvDisplayLive, ABusyWindowSkipsFramesWhileTheReceiverLosesNone) {
     ASSERT_EQ(rig.m_Camera.StartGrabbing(0, &rig.m_Queue), KvCode::OK)
         << rig.m_Camera.GetInfoString().str();
     const KvPerfMonitor& shown = *display.GetPerformanceMonitor(0);
-    ASSERT_TRUE(WaitUntil([&] { return shown.GetImageCount() >= 3; }));
+    ASSERT_TRUE(KvPumpUntil([&] { return shown.GetImageCount() >= 3; }));
 
     const uint64_t shownBefore = shown.GetImageCount();
     const uint64_t skippedBefore = display.GetSkippedCount(0);
@@ -128,7 +129,7 @@ TEST(KvDisplayLive, ABusyWindowSkipsFramesWhileTheReceiverLosesNone) {
     // All but the frame waiting for the pane, the one the display holds and
     // one the queue may not have handed over yet.
     EXPECT_GE(skipped + 3, received);
-    ASSERT_TRUE(WaitUntil([&] { return shown.GetImageCount() > shownBefore + 2; }))
+    ASSERT_TRUE(KvPumpUntil([&] { return shown.GetImageCount() > shownBefore + 2; }))
         << "the display goes on once its window is free";
 
     // Read before the stop, whose cancelled receive is no image of the camera.

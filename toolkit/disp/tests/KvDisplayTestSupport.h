@@ -1,29 +1,12 @@
 #pragma once
-// Helpers of the display's tests: running the event loop until something
-// holds, and frames written into a buffer queue the way a receiver does.
+// Frames written into a buffer queue the way a receiver does, for the
+// display's tests.
 
-#include <QCoreApplication>
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <functional>
-#include <thread>
 #include <vector>
 
 #include "KvImageBuffer.h"
-
-// Runs the event loop until the condition holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Completes one image in the queue as a receiver would: the bytes, the
 // receiver's record (a GigE Vision pixel format code and size, 0 for none).

@@ -20,6 +20,7 @@
 #include "KvImageBuffer.h"
 #include "KvPerfMonitor.h"
 #include "KvPixelType.h"
+#include "KvUiTest.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
         m_pHistogram = window->findChild<KvHistogramView*>("histogramView");
         m_pToggle = window->findChild<QAction*>("histogramAction");
         ASSERT_TRUE(m_pPane && m_pReadout && m_pHistogram && m_pToggle);
-        ASSERT_TRUE(WaitUntil([&] { return m_pPane->width() > 100; }));
+        ASSERT_TRUE(KvPumpUntil([&] { return m_pPane->width() > 100; }));
     }
 
     void MoveMouse(const QPoint& point) {
@@ -186,7 +187,7 @@ TEST(KvDisplayWindow, ClosingTheWindowStopsTheChannelsAndGivesTheBuffersBack) {
 
     for (uint32_t id = 1; id <= 3; ++id) {
         ASSERT_EQ(ProduceFrame(queue, frame, id), KvCode::OK);
-        ASSERT_TRUE(WaitUntil([&] { return display.GetLastImageID(1) == id; })) << id;
+        ASSERT_TRUE(KvPumpUntil([&] { return display.GetLastImageID(1) == id; })) << id;
     }
     // Frame 4 is converted and waits for a pane that is never free to take it;
     // frame 5 is held by the channel's thread meanwhile.
@@ -201,7 +202,7 @@ TEST(KvDisplayWindow, ClosingTheWindowStopsTheChannelsAndGivesTheBuffersBack) {
     EXPECT_EQ(display.GetPerformanceMonitor(1)->GetImageCount(), 3u);
     EXPECT_EQ(queue.SetBufferSize(16), KvCode::OK) << "no buffer is held any more";
     ASSERT_EQ(queue.SetBufferSize(frame.size()), KvCode::OK);
-    EXPECT_TRUE(WaitUntil([] { return QApplication::topLevelWidgets().isEmpty(); }));
+    EXPECT_TRUE(KvPumpUntil([] { return QApplication::topLevelWidgets().isEmpty(); }));
 
     // The program closes the window while a converted frame waits for the
     // pane; the channel shows again in a new window all the same.
@@ -215,7 +216,7 @@ TEST(KvDisplayWindow, ClosingTheWindowStopsTheChannelsAndGivesTheBuffersBack) {
     ASSERT_EQ(display.CreateDisplayWindow("again", 0, 0, 64, 48), KvCode::OK);
     ASSERT_EQ(display.OpenChannel(1, &queue, 0), KvCode::OK);
     ASSERT_EQ(ProduceFrame(queue, frame, 8), KvCode::OK);
-    EXPECT_TRUE(WaitUntil([&] { return display.GetLastImageID(1) == 8; }));
+    EXPECT_TRUE(KvPumpUntil([&] { return display.GetLastImageID(1) == 8; }));
 }
 
 TEST(KvDisplayWindow, OpensOnTheChosenDisplayAsAsked) {
