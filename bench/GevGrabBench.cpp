@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchOptions.h"
 #include "KvChannel.h"
 #include "KvConfig.h"
 #include "KvDevice.h"
@@ -23,42 +24,6 @@ using namespace GenApi;
 
 namespace {
 
-struct Options {
-    std::string m_sAddress;
-    double m_dSeconds = 3;
-    double m_dFps = 100;
-    int64_t m_nPacketSize = 1500;
-    int64_t m_nWidth = 1024;
-    int64_t m_nHeight = 768;
-    // Deep enough to ride out the scheduling stalls of a loaded machine.
-    uint32_t m_nQueue = 32;
-};
-
-bool Parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string key = argv[i];
-        const char* value = argv[i + 1];
-        if (key == "--address") {
-            o.m_sAddress = value;
-        } else if (key == "--seconds") {
-            o.m_dSeconds = std::atof(value);
-        } else if (key == "--fps") {
-            o.m_dFps = std::atof(value);
-        } else if (key == "--packet-size") {
-            o.m_nPacketSize = std::atoll(value);
-        } else if (key == "--width") {
-            o.m_nWidth = std::atoll(value);
-        } else if (key == "--height") {
-            o.m_nHeight = std::atoll(value);
-        } else if (key == "--queue") {
-            o.m_nQueue = static_cast<uint32_t>(std::atoi(value));
-        } else {
-            return false;
-        }
-    }
-    return !o.m_sAddress.empty() && o.m_dSeconds > 0;
-}
-
 int Fail(const KvErrorInterface& e) {
     std::fprintf(stderr, "%s\n", e.GetInfoString().str().c_str());
     return 1;
@@ -67,20 +32,14 @@ int Fail(const KvErrorInterface& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    if (!Parse(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: kv_bench_gev_grab --address A [--seconds S] [--fps F] "
-                     "[--packet-size P] [--width W] [--height H] [--queue N]\n");
+    BenchOptions o;
+    if (!ParseBenchOptions(argc, argv, "--queue", o)) {
         return 2;
     }
     KvConfig config;
-    config.AddDevice();
-    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + o.m_sAddress + "]"));
-    config.SetParameter(KvConfigParam::PACKET_SIZE, o.m_nPacketSize);
-    config.SetParameter(KvConfigParam::PACKET_TIMEOUT, int64_t{100});
+    ConfigureBenchDevice(config, o);
     // The queue outlives the device object, whose worker fills it.
-    KvImageBuffer queue(1, 1, KvPixelID::GRAY8, o.m_nQueue);
+    KvImageBuffer queue(1, 1, KvPixelID::GRAY8, o.m_nDepth);
     KvGigEVisionDevice device;
     if (device.Connect(config, 0) != KvCode::OK) {
         return Fail(device);
@@ -130,11 +89,7 @@ int main(int argc, char** argv) {
         ++good;
         bytes += slot.m_Info.GetImageSize();
         const uint32_t id = slot.m_Info.GetImageID();
-        if (lastId) {
-            // 16-bit ids that skip 0.
-            const uint32_t step = (id + 0xFFFF - lastId) % 0xFFFF;
-            missing += step > 1 ? step - 1 : 0;
-        }
+        missing += MissingBetween(lastId, id);
         lastId = id;
         queue.ReleaseBuffer(slot.m_nSlot);
         if (last - first >= limit) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchOptions.h"
 #include "KvChannel.h"
 #include "KvConfig.h"
 #include "KvDevice.h"
@@ -20,41 +21,6 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-struct Options {
-    std::string m_sAddress;
-    double m_dSeconds = 3;
-    float m_fFps = 100;
-    uint32_t m_nPacketSize = 1500;
-    uint32_t m_nWidth = 1024;
-    uint32_t m_nHeight = 768;
-    uint32_t m_nBuffers = 32;  // receives waiting at once
-};
-
-bool Parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string key = argv[i];
-        const char* value = argv[i + 1];
-        if (key == "--address") {
-            o.m_sAddress = value;
-        } else if (key == "--seconds") {
-            o.m_dSeconds = std::atof(value);
-        } else if (key == "--fps") {
-            o.m_fFps = static_cast<float>(std::atof(value));
-        } else if (key == "--packet-size") {
-            o.m_nPacketSize = static_cast<uint32_t>(std::atoi(value));
-        } else if (key == "--width") {
-            o.m_nWidth = static_cast<uint32_t>(std::atoi(value));
-        } else if (key == "--height") {
-            o.m_nHeight = static_cast<uint32_t>(std::atoi(value));
-        } else if (key == "--buffers") {
-            o.m_nBuffers = static_cast<uint32_t>(std::max(1, std::atoi(value)));
-        } else {
-            return false;
-        }
-    }
-    return !o.m_sAddress.empty() && o.m_dSeconds > 0;
-}
 
 uint32_t Feature(uint32_t offset) {
     return KvDeviceReg::FEATURES_BASE + offset;
@@ -69,18 +35,12 @@ struct Slot {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    if (!Parse(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: kv_bench_stream_receiver --address A [--seconds S] [--fps F] "
-                     "[--packet-size P] [--width W] [--height H] [--buffers N]\n");
+    BenchOptions o;
+    if (!ParseBenchOptions(argc, argv, "--buffers", o)) {
         return 2;
     }
     KvConfig config;
-    config.AddDevice();
-    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + o.m_sAddress + "]"));
-    config.SetParameter(KvConfigParam::PACKET_SIZE, int64_t{o.m_nPacketSize});
-    config.SetParameter(KvConfigParam::PACKET_TIMEOUT, int64_t{100});
+    ConfigureBenchDevice(config, o);
     KvDevice device;
     if (device.Connect(config) != KvCode::OK) {
         std::fprintf(stderr, "%s\n", device.GetInfoString().str().c_str());
@@ -88,10 +48,11 @@ int main(int argc, char** argv) {
     }
     using F = SimCameraFeatures;
     device.WriteRegister(Feature(F::ACQUISITION_STOP), 1);
-    if (device.WriteRegister(Feature(F::WIDTH), o.m_nWidth) != KvCode::OK ||
-        device.WriteRegister(Feature(F::HEIGHT), o.m_nHeight) != KvCode::OK ||
-        device.WriteRegister(Feature(F::FRAME_RATE), std::bit_cast<uint32_t>(o.m_fFps)) !=
+    const auto fps = static_cast<float>(o.m_dFps);
+    if (device.WriteRegister(Feature(F::WIDTH), static_cast<uint32_t>(o.m_nWidth)) != KvCode::OK ||
+        device.WriteRegister(Feature(F::HEIGHT), static_cast<uint32_t>(o.m_nHeight)) !=
             KvCode::OK ||
+        device.WriteRegister(Feature(F::FRAME_RATE), std::bit_cast<uint32_t>(fps)) != KvCode::OK ||
         device.WriteRegister(Feature(F::ACQUISITION_MODE), 0) != KvCode::OK) {
         std::fprintf(stderr, "%s\n", device.GetInfoString().str().c_str());
         return 1;
@@ -104,7 +65,7 @@ int main(int argc, char** argv) {
     continuous[4] = 1;
     device.DeviceIoControl(KvDevice::IOCTL_CONTINUOUS_MODE, continuous, sizeof continuous, nullptr,
                            0);
-    std::vector<Slot> slots(o.m_nBuffers);
+    std::vector<Slot> slots(o.m_nDepth);
     for (Slot& slot : slots) {
         slot.m_Data.resize(payload);
         if (device.ReceiveData(channel, slot.m_Data.data(), payload, &slot.m_Event, &slot.m_Info,
@@ -136,11 +97,7 @@ int main(int argc, char** argv) {
             ++bad;
         }
         const uint32_t id = slot.m_Info.m_nImageID;
-        if (lastId) {
-            // 16-bit ids that skip 0.
-            const uint32_t step = (id + 0xFFFF - lastId) % 0xFFFF;
-            missing += step > 1 ? step - 1 : 0;
-        }
+        missing += MissingBetween(lastId, id);
         lastId = id;
         if (last - first >= limit) {
             break;

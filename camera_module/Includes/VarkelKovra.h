@@ -15,6 +15,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "KovraParameters.h"
 #include "KvCameraLink.h"
@@ -83,7 +86,8 @@ public:
     virtual void ShowCamSpeedPoll(bool show) { m_bShowCamSpeedPoll = show; }
     virtual void ShowCamExpPoll(bool show) { m_bShowCamExpPoll = show; }
     // The read-back: "gws" and "gtr_e" asked and parsed, then the image format
-    // and the GPIO program derived. Always 0.
+    // and the GPIO program derived. Always 0: what could not be read is in
+    // GetUnreadReplies.
     virtual KvResult ProcessGWS();
     // Byte by byte, 1 ms apart; the code of the last byte.
     virtual KvResult WriteConsole(const KvString& text);
@@ -131,10 +135,13 @@ public:
     KvResult SetExtTriggerEncoderTicks(unsigned long ticks);
     KvResult GetExtTriggerEncoderTicks(unsigned long& ticks);
 
-    // Setting sets: 0 factory, 1 and 2 the user sets; 18 for others.
+    // Setting sets: 0 factory, 1 and 2 the user sets; 18 for others. Like
+    // every console entry point, these three answer 19 at once for a
+    // multicast slave.
     KvResult LoadFrom(int source);
     KvResult SaveTo(int target);
-    // "rc" and its confirmation, 10 s for the camera to boot, read-back.
+    // "rc" and its confirmation, 10 s for the camera to boot, read-back;
+    // otherwise always 0.
     KvResult ResetCamera() override;
     KvResult LocalUpdate(bool flag) override;
 
@@ -148,10 +155,26 @@ public:
     // The read-back of an answer of "gws": every key of the working settings
     // into its parameter and shadow, the taps and bit depth, and the model's
     // flat-field traits. An answer of MAX_WORKING_SETTINGS characters or more
-    // changes nothing. Never fails as a whole.
+    // changes nothing. Never fails as a whole: a value that does not parse
+    // leaves its parameter as it was and is reported.
     void ParseWorkingSettings(const KvString& answer);
     // The answer of "gtr_e": "External Trigger Edge" and its shadow.
     void ParseTriggerEdge(const KvString& answer);
+
+    // A reply that did not parse: the field it was for (a parameter's name,
+    // or one of the names below) and the text that came.
+    struct UnreadReply {
+        KvString m_sField;
+        KvString m_sReply;
+    };
+    static constexpr const char* WORKING_SETTINGS = "Working Settings";  // a line naming no key
+    static constexpr const char* TAPS_FIELD = "Taps";
+    static constexpr const char* BIT_DEPTH_FIELD = "Bit Depth";
+    static constexpr const char* SERIAL_NUMBER_FIELD = "Serial Number";
+    // The fields whose latest reply, in a read-back or a query, did not
+    // parse (a later good reply takes a field off the list), and the lines of
+    // the latest working settings that named no key. Each is logged too.
+    std::vector<UnreadReply> GetUnreadReplies() const;
     // The push: every parameter whose value differs from its shadow becomes
     // one command, step by step in the camera's order; the first refusal
     // puts its step's parameters back and ends the push with its code. A
@@ -169,13 +192,17 @@ public:
     // The value text of a query reply: 7 characters after the command's
     // letters when the echo is on, else 2 characters into the reply.
     static KvString QueryValue(const KvString& reply, const char* letters);
+    // The value text up to its first line end: a single-value answer.
+    static KvString FirstLine(const KvString& valueText);
     // The model name from the value text of "gmn", with the traits it implies
     // (colour, sensor family) and base parameter 21.
     void StoreCameraName(const KvString& valueText);
-    // The manufacturer data and serial number from the value text of "gmd".
+    // The manufacturer data and serial number from the value text of "gmd";
+    // 17, with nothing stored, for a text holding bytes no camera writes.
     KvResult StoreManufacturerData(const KvString& valueText);
     // The temperature of a "gct" reply: the number before the first "C";
-    // 17 when there is none.
+    // 17 when there is none or it is no number. ("gce" and "gcs" answer 17
+    // too for a value that is no number.)
     KvResult StoreTemperature(const KvString& reply);
 
     // Model traits, as the name the camera answered implies them.
@@ -218,14 +245,22 @@ private:
     // shadow; a refusal is logged and the parsing goes on.
     void StoreInteger(KovraRow row, int64_t value);
     void StoreReal(KovraRow row, double value);
-    // An "off"-or-value pair of the answer ("st", "li", "sp", "ai", "fr", "ft").
-    void StoreEnablePair(const KvString& value, KovraRow enable, KovraRow time);
+    // An "off"-or-value pair of the answer ("st", "li", "sp", "ai", "fr",
+    // "ft"); false, with nothing stored, for any other text.
+    bool StoreEnablePair(std::string_view value, KovraRow enable, KovraRow time);
+    // The list of GetUnreadReplies: a field's reply did not parse (logged and
+    // listed once); ForgetUnread drops a field's entries, as a good reply does.
+    void ReportUnread(const char* field, std::string_view reply);
+    void ForgetUnread(const char* field);
     // The module writing one of its own parameters: the set hook stands back.
     KvResult SetOwnParameter(KovraRow row, int64_t value);
     // The model's traits from the camera name.
     void UpdateModelTraits();
     // The camera's reply collected into m_ConsoleBuffer (under m_ConsoleMutex).
     void ReceiveConsoleText();
+    // The number of a status query's value text ("gce", "gcs") into its
+    // parameter; a text that is no number is reported and stores nothing (17).
+    KvResult StoreStatusValue(KovraRow row, const KvString& valueText);
     // The query pattern: the whole reply of a judged query, or its code.
     KvResult Query(const char* command, uint32_t waitMs, const bool* show, KvString& reply);
 
@@ -238,6 +273,8 @@ private:
     KvMutex m_CommandMutex;
     KvString m_ConsoleBuffer;
     mutable KvString m_LastResponse;
+    mutable std::mutex m_UnreadMutex;
+    std::vector<UnreadReply> m_UnreadReplies;
     ITempWarningListener* m_pTempWarningListener = nullptr;
     IConsoleListener* m_pConsoleListener = nullptr;
 

@@ -38,3 +38,57 @@ double KovraReadReal(std::string_view text) {
     const std::string number(text.substr(0, end));
     return number.empty() ? 0.0 : std::strtod(number.c_str(), nullptr);
 }
+
+std::string_view KovraTrim(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<int64_t> KovraWholeInteger(std::string_view text) {
+    text = KovraTrim(text);
+    const KovraNumber number = KovraReadInteger(text);
+    if (!number.m_bFound || number.m_nEnd != text.size()) {
+        return std::nullopt;
+    }
+    return number.m_nValue;
+}
+
+std::optional<double> KovraWholeReal(std::string_view text) {
+    text = KovraTrim(text);
+    // sign, digits, an optional fraction, an optional exponent: nothing else.
+    size_t i = 0;
+    const auto digits = [&] {
+        const size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return std::nullopt;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return std::nullopt;
+        }
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    return KovraReadReal(text);
+}

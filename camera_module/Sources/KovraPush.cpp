@@ -409,8 +409,14 @@ KvResult KovraPushRun::TemperatureThresholds() {
         PutBack(clear);
     }
     if (alarmOn) {
-        if (const KvResult r = Send("sta on\r"); r != KvCode::OK && result == KvCode::OK) {
-            return r;
+        if (const KvResult r = Send("sta on\r"); r != KvCode::OK) {
+            // The "sta off" above went through, so the camera's alarm is off
+            // now: the enable goes back to what the camera holds.
+            D(R::TEMPERATURE_ALARM_ENABLE).m_nShadow = 0;
+            m_Camera.SetOwnParameter(R::TEMPERATURE_ALARM_ENABLE, 0);
+            if (result == KvCode::OK) {
+                return r;
+            }
         }
     }
     return result;

@@ -87,30 +87,47 @@ KvResult VarkelKovra::GetCurrTemperature() {
 
 KvResult VarkelKovra::GetCameraExposure() {
     KvString reply;
-    KvResult result = Query("gce\r", 0, &m_bShowCamExpPoll, reply);
-    if (result != KvCode::OK) {
-        return result;
-    }
-    const int64_t value = KovraReadInteger(QueryValue(reply, "gce").view()).m_nValue;
-    result = KvCameraLink::SetParameter(KvString(KovraName(KovraRow::CAMERA_EXPOSURE)), value);
-    if (result != KvCode::OK) {
-        VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! SET_PARAM_VALUE error, Name=%s, Val=%I64i, res=%i",
-                 KovraName(KovraRow::CAMERA_EXPOSURE), value, result);
-    }
-    return result;
+    const KvResult result = Query("gce\r", 0, &m_bShowCamExpPoll, reply);
+    return result != KvCode::OK
+               ? result
+               : StoreStatusValue(KovraRow::CAMERA_EXPOSURE, QueryValue(reply, "gce"));
 }
 
 KvResult VarkelKovra::GetCameraSpeed() {
     KvString reply;
-    KvResult result = Query("gcs\r", 0, &m_bShowCamSpeedPoll, reply);
-    if (result != KvCode::OK) {
-        return result;
+    const KvResult result = Query("gcs\r", 0, &m_bShowCamSpeedPoll, reply);
+    return result != KvCode::OK
+               ? result
+               : StoreStatusValue(KovraRow::CAMERA_SPEED, QueryValue(reply, "gcs"));
+}
+
+KvResult VarkelKovra::StoreStatusValue(KovraRow row, const KvString& valueText) {
+    const char* field = KovraName(row);
+    const KvString line = FirstLine(valueText);
+    KvResult result = KvCode::OK;
+    int64_t logged = 0;
+    if (KovraDefinition(row).m_nType == KvParameterType::DOUBLE) {
+        const auto value = KovraWholeReal(line.view());
+        if (!value) {
+            ReportUnread(field, line.view());
+            return KvCode::REFUSED;
+        }
+        const double narrowed = static_cast<float>(*value);
+        result = KvCameraLink::SetParameter(KvString(field), narrowed);
+        logged = static_cast<int64_t>(narrowed);
+    } else {
+        const auto value = KovraWholeInteger(line.view());
+        if (!value) {
+            ReportUnread(field, line.view());
+            return KvCode::REFUSED;
+        }
+        result = KvCameraLink::SetParameter(KvString(field), *value);
+        logged = *value;
     }
-    const double value = static_cast<float>(KovraReadReal(QueryValue(reply, "gcs").view()));
-    result = KvCameraLink::SetParameter(KvString(KovraName(KovraRow::CAMERA_SPEED)), value);
+    ForgetUnread(field);
     if (result != KvCode::OK) {
         VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! SET_PARAM_VALUE error, Name=%s, Val=%I64i, res=%i",
-                 KovraName(KovraRow::CAMERA_SPEED), static_cast<int64_t>(value), result);
+                 field, logged, result);
     }
     return result;
 }
@@ -187,6 +204,10 @@ void VarkelKovra::SynchronizeWithCamera() {
 }
 
 KvResult VarkelKovra::LoadFrom(int source) {
+    if (IsMulticastSlave()) {
+        VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! LoadFrom: IsMulticastSlave!!!");
+        return KvCode::MULTICAST_SLAVE;
+    }
     static constexpr const char* COMMANDS[] = {"lff\r", "lfu 1\r", "lfu 2\r"};
     if (source < 0 || source > 2) {
         return KvCode::INVALID_ARGUMENT;
@@ -197,6 +218,10 @@ KvResult VarkelKovra::LoadFrom(int source) {
 }
 
 KvResult VarkelKovra::SaveTo(int target) {
+    if (IsMulticastSlave()) {
+        VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! SaveTo: IsMulticastSlave!!!");
+        return KvCode::MULTICAST_SLAVE;
+    }
     static constexpr const char* COMMANDS[] = {"stf\r", "stu 1\r", "stu 2\r"};
     if (target < 0 || target > 2) {
         return KvCode::INVALID_ARGUMENT;
@@ -206,6 +231,10 @@ KvResult VarkelKovra::SaveTo(int target) {
 }
 
 KvResult VarkelKovra::ResetCamera() {
+    if (IsMulticastSlave()) {
+        VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! ResetCamera: IsMulticastSlave!!!");
+        return KvCode::MULTICAST_SLAVE;
+    }
     SendKovraCommand("rc\r");
     KvThread::Sleep(RESET_CONFIRM_WAIT_MS);
     SendKovraCommand("y\r");

@@ -1,8 +1,11 @@
 // The read-back: the camera's working settings ("gws") into parameters and
 // shadows, and the Bayer decision that follows from them.
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "KovraLog.h"
 #include "KovraNumbers.h"
@@ -29,12 +32,97 @@ std::optional<std::string_view> KeyValue(std::string_view answer, std::string_vi
     return answer.substr(start, end - start);
 }
 
-bool Has(std::string_view text, std::string_view what) {
-    return text.find(what) != std::string_view::npos;
+// The complete lines of an answer after its first line (the echo of the
+// command, or empty without echo); the prompt after the last line end is
+// not one.
+std::vector<std::string_view> AnswerLines(std::string_view answer) {
+    std::vector<std::string_view> lines;
+    size_t start = answer.find("\r\n");
+    while (start != std::string_view::npos) {
+        start += 2;
+        const size_t end = answer.find("\r\n", start);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        if (end > start) {
+            lines.push_back(answer.substr(start, end - start));
+        }
+        start = end;
+    }
+    return lines;
 }
 
-bool IsOff(std::string_view value) {
-    return Has(value, "off");
+// The index of the word among the choices, when the value is exactly one.
+std::optional<int64_t> Choice(std::string_view value, std::initializer_list<const char*> words) {
+    value = KovraTrim(value);
+    int64_t index = 0;
+    for (const char* word : words) {
+        if (value == word) {
+            return index;
+        }
+        ++index;
+    }
+    return std::nullopt;
+}
+
+// "on" 1, "off" 0.
+std::optional<int64_t> OnOff(std::string_view value) {
+    return Choice(value, {"off", "on"});
+}
+
+// Two integers separated by spaces ("hw", "vw").
+std::optional<std::pair<int64_t, int64_t>> IntegerPair(std::string_view value) {
+    value = KovraTrim(value);
+    const size_t gap = value.find_first_of(" \t");
+    if (gap == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto first = KovraWholeInteger(value.substr(0, gap));
+    const auto second = KovraWholeInteger(value.substr(gap));
+    if (!first || !second) {
+        return std::nullopt;
+    }
+    return std::pair{*first, *second};
+}
+
+// The thresholds "70C60C": set, then clear after the first "C" (the set
+// value again when there is none).
+std::optional<std::pair<int64_t, int64_t>> Thresholds(std::string_view value) {
+    value = KovraTrim(value);
+    const size_t c = value.find('C');
+    const auto set = KovraWholeInteger(value.substr(0, c));
+    if (!set) {
+        return std::nullopt;
+    }
+    std::string_view rest = c == std::string_view::npos ? std::string_view{} : value.substr(c + 1);
+    if (!rest.empty() && rest.back() == 'C') {
+        rest.remove_suffix(1);
+    }
+    if (KovraTrim(rest).empty()) {
+        return std::pair{*set, *set};
+    }
+    const auto clear = KovraWholeInteger(rest);
+    if (!clear) {
+        return std::nullopt;
+    }
+    return std::pair{*set, *clear};
+}
+
+// The keys of the working settings; a line that begins with none of them
+// was garbled on its way.
+constexpr const char* KEYS[] = {"hw", "vw", "hm",   "vm",   "st",   "li",   "sp", "td", "pe",
+                                "de", "lt", "ao 1", "ao 2", "ag 1", "ag 2", "dm", "bd", "nc",
+                                "dc", "tm", "ir",   "tr",   "ni",   "ai",   "fr", "ft", "cs",
+                                "ce", "ci", "bf",   "ta",   "tt",   "ct",   "fc"};
+
+bool NamesAKey(std::string_view line) {
+    for (const std::string_view key : KEYS) {
+        if (line.size() > key.size() && line.substr(0, key.size()) == key &&
+            line[key.size()] == ' ') {
+            return true;
+        }
+    }
+    return false;
 }
 
 struct BayerRow {
@@ -76,21 +164,26 @@ void VarkelKovra::StoreReal(KovraRow row, double value) {
     }
 }
 
-void VarkelKovra::StoreEnablePair(const KvString& text, KovraRow enable, KovraRow time) {
-    if (IsOff(text.view())) {
-        StoreInteger(enable, 0);
-        const int64_t defaultValue = m_Descriptors[Index(time)].m_nDefault;
-        const KvResult result = KvCameraLink::SetParameter(KvString(KovraName(time)), defaultValue);
-        if (result == KvCode::OK) {
-            m_Descriptors[Index(time)].m_nShadow = defaultValue;
-        } else {
-            VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! SET_DEFAULT_VALUE error, Name=%s, res=%i",
-                     KovraName(time), result);
-        }
-        return;
+bool VarkelKovra::StoreEnablePair(std::string_view text, KovraRow enable, KovraRow time) {
+    const auto value = KovraWholeInteger(text);
+    if (!value && KovraTrim(text) != "off") {
+        return false;
     }
-    StoreInteger(enable, 1);
-    StoreInteger(time, KovraReadInteger(text.view()).m_nValue);
+    if (value) {
+        StoreInteger(enable, 1);
+        StoreInteger(time, *value);
+        return true;
+    }
+    StoreInteger(enable, 0);
+    const int64_t defaultValue = m_Descriptors[Index(time)].m_nDefault;
+    const KvResult result = KvCameraLink::SetParameter(KvString(KovraName(time)), defaultValue);
+    if (result == KvCode::OK) {
+        m_Descriptors[Index(time)].m_nShadow = defaultValue;
+    } else {
+        VL_ERROR(KOVRA_LOG, "KovraCIL: ERROR!!! SET_DEFAULT_VALUE error, Name=%s, res=%i",
+                 KovraName(time), result);
+    }
+    return true;
 }
 
 void VarkelKovra::UpdateModelTraits() {
@@ -104,183 +197,214 @@ void VarkelKovra::ParseWorkingSettings(const KvString& answer) {
     // The model's traits come first: they decide whether the "fc" line of
     // this very answer may be stored.
     UpdateModelTraits();
+    ForgetUnread(WORKING_SETTINGS);
     if (answer.GetLength() >= MAX_WORKING_SETTINGS) {
+        ReportUnread(WORKING_SETTINGS, KvString::Format("an answer of %u characters, not read",
+                                                        static_cast<unsigned>(answer.GetLength()))
+                                           .view());
         return;
     }
     const std::string_view text = answer.view();
     using R = KovraRow;
 
-    if (auto v = KeyValue(text, "hw")) {
-        const KovraNumber left = KovraReadInteger(*v);
-        const size_t next = v->find_first_not_of(" \t", left.m_nEnd);
-        const KovraNumber right =
-            KovraReadInteger(*v, next == std::string_view::npos ? v->size() : next);
-        if (left.m_bFound && right.m_bFound) {
-            StoreInteger(R::HORIZONTAL_LEFT, left.m_nValue);
-            StoreInteger(R::HORIZONTAL_RIGHT, right.m_nValue);
+    // Every value is read by the strict form of its key's rule: a value the
+    // line garbled (an "o#ff", a "8#333") is no value at all. Its parameters
+    // keep what they held and are reported, instead of being read as
+    // something the camera never said.
+    bool anyKey = false;
+    const auto read = [&](const char* key, std::initializer_list<const char*> fields,
+                          const auto& store) {
+        const auto value = KeyValue(text, key);
+        if (!value) {
+            return;
         }
-    }
-    if (auto v = KeyValue(text, "vw")) {
-        const KovraNumber top = KovraReadInteger(*v);
-        const size_t next = v->find_first_not_of(" \t", top.m_nEnd);
-        const KovraNumber bottom =
-            KovraReadInteger(*v, next == std::string_view::npos ? v->size() : next);
-        if (top.m_bFound && bottom.m_bFound) {
-            StoreInteger(R::VERTICAL_TOP, top.m_nValue);
-            StoreInteger(R::VERTICAL_BOTTOM, bottom.m_nValue);
+        anyKey = true;
+        const bool stored = store(*value);
+        for (const char* field : fields) {
+            if (stored) {
+                ForgetUnread(field);
+            } else {
+                ReportUnread(field, *value);
+            }
         }
-    }
-    if (auto v = KeyValue(text, "hm")) {
-        if (Has(*v, "w")) {
-            StoreInteger(R::HORIZONTAL_WINDOW_MODE, 1);
-        } else if (Has(*v, "n")) {
-            StoreInteger(R::HORIZONTAL_WINDOW_MODE, 0);
-        } else if (Has(*v, "b")) {
-            StoreInteger(R::HORIZONTAL_WINDOW_MODE, 2);
-        } else if (Has(*v, "c")) {
-            StoreInteger(R::HORIZONTAL_WINDOW_MODE, 3);
-        }
-    }
-    if (auto v = KeyValue(text, "vm")) {
-        if (Has(*v, "w")) {
-            StoreInteger(R::VERTICAL_WINDOW_MODE, 1);
-        } else if (Has(*v, "n")) {
-            StoreInteger(R::VERTICAL_WINDOW_MODE, 0);
-        } else if (Has(*v, "b")) {
-            StoreInteger(R::VERTICAL_WINDOW_MODE, 2);
-        }
-    }
+    };
+    const auto name = [](R row) { return KovraName(row); };
+    const auto choice = [&](const char* key, R row, std::initializer_list<const char*> words) {
+        read(key, {name(row)}, [&](std::string_view v) {
+            const auto index = Choice(v, words);
+            if (index) {
+                StoreInteger(row, *index);
+            }
+            return index.has_value();
+        });
+    };
     const auto pair = [&](const char* key, R enable, R time) {
-        if (auto v = KeyValue(text, key)) {
-            StoreEnablePair(KvString(*v), enable, time);
-        }
+        read(key, {name(enable), name(time)},
+             [&](std::string_view v) { return StoreEnablePair(v, enable, time); });
     };
     const auto integer = [&](const char* key, R row) {
-        if (auto v = KeyValue(text, key)) {
-            StoreInteger(row, KovraReadInteger(*v).m_nValue);
-        }
+        read(key, {name(row)}, [&](std::string_view v) {
+            const auto value = KovraWholeInteger(v);
+            if (value) {
+                StoreInteger(row, *value);
+            }
+            return value.has_value();
+        });
     };
     const auto real = [&](const char* key, R row) {
-        if (auto v = KeyValue(text, key)) {
-            StoreReal(row, KovraReadReal(*v));
-        }
+        read(key, {name(row)}, [&](std::string_view v) {
+            const auto value = KovraWholeReal(v);
+            if (value) {
+                StoreReal(row, *value);
+            }
+            return value.has_value();
+        });
     };
-    const auto onOff = [&](const char* key, R row) {
-        if (auto v = KeyValue(text, key)) {
-            StoreInteger(row, IsOff(*v) ? 0 : 1);
-        }
+    const auto twoIntegers = [&](const char* key, R first, R second) {
+        read(key, {name(first), name(second)}, [&](std::string_view v) {
+            const auto values = IntegerPair(v);
+            if (values) {
+                StoreInteger(first, values->first);
+                StoreInteger(second, values->second);
+            }
+            return values.has_value();
+        });
     };
 
+    twoIntegers("hw", R::HORIZONTAL_LEFT, R::HORIZONTAL_RIGHT);
+    twoIntegers("vw", R::VERTICAL_TOP, R::VERTICAL_BOTTOM);
+    choice("hm", R::HORIZONTAL_WINDOW_MODE, {"n", "w", "b", "c"});
+    choice("vm", R::VERTICAL_WINDOW_MODE, {"n", "w", "b"});
     pair("st", R::SHUTTER_ENABLE, R::SHUTTER_TIME);
     pair("li", R::LONG_INTEGRATION_ENABLE, R::LONG_INTEGRATION_TIME);
     pair("sp", R::STROBE_ENABLE, R::STROBE_POSITION);
     integer("td", R::TRIGGER_DURATION);
     integer("pe", R::PRE_EXPOSURE_STANDARD);
     integer("de", R::PRE_EXPOSURE_DOUBLE);
-    if (auto v = KeyValue(text, "lt")) {
-        if (IsOff(*v)) {
-            StoreInteger(R::USER_LUT, 0);
-        } else if (Has(*v, "1")) {
-            StoreInteger(R::USER_LUT, 1);
-        } else if (Has(*v, "2")) {
-            StoreInteger(R::USER_LUT, 2);
-        }
-    }
+    choice("lt", R::USER_LUT, {"off", "1", "2"});
     integer("ao 1", R::CHANNEL1_OFFSET);
     integer("ao 2", R::CHANNEL2_OFFSET);
     real("ag 1", R::CHANNEL1_GAIN);
     real("ag 2", R::CHANNEL2_GAIN);
-    if (auto v = KeyValue(text, "dm")) {
-        m_bDualTap = !IsOff(*v);
+    read("dm", {TAPS_FIELD}, [&](std::string_view v) {
+        const auto on = OnOff(v);
+        if (!on) {
+            return false;
+        }
+        m_bDualTap = *on != 0;
         if (KvGrabber* grabber = GetGrabber()) {
             grabber->SetParameter(KvGrabberParam::TAPS, int64_t{m_bDualTap ? 2 : 1});
             grabber->Commit();
         }
-    }
-    if (auto v = KeyValue(text, "bd")) {
-        if (Has(*v, "8")) {
-            m_BitDepth = 8;
-        } else if (Has(*v, "10")) {
-            m_BitDepth = 10;
-        } else if (Has(*v, "12")) {
-            m_BitDepth = 12;
+        return true;
+    });
+    read("bd", {BIT_DEPTH_FIELD}, [&](std::string_view v) {
+        const auto depth = Choice(v, {"8", "10", "12"});
+        if (depth) {
+            m_BitDepth = 8 + 2 * static_cast<int>(*depth);
         }
-    }
-    onOff("nc", R::NOISE_CORRECTION);
-    onOff("dc", R::DEFECT_CORRECTION);
-    if (auto v = KeyValue(text, "tm")) {
-        if (IsOff(*v)) {
-            StoreInteger(R::TEST_MODE, 0);
-        } else {
-            for (int n = 1; n <= 3; ++n) {
-                if (Has(*v, std::to_string(n))) {
-                    StoreInteger(R::TEST_MODE, n);
-                    break;
-                }
-            }
-        }
-    }
-    onOff("ir", R::IMAGE_REVERSAL);
-    if (auto v = KeyValue(text, "tr")) {
-        int64_t type = -1;
-        if (IsOff(*v)) {
+        return depth.has_value();
+    });
+    choice("nc", R::NOISE_CORRECTION, {"off", "on"});
+    choice("dc", R::DEFECT_CORRECTION, {"off", "on"});
+    choice("tm", R::TEST_MODE, {"off", "1", "2", "3"});
+    choice("ir", R::IMAGE_REVERSAL, {"off", "on"});
+    read("tr", {name(R::TRIGGER_TYPE), name(R::TRIGGER_MODE)}, [&](std::string_view v) {
+        if (KovraTrim(v) == "off") {
             StoreInteger(R::TRIGGER_TYPE, 0);
             StoreInteger(R::TRIGGER_MODE, 0);
-        } else if (Has(*v, "et")) {
-            type = 1;
-        } else if (Has(*v, "cc")) {
-            type = 2;
+            return true;
         }
-        if (type > 0) {
-            StoreInteger(R::TRIGGER_TYPE, type);
-            constexpr const char* MODES[] = {"s", "f", "d", "m"};
-            for (int64_t mode = 0; mode < 4; ++mode) {
-                if (Has(*v, MODES[mode])) {
-                    StoreInteger(R::TRIGGER_MODE, mode);
-                    break;
-                }
-            }
+        // A source and a mode: "et s", "cc d".
+        v = KovraTrim(v);
+        const size_t gap = v.find_first_of(" \t");
+        if (gap == std::string_view::npos) {
+            return false;
         }
-    }
-    onOff("ni", R::NEGATIVE_IMAGE);
+        const auto source = Choice(v.substr(0, gap), {"et", "cc"});
+        const auto mode = Choice(v.substr(gap), {"s", "f", "d", "m"});
+        if (!source || !mode) {
+            return false;
+        }
+        StoreInteger(R::TRIGGER_TYPE, *source + 1);
+        StoreInteger(R::TRIGGER_MODE, *mode);
+        return true;
+    });
+    choice("ni", R::NEGATIVE_IMAGE, {"off", "on"});
     pair("ai", R::AUTO_IRIS_ENABLE, R::AUTO_IRIS_LEVEL);
     pair("fr", R::FRAME_RATE_ENABLE, R::FRAME_RATE);
-    const auto frameTime = KeyValue(text, "ft");
-    m_bHasFrameTime = frameTime.has_value();
-    if (frameTime) {
-        StoreEnablePair(KvString(*frameTime), R::FRAME_RATE_ENABLE, R::FRAME_TIME);
+    // The frame time's line repeats the enable that "fr" has read: only the
+    // time is its own.
+    // The frame time is a trait of the model, and its line tells: present, it
+    // must be known before the time is stored.
+    const bool frameTimeLine = KeyValue(text, "ft").has_value();
+    if (frameTimeLine) {
+        m_bHasFrameTime = true;
     }
+    read("ft", {name(R::FRAME_TIME)}, [&](std::string_view v) {
+        return StoreEnablePair(v, R::FRAME_RATE_ENABLE, R::FRAME_TIME);
+    });
     real("cs", R::CAMERA_SPEED);
     integer("ce", R::CAMERA_EXPOSURE);
-    onOff("ci", R::PULSE_WIDTH_CONTROL);
-    if (auto v = KeyValue(text, "bf")) {
-        const std::string line = "bf " + std::string(*v);
-        if (Has(line, "u1")) {
-            StoreInteger(R::BOOT_MODE, 1);
-        } else if (Has(line, "u2")) {
-            StoreInteger(R::BOOT_MODE, 2);
-        } else if (Has(line, " f")) {
-            StoreInteger(R::BOOT_MODE, 0);
+    choice("ci", R::PULSE_WIDTH_CONTROL, {"off", "on"});
+    choice("bf", R::BOOT_MODE, {"f", "u1", "u2"});
+    choice("ta", R::TEMPERATURE_ALARM_ENABLE, {"off", "on"});
+    read("tt", {name(R::TEMPERATURE_ALARM_SET), name(R::TEMPERATURE_ALARM_CLEAR)},
+         [&](std::string_view v) {
+             const auto thresholds = Thresholds(v);
+             if (thresholds) {
+                 StoreInteger(R::TEMPERATURE_ALARM_SET, thresholds->first);
+                 StoreInteger(R::TEMPERATURE_ALARM_CLEAR, thresholds->second);
+             }
+             return thresholds.has_value();
+         });
+    read("ct", {name(R::CURRENT_TEMPERATURE)}, [&](std::string_view v) {
+        v = KovraTrim(v);
+        if (!v.empty() && v.back() == 'C') {
+            v.remove_suffix(1);
+        }
+        const auto value = KovraWholeReal(v);
+        if (value) {
+            StoreReal(R::CURRENT_TEMPERATURE, *value);
+        }
+        return value.has_value();
+    });
+    choice("fc", R::FLAT_FIELD_CORRECTION, {"off", "on"});
+
+    // A line that names no key is one whose key was garbled: what it held is
+    // unknown, so the answer is reported as not read in full.
+    bool garbledLine = false;
+    for (const std::string_view line : AnswerLines(text)) {
+        if (!NamesAKey(line)) {
+            garbledLine = true;
+            ReportUnread(WORKING_SETTINGS, line);
         }
     }
-    onOff("ta", R::TEMPERATURE_ALARM_ENABLE);
-    if (auto v = KeyValue(text, "tt")) {
-        const int64_t set = KovraReadInteger(*v).m_nValue;
-        const size_t c = v->find('C');
-        const int64_t clear =
-            c == std::string_view::npos ? set : KovraReadInteger(*v, c + 1).m_nValue;
-        StoreInteger(R::TEMPERATURE_ALARM_SET, set);
-        StoreInteger(R::TEMPERATURE_ALARM_CLEAR, clear);
+    if (!anyKey && !garbledLine) {
+        ReportUnread(WORKING_SETTINGS, "no answer");
     }
-    real("ct", R::CURRENT_TEMPERATURE);
-    onOff("fc", R::FLAT_FIELD_CORRECTION);
+    // Its absence tells only in an answer that was read and had no garbled
+    // line (the garbled one may have been it).
+    if (!frameTimeLine && anyKey && !garbledLine) {
+        m_bHasFrameTime = false;
+    }
 }
 
 void VarkelKovra::ParseTriggerEdge(const KvString& answer) {
     if (answer.GetLength() >= MAX_WORKING_SETTINGS || answer.Contains("rror")) {
         return;
     }
-    StoreInteger(KovraRow::EXTERNAL_TRIGGER_EDGE, answer.Contains("f") ? 0 : 1);
+    // One line, the edge: "rising" or "falling".
+    const std::vector<std::string_view> lines = AnswerLines(answer.view());
+    const char* field = KovraName(KovraRow::EXTERNAL_TRIGGER_EDGE);
+    const auto edge =
+        lines.size() == 1 ? Choice(lines[0], {"falling", "rising", "f", "r"}) : std::nullopt;
+    if (!edge) {
+        ReportUnread(field, lines.empty() ? std::string_view("no answer") : lines[0]);
+        return;
+    }
+    ForgetUnread(field);
+    StoreInteger(KovraRow::EXTERNAL_TRIGGER_EDGE, *edge % 2);
 }
 
 KvResult VarkelKovra::UpdateBayerData() {

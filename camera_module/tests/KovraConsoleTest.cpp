@@ -21,8 +21,11 @@ struct Recorder final : VarkelKovra::IConsoleListener {
 TEST(KovraConsole, CommandsQueriesTerminalAndListenersOverTheDevice) {
     KovraDeviceBench bench("127.0.0.128", "VKR-R2");
     bench.Type("sst 1234");
+    bench.Type("sem off");
     auto camera = bench.Create("VKR-R2");
     ASSERT_TRUE(camera);
+    // The read-back turned the echo on again ("sem on").
+    EXPECT_TRUE(bench.m_Sim.WithCamera([](KvSimKovraCamera& sim) { return sim.State().m_bEcho; }));
 
     // Construction read the camera's state.
     int64_t shutter = 0;
@@ -80,7 +83,17 @@ TEST(KovraConsole, CommandsQueriesTerminalAndListenersOverTheDevice) {
     EXPECT_EQ(ticks, 123u);
 
     // A judged command; a refusal is 17 and its text is the last error, once.
+    // Its bytes reach the device one by one, at least 1 ms apart (a camera
+    // takes no faster typing).
     EXPECT_EQ(camera->SendKovraCommand("std 5\r"), KvCode::OK);
+    const auto frames = bench.m_Sim.SerialPorts().ReceivedFrames(1);
+    ASSERT_GE(frames.size(), 6u);
+    for (size_t i = frames.size() - 6; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].second, 1u) << "byte " << i;
+        if (i > frames.size() - 6) {
+            EXPECT_GE(frames[i].first - frames[i - 1].first, 1000000) << "byte " << i;
+        }
+    }
     EXPECT_EQ(camera->SendKovraCommand("std 999\r"), KvCode::REFUSED);
     KvString last;
     camera->GetParameter(KvString("Last Error String"), last);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "KvCameraRegistry.h"
 #include "KvConfig.h"
@@ -44,5 +46,30 @@ TEST(KovraMulticastSlave, TextAccessIsRefusedWith19) {
     int64_t shutter = 0;
     camera->GetParameter(KvString("Shutter Time"), shutter);
     EXPECT_EQ(shutter, 50) << "model defaults only";
+
+    // The setting sets and the reset are refused at once: no command, and no
+    // read-back of a console the slave may not use (it would find nothing to
+    // read and report every field as unread).
+    auto* kovra = dynamic_cast<VarkelKovra*>(camera.get());
+    ASSERT_NE(kovra, nullptr);
+    EXPECT_EQ(kovra->LoadFrom(1), KvCode::MULTICAST_SLAVE);
+    EXPECT_EQ(kovra->SaveTo(2), KvCode::MULTICAST_SLAVE);
+    EXPECT_EQ(kovra->ResetCamera(), KvCode::MULTICAST_SLAVE);
+    EXPECT_TRUE(kovra->GetUnreadReplies().empty());
+
+    // A changed parameter is not pushed: the push sends nothing and answers 0.
+    ASSERT_EQ(kovra->SetParameter(KvString("Trigger Duration"), int64_t{9}), KvCode::OK);
+    std::vector<std::string> sent;
+    EXPECT_EQ(kovra->PushChanges(
+                  [&](const char* command, unsigned long) {
+                      sent.emplace_back(command);
+                      return KvCode::OK;
+                  },
+                  [&](int64_t) {
+                      sent.emplace_back("GPIO program");
+                      return KvCode::OK;
+                  }),
+              KvCode::OK);
+    EXPECT_EQ(sent, std::vector<std::string>{});
     grabber.Disconnect();
 }

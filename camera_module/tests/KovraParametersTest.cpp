@@ -24,12 +24,67 @@ TEST(KovraParameters, AFreshCameraHasTheFortyNineRowsInOrderWithTheFamilyRanges)
     VarkelKovra& camera = family.m_Camera;
     ASSERT_EQ(camera.GetParameterCount(), COUNT + KOVRA_ROW_COUNT);
 
-    for (size_t i = 0; i < KOVRA_ROW_COUNT; ++i) {
-        const KovraParameterDef& def = KovraDefinition(static_cast<KovraRow>(i));
+    // The rows as the camera's documentation lists them, names and types.
+    constexpr uint32_t T = KvParameterType::TEXT, I = KvParameterType::INT64,
+                       B = KvParameterType::BOOL, R = KvParameterType::DOUBLE;
+    const std::pair<const char*, uint32_t> rows[] = {
+        {"Last Error String", T},
+        {"Manufacturer data", T},
+        {"Camera Software Version", T},
+        {"Camera Firmware Version", T},
+        {"Defective Pixels Map", T},
+        {"Horizontal Window Mode", I},
+        {"Horizontal Window Position Left", I},
+        {"Horizontal Window Position Right", I},
+        {"Vertical Window Mode", I},
+        {"Vertical Window Top Lines", I},
+        {"Vertical Window Bottom Lines", I},
+        {"Shutter Enable", B},
+        {"Shutter Time", I},
+        {"Long Integration Enable", B},
+        {"Long Integration Time", I},
+        {"Strobe Position Enable", B},
+        {"Strobe Position", I},
+        {"Trigger Duration", I},
+        {"Pre Exposure Standard Time", I},
+        {"Pre Exposure Double Time", I},
+        {"User LUT", I},
+        {"Channel 1 Offset", I},
+        {"Channel 1 Gain", R},
+        {"Channel 2 Offset", I},
+        {"Channel 2 Gain", R},
+        {"Noise Correction Enable", B},
+        {"Defective Pixels Correction Enable", B},
+        {"Test Mode", I},
+        {"Image Reversal Enable", B},
+        {"Trigger Type", I},
+        {"Trigger Mode", I},
+        {"Exposure Pulse Width Control Enable", B},
+        {"Negative Image Enable", B},
+        {"Auto Iris Enable", B},
+        {"Auto Iris Level", I},
+        {"Kovra Frame Rate Control Enable", B},
+        {"Kovra Frame Rate", I},
+        {"Kovra Frame Time", I},
+        {"Boot Mode", I},
+        {"Temperature Alarm Enable", B},
+        {"Temperature Alarm Set", I},
+        {"Temperature Alarm Clear", I},
+        {"Current Temperature", R},
+        {"Camera Speed", R},
+        {"Camera Exposure", I},
+        {"Kovra GPIO Program", I},
+        {"External Trigger Edge", I},
+        {"Flat Field Correction", B},
+        {"Kovra Test Point", I},
+    };
+    ASSERT_EQ(std::size(rows), KOVRA_ROW_COUNT);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& [name, type] = rows[i];
         KvParameterInfo info;
         ASSERT_EQ(camera.GetParameterInfo(static_cast<uint32_t>(COUNT + i), info), KvCode::OK);
-        EXPECT_EQ(info.m_sName, def.m_pName) << "row " << i + 1;
-        EXPECT_EQ(info.m_nType, def.m_nType) << def.m_pName;
+        EXPECT_EQ(info.m_sName, name) << "row " << i + 1;
+        EXPECT_EQ(info.m_nType, type) << name;
         EXPECT_EQ(info.m_nIdentifier, COUNT + i) << "the repository chose the identifier";
     }
 

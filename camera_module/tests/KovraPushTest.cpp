@@ -24,10 +24,14 @@ TEST(KovraPush, ChangesBecomeCommandsInTheCamerasOrderAndTheCameraFollows) {
     Bench bench("VKR-R2", true);
     bench.Sync();
     VarkelKovra& camera = *bench.m_pCamera;
+    int64_t fullWindowPattern = 0;
+    camera.GetParameter(BAYER_PATTERN, fullWindowPattern);
+    ASSERT_EQ(fullWindowPattern, 16);
     const auto set = [&](const char* name, auto value) {
         ASSERT_EQ(camera.SetParameter(KvString(name), value), KvCode::OK) << name;
     };
     set("Horizontal Window Mode", int64_t{1});
+    set("Horizontal Window Position Left", int64_t{2});
     set("Horizontal Window Position Right", int64_t{801});
     set("Shutter Enable", true);  // with the time left at its default
     set("Trigger Duration", int64_t{3});
@@ -39,17 +43,18 @@ TEST(KovraPush, ChangesBecomeCommandsInTheCamerasOrderAndTheCameraFollows) {
     set("External Trigger Edge", int64_t{0});
     set("Kovra GPIO Program", int64_t{3});
     ASSERT_EQ(bench.Push(), KvCode::OK) << camera.GetInfoString().str();
-    EXPECT_EQ(bench.m_Sent, (Lines{"shm w\r", "shw 1 801\r", "sst 50\r", "std 3\r",
+    EXPECT_EQ(bench.m_Sent, (Lines{"shm w\r", "shw 2 801\r", "sst 50\r", "std 3\r",
                                    "sag 1 7.500000\r", "str et f\r", "sfr 30\r", "str_e f\r"}));
     EXPECT_EQ(bench.m_Programs, std::vector<int64_t>{3});
 
     // The rate decides the frame time, which is not sent back as a change.
     EXPECT_EQ(bench.Int("Kovra Frame Time"), 33330);
     EXPECT_EQ(bench.Shadow(KovraRow::FRAME_TIME), 33330);
-    // The window moved: the Bayer decision ran (start 0, 0 on this sensor).
+    // The window moved to an odd column: the Bayer decision ran (start 1, 0
+    // on this sensor is RGGB; the full window's start 0, 0 was GRBG).
     int64_t pattern = 0;
     camera.GetParameter(BAYER_PATTERN, pattern);
-    EXPECT_EQ(pattern, 16);
+    EXPECT_EQ(pattern, 64);
 
     // The camera holds what the object holds: a fresh read-back changes
     // nothing and the next push sends nothing.
@@ -58,6 +63,15 @@ TEST(KovraPush, ChangesBecomeCommandsInTheCamerasOrderAndTheCameraFollows) {
     EXPECT_EQ(bench.m_Sent, Lines{});
     EXPECT_EQ(bench.Int("Horizontal Window Position Right"), 801);
     EXPECT_EQ(bench.Int("Trigger Mode"), 1);
+
+    // A frame time of its own, with the rate control on, is sent as such; the
+    // camera takes it (and the rate that follows from it).
+    set("Kovra Frame Time", int64_t{40000});
+    ASSERT_EQ(bench.Push(), KvCode::OK);
+    EXPECT_EQ(bench.m_Sent, Lines{"sft 40000\r"});
+    bench.Sync();
+    EXPECT_EQ(bench.Int("Kovra Frame Time"), 40000);
+    EXPECT_EQ(bench.Int("Kovra Frame Rate"), 25);
 
     // Turning the shutter off sends only "off"; the time stays out of it.
     set("Shutter Enable", false);
@@ -123,6 +137,27 @@ TEST(KovraPush, ThresholdsGoInWithTheAlarmOffAndItComesBackOn) {
     EXPECT_EQ(bench.m_Sent, (Lines{"sta off\r", "stt 70 90\r", "sta on\r"}));
     EXPECT_EQ(bench.Int("Temperature Alarm Clear"), 60);
     EXPECT_EQ(bench.Exchange("gta").find("on") != std::string::npos, true);
+
+    // The closing "sta on" lost: the camera's alarm stays off, and the object
+    // says so instead of believing it on.
+    bench.m_pCamera->SetParameter(KvString("Temperature Alarm Clear"), int64_t{50});
+    bench.m_Sent.clear();
+    const KovraCommandSender toCamera = bench.Sender();
+    const KvResult result = bench.m_pCamera->PushChanges(
+        [&](const char* command, unsigned long delayMs) -> KvResult {
+            if (std::string(command) == "sta on\r") {
+                bench.m_Sent.push_back(command);
+                return KvCode::TIMEOUT;
+            }
+            return toCamera(command, delayMs);
+        },
+        bench.Gpio());
+    EXPECT_EQ(result, KvCode::TIMEOUT);
+    EXPECT_EQ(bench.m_Sent, (Lines{"sta off\r", "stt 70 50\r", "sta on\r"}));
+    EXPECT_EQ(bench.Int("Temperature Alarm Clear"), 50) << "the thresholds went in";
+    EXPECT_EQ(bench.Int("Temperature Alarm Enable"), 0);
+    EXPECT_EQ(bench.Shadow(KovraRow::TEMPERATURE_ALARM_ENABLE), 0);
+    EXPECT_NE(bench.Exchange("gta").find("off"), std::string::npos);
 }
 
 TEST(KovraPush, TableAndFlatFieldFollowTheModelsRule) {
@@ -154,13 +189,4 @@ TEST(KovraPush, TableAndFlatFieldFollowTheModelsRule) {
         EXPECT_EQ(bench.Int("User LUT"), 0);
         EXPECT_EQ(bench.Int("Flat Field Correction"), 1);
     }
-}
-
-TEST(KovraPush, AMulticastSlaveSendsNothing) {
-    // Covered with a real slave connection in KovraMulticastSlaveTest; here a
-    // camera without a connection is a master that simply has nothing to send.
-    Bench bench("VKR-Q2");
-    bench.Sync();
-    EXPECT_EQ(bench.Push(), KvCode::OK);
-    EXPECT_TRUE(bench.m_Sent.empty());
 }

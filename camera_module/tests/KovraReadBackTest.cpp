@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "KovraBench.h"
 #include "KovraNumbers.h"
@@ -294,4 +296,149 @@ TEST(KovraReplies, WarningsAreCutOutOfTheTextAndReportedOnce) {
     EXPECT_TRUE(camera.ProcessTempWarnings(unsolicited));
     EXPECT_EQ(listener.m_nSet, 3);
     camera.SetTempWarningListener(nullptr);
+}
+
+namespace {
+
+// Every parameter's stored text, in order (as "name = value").
+std::vector<std::string> StoredValues(VarkelKovra& camera) {
+    std::vector<std::string> values;
+    for (uint32_t i = 0; i < camera.GetParameterCount(); ++i) {
+        KvParameterInfo info;
+        camera.GetParameterInfo(i, info);
+        values.push_back(info.m_sName.str() + " = " + info.m_sValue.str());
+    }
+    return values;
+}
+
+std::set<std::string> UnreadFields(const VarkelKovra& camera) {
+    std::set<std::string> fields;
+    for (const VarkelKovra::UnreadReply& entry : camera.GetUnreadReplies()) {
+        fields.insert(entry.m_sField.str());
+    }
+    return fields;
+}
+
+}  // namespace
+
+// A byte the line inserted into a value ("o#ff", "8#333") makes it no value:
+// its parameters keep what they held, and the fields are reported.
+TEST(KovraReadBack, AGarbledValueIsReportedAndLeavesItsParametersAsTheyWere) {
+    Bench bench("VKR-R2");
+    for (const char* line : {"shm w", "shw 11 1500", "svm w", "svw 5 1000", "sst 2000", "sli off",
+                             "str et d", "sai 90", "sfr 30", "stt 70 60", "sta on", "slt 1"}) {
+        bench.Set(line);
+    }
+    VarkelKovra& camera = *bench.m_pCamera;
+    const std::string answer = bench.Exchange("gws");
+    camera.ParseWorkingSettings(answer);
+    ASSERT_EQ(UnreadFields(camera), std::set<std::string>{});
+    const std::vector<std::string> before = StoredValues(camera);
+    const int bitDepth = camera.GetBitDepth();
+    const bool dualTap = camera.IsDualTap();
+
+    struct Case {
+        const char* key;
+        std::set<std::string> fields;
+    };
+    const Case cases[] = {
+        {"hw", {"Horizontal Window Position Left", "Horizontal Window Position Right"}},
+        {"vw", {"Vertical Window Top Lines", "Vertical Window Bottom Lines"}},
+        {"hm", {"Horizontal Window Mode"}},
+        {"vm", {"Vertical Window Mode"}},
+        {"st", {"Shutter Enable", "Shutter Time"}},
+        {"li", {"Long Integration Enable", "Long Integration Time"}},
+        {"sp", {"Strobe Position Enable", "Strobe Position"}},
+        {"td", {"Trigger Duration"}},
+        {"pe", {"Pre Exposure Standard Time"}},
+        {"de", {"Pre Exposure Double Time"}},
+        {"lt", {"User LUT"}},
+        {"ao 1", {"Channel 1 Offset"}},
+        {"ao 2", {"Channel 2 Offset"}},
+        {"ag 1", {"Channel 1 Gain"}},
+        {"ag 2", {"Channel 2 Gain"}},
+        {"dm", {"Taps"}},
+        {"bd", {"Bit Depth"}},
+        {"nc", {"Noise Correction Enable"}},
+        {"dc", {"Defective Pixels Correction Enable"}},
+        {"tm", {"Test Mode"}},
+        {"ir", {"Image Reversal Enable"}},
+        {"tr", {"Trigger Type", "Trigger Mode"}},
+        {"ni", {"Negative Image Enable"}},
+        {"ai", {"Auto Iris Enable", "Auto Iris Level"}},
+        {"fr", {"Kovra Frame Rate Control Enable", "Kovra Frame Rate"}},
+        {"ft", {"Kovra Frame Time"}},
+        {"cs", {"Camera Speed"}},
+        {"ce", {"Camera Exposure"}},
+        {"ci", {"Exposure Pulse Width Control Enable"}},
+        {"bf", {"Boot Mode"}},
+        {"ta", {"Temperature Alarm Enable"}},
+        {"tt", {"Temperature Alarm Set", "Temperature Alarm Clear"}},
+        {"ct", {"Current Temperature"}},
+        {"fc", {"Flat Field Correction"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string at = "\r\n" + std::string(c.key) + " ";
+        const size_t value = answer.find(at);
+        ASSERT_NE(value, std::string::npos) << answer;
+        std::string garbled = answer;
+        garbled.insert(value + at.size() + 1, "\x8f");
+        camera.ParseWorkingSettings(garbled);
+        EXPECT_EQ(UnreadFields(camera), c.fields);
+        EXPECT_EQ(StoredValues(camera), before);
+        EXPECT_EQ(camera.GetBitDepth(), bitDepth);
+        EXPECT_EQ(camera.IsDualTap(), dualTap);
+        // A good reply takes the fields off the list.
+        camera.ParseWorkingSettings(answer);
+        EXPECT_EQ(UnreadFields(camera), std::set<std::string>{});
+    }
+
+    // A key the line garbled: the line is reported whole, and the frame time
+    // a missing "ft" would deny stays.
+    for (const char* key : {"\r\nft ", "\r\ntd "}) {
+        std::string garbled = answer;
+        garbled.insert(garbled.find(key) + 3, "\x8f");
+        camera.ParseWorkingSettings(garbled);
+        const auto unread = camera.GetUnreadReplies();
+        ASSERT_EQ(unread.size(), 1u) << key;
+        EXPECT_EQ(unread[0].m_sField, VarkelKovra::WORKING_SETTINGS);
+        EXPECT_EQ(unread[0].m_sReply.str().substr(0, 2), std::string(key).substr(2, 1) + "\x8f");
+        EXPECT_TRUE(camera.HasFrameTime());
+        EXPECT_EQ(StoredValues(camera), before);
+    }
+    camera.ParseWorkingSettings("");
+    ASSERT_EQ(camera.GetUnreadReplies().size(), 1u);
+    EXPECT_EQ(camera.GetUnreadReplies()[0].m_sReply, "no answer");
+    EXPECT_EQ(StoredValues(camera), before);
+}
+
+TEST(KovraReplies, GarbledQueryRepliesAreReportedAndStoreNothing) {
+    Bench bench("VKR-Q1");
+    VarkelKovra& camera = *bench.m_pCamera;
+    ASSERT_EQ(camera.StoreTemperature(bench.Exchange("gct")), KvCode::OK);
+    const std::string gmd = VarkelKovra::QueryValue(bench.Exchange("gmd"), "gmd").str();
+    ASSERT_EQ(camera.StoreManufacturerData(gmd), KvCode::OK);
+    KvString serial;
+    camera.GetParameter(KvCameraParam::SERIAL_NUMBER, serial);
+    const std::vector<std::string> before = StoredValues(camera);
+
+    EXPECT_EQ(camera.StoreTemperature("gct\r\n\r\n3\x8f"
+                                      "5.0 C\r\n\r\n:"),
+              KvCode::REFUSED);
+    std::string garbledSerial = gmd;
+    garbledSerial.insert(gmd.find("Serial #:") + 12, "\x8f");
+    EXPECT_EQ(camera.StoreManufacturerData(garbledSerial), KvCode::REFUSED);
+    EXPECT_EQ(UnreadFields(camera),
+              (std::set<std::string>{"Current Temperature", "Manufacturer data", "Serial Number"}));
+    EXPECT_EQ(StoredValues(camera), before);
+    KvString now;
+    camera.GetParameter(KvCameraParam::SERIAL_NUMBER, now);
+    EXPECT_EQ(now, serial);
+    // A label the line garbled leaves the serial number unread too.
+    std::string noLabel = gmd;
+    noLabel.insert(gmd.find("Serial #:") + 3, "#");
+    EXPECT_EQ(camera.StoreManufacturerData(noLabel), KvCode::OK);
+    EXPECT_EQ(UnreadFields(camera),
+              (std::set<std::string>{"Current Temperature", "Serial Number"}));
 }

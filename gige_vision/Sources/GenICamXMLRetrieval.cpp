@@ -149,8 +149,10 @@ KvResult KvGigEVisionDeviceImpl::RetrieveFromDevice(std::string& text, uint32_t&
 
 KvResult KvGigEVisionDeviceImpl::RetrieveFromHttp(std::string& text) {
     text.clear();
-    if (!KvHttpGet(GetText(P::XML_SOURCE).str(), text)) {
-        return Fail("Could not download file from HTTP server.", KvCode::NOT_SUPPORTED, __LINE__);
+    std::string problem;
+    if (!KvHttpGet(GetText(P::XML_SOURCE).str(), text, problem)) {
+        text.clear();
+        return Fail(problem, KvCode::NOT_SUPPORTED, __LINE__);
     }
     return KvCode::OK;
 }

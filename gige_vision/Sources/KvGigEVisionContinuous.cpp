@@ -16,6 +16,31 @@ constexpr const char* NO_RECORDING_SLAVE =
 // How often StopGrabbing cancels the worker's pending receive while waiting.
 constexpr uint32_t STOP_POLL_MS = 10;
 
+// The state of a channel of the connected device; null, with the failure's
+// code, without a connection (recorded with the caller's text) or without
+// such a channel.
+KvGigEVisionChannelState* ConnectedChannel(KvGigEVisionDeviceImpl& d, const KvChannel& channel,
+                                           const char* notConnected, KvResult& result) {
+    if (!d.m_Device.IsConnected()) {
+        result = d.Fail(notConnected, KvCode::NOT_CONNECTED, __LINE__);
+        return nullptr;
+    }
+    KvGigEVisionChannelState* state = d.Channel(channel);
+    result = state ? KvCode::OK : KvCode::INVALID_ARGUMENT;
+    return state;
+}
+
+// Puts a channel of the connected device into or out of continuous mode.
+KvGigEVisionChannelState* SwitchContinuous(KvGigEVisionDeviceImpl& d, const KvChannel& channel,
+                                           bool continuous, KvResult& result) {
+    KvGigEVisionChannelState* state = ConnectedChannel(d, channel, NOT_CONNECTED, result);
+    if (state) {
+        state->m_bContinuous = continuous;
+        state->m_Monitor.SetContinuousMode(continuous);
+    }
+    return state;
+}
+
 }  // namespace
 
 void KvGigEVisionDeviceImpl::StopAllGrabbing() {
@@ -46,12 +71,11 @@ KvResult KvGigEVisionDevice::StartGrabbing(const KvChannel& channel, KvBufferQue
                                            unsigned long flags) {
     KvGigEVisionDeviceImpl& d = *m_pImpl;
     try {
-        if (!d.m_Device.IsConnected()) {
-            return d.Fail(NOT_CONNECTED_TO_DEVICE, KvCode::NOT_CONNECTED, __LINE__);
-        }
-        KvGigEVisionChannelState* state = d.Channel(channel);
+        KvResult result = KvCode::OK;
+        KvGigEVisionChannelState* state =
+            ConnectedChannel(d, channel, NOT_CONNECTED_TO_DEVICE, result);
         if (!state) {
-            return KvCode::INVALID_ARGUMENT;
+            return result;
         }
         ClearErrorInfo();
         if (state->IsGrabbing()) {
@@ -91,12 +115,11 @@ KvResult KvGigEVisionDevice::StartGrabbing(const KvChannel& channel, KvBufferQue
 KvResult KvGigEVisionDevice::StopGrabbing(const KvChannel& channel) {
     KvGigEVisionDeviceImpl& d = *m_pImpl;
     try {
-        if (!d.m_Device.IsConnected()) {
-            return d.Fail(NOT_CONNECTED_TO_DEVICE, KvCode::NOT_CONNECTED, __LINE__);
-        }
-        KvGigEVisionChannelState* state = d.Channel(channel);
+        KvResult result = KvCode::OK;
+        KvGigEVisionChannelState* state =
+            ConnectedChannel(d, channel, NOT_CONNECTED_TO_DEVICE, result);
         if (!state) {
-            return KvCode::INVALID_ARGUMENT;
+            return result;
         }
         if (!state->IsGrabbing()) {
             return d.Fail("The acquisition is already stopped", KvCode::WRONG_STATE, __LINE__);
@@ -144,17 +167,10 @@ bool KvGigEVisionDevice::IsGrabbing(const KvChannel& channel) const {
 
 KvResult KvGigEVisionDevice::StartContinuous(const KvChannel& channel, bool startCamera, uint32_t) {
     KvGigEVisionDeviceImpl& d = *m_pImpl;
-    if (!d.m_Device.IsConnected()) {
-        return d.Fail(NOT_CONNECTED, KvCode::NOT_CONNECTED, __LINE__);
-    }
-    KvGigEVisionChannelState* state = d.Channel(channel);
-    if (!state) {
-        return KvCode::INVALID_ARGUMENT;
-    }
-    state->m_bContinuous = true;
-    state->m_Monitor.SetContinuousMode(true);
-    if (!startCamera) {
-        return KvCode::OK;
+    KvResult result = KvCode::OK;
+    KvGigEVisionChannelState* state = SwitchContinuous(d, channel, true, result);
+    if (!state || !startCamera) {
+        return result;
     }
     const KvResult started = d.Guarded(
         [&] {
@@ -175,15 +191,11 @@ KvResult KvGigEVisionDevice::StartContinuous(const KvChannel& channel, bool star
 
 KvResult KvGigEVisionDevice::StopContinuous(const KvChannel& channel) {
     KvGigEVisionDeviceImpl& d = *m_pImpl;
-    if (!d.m_Device.IsConnected()) {
-        return d.Fail(NOT_CONNECTED, KvCode::NOT_CONNECTED, __LINE__);
-    }
-    KvGigEVisionChannelState* state = d.Channel(channel);
+    KvResult result = KvCode::OK;
+    KvGigEVisionChannelState* state = SwitchContinuous(d, channel, false, result);
     if (!state) {
-        return KvCode::INVALID_ARGUMENT;
+        return result;
     }
-    state->m_bContinuous = false;
-    state->m_Monitor.SetContinuousMode(false);
     d.SetDriverContinuous(channel, false);
     d.StopDeviceAcquisition();  // recorded; the channel leaves continuous mode anyway
     state->m_bAcquiring = false;

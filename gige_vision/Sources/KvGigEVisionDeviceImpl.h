@@ -138,5 +138,9 @@ void KvReadGenICamUrls(KvDevice& device, KvString& first, KvString& second);
 // without the device): 0, or 17 with the message in error.
 KvResult KvUncompressGenICamXML(std::string& text, std::string& error);
 
-// Fetches an HTTP URL (agent "GenICam", no cached copy, status 200 required).
-bool KvHttpGet(const std::string& url, std::string& body);
+// Fetches an HTTP URL (agent "GenICam", no cached copy, up to 5 redirections
+// between HTTP and HTTPS, status 200 and the whole announced body required,
+// at most 256 MB, within the time-out). On failure, problem says why, in the
+// text the user reads.
+bool KvHttpGet(const std::string& url, std::string& body, std::string& problem,
+               long timeoutSeconds = 60);

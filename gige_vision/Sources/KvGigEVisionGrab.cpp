@@ -14,9 +14,10 @@ namespace P = KvGigEVisionParam;
 
 namespace {
 
-// A GVCP read of the first stream channel's port register, sent from the
-// channel's own socket: the camera ignores it, but stateful firewalls on the
-// way now let the camera's stream packets through to that socket.
+// A GVCP read of the control channel privilege register (0x0A00), sent from
+// the stream channel's own socket without asking for an acknowledge: the
+// camera answers nothing, but stateful firewalls on the way now let the
+// camera's stream packets through to that socket.
 constexpr uint8_t OPENING_PACKET[12] = {0x42, 0x00, 0x00, 0x80, 0x00, 0x04,
                                         0x40, 0x00, 0x00, 0x00, 0x0A, 0x00};
 

@@ -2,10 +2,14 @@
 // device needs, and what a failed connection leaves behind.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "GigEVisionTestCamera.h"
 #include "KvDevice.h"
 #include "KvDialogHook.h"
 #include "KvLocations.h"
+#include "KvMessageBox.h"
+#include "KvThread.h"
 
 namespace P = KvGigEVisionParam;
 using namespace GenApi;
@@ -68,11 +72,22 @@ TEST(KvGigEVisionConnect, EmptySourceTakesTheFirstUrlAndBindsTheNodes) {
 TEST(KvGigEVisionConnect, SecondUrlIsUsedWhenTheFirstFails) {
     SimGigEOptions options;
     options.m_sFirstUrlOverride = "Local:missing.xml;7FFF0000;1000";
+    {
+        GigEVisionTestCamera camera("127.0.0.161", options);
+        KvGigEVisionDevice device;
+        ASSERT_EQ(device.Connect(camera.m_Config, 0), KvCode::OK) << device.GetInfoString().str();
+        EXPECT_EQ(TextParam(device, P::XML_FILENAME), "KvSimGigE.zip");
+        EXPECT_TRUE(TextParam(device, P::XML_SOURCE).str().starts_with("Local:KvSimGigE.zip;"));
+    }
+    // Neither URL gives a file: the connection is given up.
+    options.m_sSecondUrlOverride = "Local:missing.zip;7FFF0000;1000";
     GigEVisionTestCamera camera("127.0.0.161", options);
     KvGigEVisionDevice device;
-    ASSERT_EQ(device.Connect(camera.m_Config, 0), KvCode::OK) << device.GetInfoString().str();
-    EXPECT_EQ(TextParam(device, P::XML_FILENAME), "KvSimGigE.zip");
-    EXPECT_TRUE(TextParam(device, P::XML_SOURCE).str().starts_with("Local:KvSimGigE.zip;"));
+    EXPECT_EQ(device.Connect(camera.m_Config, 0), KvCode::ABORTED);
+    std::string message;
+    EXPECT_EQ(ErrorCode(device, &message), KvCode::ABORTED);
+    EXPECT_EQ(message, "Unable to retrieve XML file");
+    EXPECT_FALSE(device.GetDevice().IsConnected());
 }
 
 TEST(KvGigEVisionConnect, FailuresNameTheirCauseAndLeaveTheDeviceDisconnected) {
@@ -211,6 +226,10 @@ TEST(KvGigEVisionConnect, LocalFileOfTenBytesReadsTwelveAndKeepsTen) {
     const std::string path = folder.Path("head.bin");
     ASSERT_EQ(device.SaveGenICamXML(path), KvCode::OK) << device.GetInfoString().str();
     EXPECT_EQ(ReadFile(path), std::string(SimGenICamXml().substr(0, 10)));
+    // The device was asked for the size rounded up to whole words.
+    const auto reads = camera.m_Device.MemoryReads();
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.back(), (std::pair<uint32_t, uint32_t>{0x100000, 12}));
 
     // The whole file, as the device serves it (packed).
     ASSERT_EQ(
@@ -279,4 +298,46 @@ TEST(KvGigEVisionConnect, NoCameraGivesTheToolkitDevicesOwnError) {
     EXPECT_EQ(alone.Connect(config), r);
     EXPECT_EQ(device.GetInfoString(), alone.GetInfoString());
     EXPECT_FALSE(device.GetDevice().IsConnected());
+}
+
+// The toolkit device reports a reconnection (the camera restarted meanwhile)
+// through its event callback: the device object writes the image format back
+// to the camera. 127.0.13.9.
+TEST(KvGigEVisionConnect, AReconnectionWritesTheImageFormatBack) {
+    const std::string address = "127.0.13.9";
+    auto camera = std::make_unique<GigEVisionTestCamera>(address);
+    KvConfig config;
+    config.AddDevice();
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
+    config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{200});
+    config.SetParameter(KvConfigParam::RETRY_COUNT, int64_t{1});
+    config.SetParameter(KvConfigParam::HEARTBEAT_INTERVAL, int64_t{200});
+    config.SetParameter(KvConfigParam::HEARTBEAT_EXPIRATION, int64_t{1000});
+    KvGigEVisionDevice device;
+    ASSERT_EQ(device.Connect(config, 0), KvCode::OK) << device.GetInfoString().str();
+
+    camera.reset();  // lost; a fresh camera comes up on the same address
+    for (int i = 0; i < 1000 && device.GetDevice().IsConnected(); ++i) {
+        KvThread::Sleep(20);
+    }
+    ASSERT_FALSE(device.GetDevice().IsConnected()) << "the heartbeat noticed the loss";
+    camera = std::make_unique<GigEVisionTestCamera>(address);
+    const auto written = [&](uint32_t offset) {
+        for (const auto& [at, value] : camera->m_Device.RegisterWrites()) {
+            if (at == KvDeviceReg::FEATURES_BASE + offset) {
+                return true;
+            }
+        }
+        return false;
+    };
+    using F = SimCameraFeatures;
+    // Bounded only so that a broken callback ends the test.
+    for (int i = 0; i < 1000 && !written(F::PIXEL_FORMAT); ++i) {
+        KvThread::Sleep(20);
+    }
+    EXPECT_TRUE(device.GetDevice().IsConnected());
+    EXPECT_TRUE(written(F::WIDTH));
+    EXPECT_TRUE(written(F::HEIGHT));
+    EXPECT_TRUE(written(F::PIXEL_FORMAT));
+    EXPECT_EQ(device.Disconnect(), KvCode::OK);
 }

@@ -59,10 +59,11 @@ void TakeFrames(KvGigEVisionDevice& device, KvImageBuffer& queue, int count,
 // buffer, as a worker that is scheduled late does.
 class StallingDevice : public KvGigEVisionDevice {
 public:
+    static constexpr uint32_t STALL_MS = 150;
     using KvGigEVisionDevice::Grab;
     KvResult Grab(const KvChannel& channel, KvBufferQueue& queue, unsigned long flags) override {
         if (++m_nGrabs % 10 == 0) {
-            KvThread::Sleep(60);
+            KvThread::Sleep(STALL_MS);
         }
         return KvGigEVisionDevice::Grab(channel, queue, flags);
     }
@@ -187,8 +188,9 @@ TEST(KvGigEVisionContinuous, PassiveGrabbingOnlyReceivesWhatTriggersStart) {
     AcquisitionFixture f("127.0.0.213");
     KvGigEVisionDevice& d = f.m_Device;
     ASSERT_EQ(d.SetupBuffer(queue, 0), KvCode::OK);
+    // StartGrabbing returns once the worker's first grab has: a start of the
+    // camera would have come before, so no waiting is needed to see none.
     ASSERT_EQ(d.StartGrabbing(f.m_Channel, queue, KvGrabFlag::PASSIVE), KvCode::OK) << Message(d);
-    KvThread::Sleep(50);
     EXPECT_FALSE(f.m_Camera.m_Device.Acquisition().m_bAcquiring) << "the worker started nothing";
     EXPECT_EQ(queue.GetFilledCount(), 0u);
     // Triggers pass the worker: it only waits for the images they start.
@@ -239,9 +241,11 @@ TEST(KvGigEVisionContinuous, TheWorkerKeepsSeveralReceivesArmedSoAStallLosesNoFr
     ASSERT_EQ(d.Connect(f.m_Camera.m_Config, 0), KvCode::OK) << Message(d);
     GenApi::CNodeMapRef* map = nullptr;
     ASSERT_EQ(d.GetNodeMap(&map), KvCode::OK);
-    // 20 ms between frames: each 60 ms stall lets about three frames arrive
-    // while the worker arms nothing, which one armed receive cannot take.
-    GenApi::CFloatPtr(map->_GetNode("AcquisitionFrameRate"))->SetValue(50.0);
+    // 50 ms between frames: each 150 ms stall lets about three frames arrive
+    // while the worker arms nothing, which one armed receive cannot take. The
+    // receives kept armed (up to 8) ride out 400 ms, so a loaded machine's
+    // own scheduling delays on top of the stall lose nothing either.
+    GenApi::CFloatPtr(map->_GetNode("AcquisitionFrameRate"))->SetValue(20.0);
     ASSERT_EQ(d.SetupBuffer(queue, 0), KvCode::OK) << Message(d);
     ASSERT_EQ(d.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK) << Message(d);
     std::optional<uint32_t> previous;

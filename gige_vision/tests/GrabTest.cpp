@@ -286,4 +286,19 @@ TEST(KvGigEVisionGrab, AMulticastSlaveNeitherTriggersNorRecords) {
     EXPECT_EQ(Message(slave), "A slave application cannot trigger the device for recording");
     EXPECT_FALSE(slave.IsRecording(f.m_Channel));
     EXPECT_FALSE(f.m_Camera.m_Device.Acquisition().m_bAcquiring);
+
+    // A grab only arms a receive for what the master's acquisition sends: it
+    // neither sets the mode nor starts the camera, so nothing arrives here.
+    const uint32_t mode = f.m_Camera.m_Device.Acquisition().m_nMode;
+    std::vector<uint8_t> pixels(AcquisitionFixture::IMAGE_BYTES);
+    KvUserBuffer buffer(pixels.data(), pixels.size());
+    ASSERT_EQ(slave.Grab(f.m_Channel, buffer, KvGrabFlag::NO_WAIT), KvCode::OK) << Message(slave);
+    EXPECT_EQ(buffer.GetResultEvent().WaitForResult(300), KvCode::TIMEOUT) << "no image came";
+    EXPECT_FALSE(f.m_Camera.m_Device.Acquisition().m_bAcquiring);
+    EXPECT_EQ(f.m_Camera.m_Device.Acquisition().m_nMode, mode);
+    for (const auto& [address, value] : f.m_Camera.m_Device.RegisterWrites()) {
+        EXPECT_NE(address, KvAcquisitionReg::START) << "AcquisitionStart was executed";
+    }
+    EXPECT_EQ(slave.AbortGrab(f.m_Channel), KvCode::OK);
+    EXPECT_NE(buffer.GetResultEvent().WaitForResult(5000), KvCode::OK) << "the receive ended";
 }

@@ -6,12 +6,15 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "GigEVisionTestCamera.h"
 #include "KvDevice.h"
+#include "KvGigEVisionDeviceImpl.h"
 
 namespace P = KvGigEVisionParam;
 
@@ -46,6 +49,12 @@ public:
         std::lock_guard lock(m_mLock);
         m_Files[path] = std::move(body);
     }
+    // The whole answer as written, sent as it is; the connection is closed
+    // holdMs after it.
+    void PutAnswer(const std::string& path, std::string answer, int holdMs = 0) {
+        std::lock_guard lock(m_mLock);
+        m_Answers[path] = {std::move(answer), holdMs};
+    }
     std::string LastRequest() {
         std::lock_guard lock(m_mLock);
         return m_sLastRequest;
@@ -74,6 +83,7 @@ private:
             const size_t start = request.find(' ') + 1;
             const std::string path = request.substr(start, request.find(' ', start) - start);
             std::string answer;
+            int holdMs = 0;
             {
                 std::lock_guard lock(m_mLock);
                 m_sLastRequest = request;
@@ -82,6 +92,9 @@ private:
                              ? "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"
                              : "HTTP/1.1 200 OK\r\nContent-Length: " +
                                    std::to_string(it->second.size()) + "\r\n\r\n" + it->second;
+                if (auto raw = m_Answers.find(path); raw != m_Answers.end()) {
+                    std::tie(answer, holdMs) = raw->second;
+                }
             }
             for (size_t sent = 0; sent < answer.size();) {
                 const ssize_t n =
@@ -91,6 +104,7 @@ private:
                 }
                 sent += static_cast<size_t>(n);
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
             ::close(client);
         }
     }
@@ -100,6 +114,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::mutex m_mLock;
     std::map<std::string, std::string> m_Files;
+    std::map<std::string, std::pair<std::string, int>> m_Answers;
     std::string m_sLastRequest;
     std::thread m_Thread;
 };
@@ -147,4 +162,65 @@ TEST(KvGigEVisionHttp, FilesComeFromTheServerPackedOrNot) {
         EXPECT_EQ(message, "Could not download file from HTTP server.");
         EXPECT_FALSE(device.GetDevice().IsConnected());
     }
+}
+
+// Answers that are not a plain file: redirections are followed (at most five,
+// HTTP and HTTPS only), and a body that is not whole is reported as such, not
+// parsed. Server on 127.0.13.4, camera on 127.0.13.3.
+TEST(KvGigEVisionHttp, RedirectionsAreFollowedAndBrokenDownloadsReported) {
+    GigEVisionTestCamera camera("127.0.13.3");
+    TinyHttpServer server("127.0.13.4", 8080);
+    ASSERT_TRUE(server.IsListening());
+    const std::string xml(SimGenICamXml());
+    server.Put("/xml/cam.xml", xml);
+    const auto redirect = [](const char* code, const std::string& to) {
+        return std::string("HTTP/1.1 ") + code + "\r\nLocation: " + to +
+               "\r\nContent-Length: 0\r\n\r\n";
+    };
+    server.PutAnswer("/moved", redirect("301 Moved Permanently", "/elsewhere"));
+    server.PutAnswer("/elsewhere", redirect("302 Found", "http://127.0.13.4:8080/xml/cam.xml"));
+    server.PutAnswer("/loop", redirect("302 Found", "/loop"));
+    server.PutAnswer("/to-ftp", redirect("302 Found", "ftp://127.0.13.4/cam.xml"));
+    server.PutAnswer("/cut",
+                     "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + xml.substr(0, 100));
+    server.PutAnswer("/huge",
+                     "HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\n" + xml.substr(0, 100));
+
+    {
+        KvGigEVisionDevice device;
+        ASSERT_EQ(device.SetParameter(P::XML_SOURCE, "http://127.0.13.4:8080/moved"), KvCode::OK);
+        ASSERT_EQ(device.Connect(camera.m_Config, 0), KvCode::OK) << device.GetInfoString().str();
+        EXPECT_EQ(device.GetNodeType("Width"), 1u);
+        EXPECT_NE(server.LastRequest().find("GET /xml/cam.xml "), std::string::npos);
+        ASSERT_EQ(device.Disconnect(), KvCode::OK);
+    }
+    struct Case {
+        const char* m_pPath;
+        const char* m_pMessage;
+    };
+    const Case cases[] = {
+        {"/loop", "Could not download file from HTTP server: more than 5 redirections."},
+        {"/to-ftp", "Could not download file from HTTP server."},
+        {"/cut",
+         "Could not download file from HTTP server: the download broke off after 100 of 5000 "
+         "bytes."},
+        {"/huge", "Could not download file from HTTP server: the file is larger than 256 MB."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_pPath);
+        KvGigEVisionDevice device;
+        const KvString url(std::string("http://127.0.13.4:8080") + c.m_pPath);
+        ASSERT_EQ(device.SetParameter(P::XML_SOURCE, url), KvCode::OK);
+        EXPECT_EQ(device.Connect(camera.m_Config, 0), KvCode::NOT_SUPPORTED);
+        std::string message;
+        EXPECT_EQ(ErrorCode(device, &message), KvCode::NOT_SUPPORTED);
+        EXPECT_EQ(message, c.m_pMessage);
+    }
+
+    // A server that stops sending: the time-out has its own message. (The
+    // library waits 60 s; the download alone is tried with 1 s.)
+    server.PutAnswer("/stalls", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n<Regi", 3000);
+    std::string body, problem;
+    EXPECT_FALSE(KvHttpGet("http://127.0.13.4:8080/stalls", body, problem, 1));
+    EXPECT_EQ(problem, "Could not download file from HTTP server: no complete answer within 1 s.");
 }

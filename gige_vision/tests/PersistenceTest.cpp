@@ -5,6 +5,7 @@
 #include "GigEVisionTestCamera.h"
 #include "KvDevice.h"
 #include "KvXMLDocument.h"
+#include "MemoryPort.h"
 
 namespace P = KvGigEVisionParam;
 using namespace GenApi;
@@ -127,6 +128,51 @@ TEST(GenICamRepository, MirrorsRootFeaturesAndAppliesOnlyWhatDiffers) {
     }
     EXPECT_FALSE(GenICamRepository::IsExcludedName("GevSCPSPacketSize"));
     EXPECT_FALSE(GenICamRepository::IsExcludedName("GevHeartbeatTimeout"));
+}
+
+// Writing the values back touches only the features whose value differs from
+// the camera's: the others are not written at all (a write may have effects
+// of its own on a camera, even of the same value).
+TEST(GenICamRepository, WritesOnlyTheFeaturesWhoseValueDiffers) {
+    CNodeMapRef map;
+    map._LoadXMLFromString(GenICamFile(R"(
+<Category Name="Root"><pFeature>A</pFeature><pFeature>B</pFeature><pFeature>C</pFeature>
+  <pFeature>Mode</pFeature><pFeature>Label</pFeature></Category>
+<IntReg Name="A"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode>
+  <pPort>Device</pPort><Cachable>NoCache</Cachable><Endianess>BigEndian</Endianess></IntReg>
+<IntReg Name="B"><Address>4</Address><Length>4</Length><AccessMode>RW</AccessMode>
+  <pPort>Device</pPort><Cachable>NoCache</Cachable><Endianess>BigEndian</Endianess></IntReg>
+<IntReg Name="C"><Address>8</Address><Length>4</Length><AccessMode>RW</AccessMode>
+  <pPort>Device</pPort><Cachable>NoCache</Cachable><Endianess>BigEndian</Endianess></IntReg>
+<Enumeration Name="Mode"><EnumEntry Name="Off"><Value>0</Value></EnumEntry>
+  <EnumEntry Name="On"><Value>1</Value></EnumEntry><pValue>ModeReg</pValue></Enumeration>
+<IntReg Name="ModeReg"><Address>12</Address><Length>4</Length><AccessMode>RW</AccessMode>
+  <pPort>Device</pPort><Cachable>NoCache</Cachable><Endianess>BigEndian</Endianess></IntReg>
+<StringReg Name="Label"><Address>16</Address><Length>8</Length><AccessMode>RW</AccessMode>
+  <pPort>Device</pPort><Cachable>NoCache</Cachable></StringReg>)"));
+    MemoryPort port(64);
+    port.Put32(0, 1);
+    port.Put32(4, 2);
+    port.Put32(8, 3);
+    ASSERT_TRUE(map._Connect(&port));
+
+    GenICamRepository repository;
+    ASSERT_EQ(repository.FillFromNodeMap(map), KvCode::OK);
+    ASSERT_EQ(repository.ApplyToNodeMap(map), KvCode::OK);
+    EXPECT_EQ(port.m_nWrites, 0) << "nothing differs";
+
+    ASSERT_EQ(repository.SetParameter("B", int64_t{20}), KvCode::OK);
+    ASSERT_EQ(repository.ApplyToNodeMap(map), KvCode::OK);
+    EXPECT_EQ(port.m_nWrites, 1);
+    EXPECT_EQ(port.Get32(0), 1u);
+    EXPECT_EQ(port.Get32(4), 20u);
+    EXPECT_EQ(port.Get32(8), 3u);
+
+    ASSERT_EQ(repository.SetParameter("Mode", "On"), KvCode::OK);
+    ASSERT_EQ(repository.SetParameter("Label", "cam"), KvCode::OK);
+    ASSERT_EQ(repository.ApplyToNodeMap(map), KvCode::OK);
+    EXPECT_EQ(port.m_nWrites, 3);
+    EXPECT_EQ(port.Get32(12), 1u);
 }
 
 TEST(KvGigEVisionPersistence, EnumerationsComeBackByNameWhenTheirCodesChange) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 const char* KvSimUsage() {
     return "Usage: kvsim --address 127.0.0.N [options]\n"
@@ -18,6 +20,7 @@ const char* KvSimUsage() {
            "  --temperature DEG the camera's temperature at power-up (default 35)\n"
            "  --noise RATE      probability per byte the camera sends that a random byte\n"
            "                    follows it on the line (0..1, default 0)\n"
+           "  --console-baud B  baud rate of the camera console's UART (default 9600)\n"
            "  --mac XX:XX:XX:XX:XX:XX   MAC address\n"
            "  --camera-id F,S   identification bytes of the attached camera (0..255 each)\n"
            "  --decoder NAME    a decoder capture module instead of the Kovra camera:\n"
@@ -26,6 +29,9 @@ const char* KvSimUsage() {
            "                    (1 to 4, default 2; frames go out on channel 0)\n"
            "  --gige            the plain GigE Vision camera (its own GenICam file, test-pattern\n"
            "                    frames on stream channel 0)\n"
+           "  --genicam FILE    the plain camera serving this GenICam file (text, not zipped)\n"
+           "                    instead of its own; every address the file names reads 0\n"
+           "                    until written and keeps what is written\n"
            "  --drop PERCENT    drop this share of stream packets (0 to 100; resends are kept)\n"
            "  --link-rate MBPS  line rate of the stream in Mbit/s (default 1000; 0 = unlimited)\n"
            "  --fail-address A  answer reads and writes of the register at A (0x... or decimal,\n"
@@ -57,6 +63,29 @@ bool ParseMac(const std::string& text, Gvcp::MacAddress& mac) {
     for (int i = 0; i < 6; ++i) {
         mac[i] = static_cast<uint8_t>(b[i]);
     }
+    return true;
+}
+
+bool ReadGenICamFile(const std::string& path, KvSimOptions& options, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf())) {
+        error = "cannot read the GenICam file " + path;
+        return false;
+    }
+    std::string xml = text.str();
+    if (xml.empty() || xml.size() > SimGigEDevice::MAX_FOREIGN_XML_SIZE) {
+        error = "the GenICam file " + path + " is empty or larger than " +
+                std::to_string(SimGigEDevice::MAX_FOREIGN_XML_SIZE >> 20) + " MB";
+        return false;
+    }
+    if (xml.starts_with("PK")) {
+        error = "the GenICam file " + path + " is zipped: give the XML file it holds";
+        return false;
+    }
+    options.m_Device.m_sGenICamXml = std::move(xml);
+    options.m_Device.m_sGenICamFileName = path;
+    options.m_bGigE = true;
     return true;
 }
 
@@ -106,6 +135,10 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 return false;
             }
             options.m_Device.m_eXml = value == "zip" ? SimXmlVariant::ZIP : SimXmlVariant::PLAIN;
+        } else if (arg == "--genicam") {
+            if (!ReadGenICamFile(value, options, error)) {
+                return false;
+            }
         } else if (arg == "--serial" || arg == "--name") {
             if (value.size() > 15) {
                 error = arg + " takes at most 15 characters";
@@ -131,6 +164,14 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
             }
             (noise ? options.m_Redeze.m_Camera.m_dNoiseRate
                    : options.m_Redeze.m_Camera.m_dStartTemperature) = number;
+        } else if (arg == "--console-baud") {
+            char* end = nullptr;
+            const unsigned long baud = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || baud < 1200 || baud > 921600) {
+                error = "--console-baud takes a rate from 1200 to 921600";
+                return false;
+            }
+            options.m_Redeze.m_nConsoleBaud = static_cast<uint32_t>(baud);
         } else if (arg == "--drop") {
             char* end = nullptr;
             const double percent = std::strtod(value.c_str(), &end);

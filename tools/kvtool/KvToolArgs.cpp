@@ -30,6 +30,9 @@ const char* KvToolUsage() {
            "                           the Kovra camera behind the device (its model asked\n"
            "                           over the console without --type): its parameters,\n"
            "                           one read or set and pushed, or a console session\n"
+           "  xml-check FILE...        load each GenICam file (XML or zipped) without a\n"
+           "                           device: its node count and load time, or its first\n"
+           "                           problem; no --address needed\n"
            "  --help                   this text\n";
 }
 
@@ -56,7 +59,7 @@ bool ParseKvToolArgs(const std::vector<std::string>& argv, KvToolArgs& args, std
         error = "no command given";
         return false;
     }
-    if (args.m_sAddress.empty() && args.m_Interfaces.empty()) {
+    if (args.m_sAddress.empty() && args.m_Interfaces.empty() && args.m_sCommand != "xml-check") {
         error = "--address is needed";
         return false;
     }

@@ -6,9 +6,14 @@
 //   list              every parameter with value, range and attributes
 //   get NAME          one value
 //   set NAME VALUE    set it, then update the camera
-//   read-back         read the camera's working settings, then list (Kovra)
+//   read-back         read the camera's working settings, then list; the fields
+//                     whose replies did not parse are named, and the exit status
+//                     is 1 (Kovra)
 //   terminal          each line of standard input to the console, the reply
 //                     printed (Kovra)
+//   save-config FILE  the device and the camera's settings as a configuration
+//                     file, the way the camera programs write it (the device
+//                     entry "Default"), for the imaging hosts' plug-ins
 //
 // Without --type a Kovra model is asked over the console ("gmn") and cut to
 // the registered name, as the connection page of the application does; any
@@ -29,6 +34,7 @@
 #include "KvDeviceRegisters.h"
 #include "KvGrabber.h"
 #include "KvToolCommands.h"
+#include "KvXMLDocument.h"
 #include "VarkelKovra.h"
 
 namespace {
@@ -48,7 +54,8 @@ struct Verb {
     const char* m_pName;
     size_t m_nArgs;
 };
-constexpr Verb VERBS[] = {{"list", 0}, {"get", 1}, {"set", 2}, {"read-back", 0}, {"terminal", 0}};
+constexpr Verb VERBS[] = {{"list", 0},      {"get", 1},      {"set", 2},
+                          {"read-back", 0}, {"terminal", 0}, {"save-config", 1}};
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
     size_t i = 0;
@@ -61,7 +68,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         i += 2;
     }
     if (i >= args.size()) {
-        error = "camera needs a command: list, get, set, read-back or terminal";
+        error = "camera needs a command: list, get, set, read-back, terminal or save-config";
         return false;
     }
     options.m_sCommand = args[i];
@@ -173,6 +180,24 @@ int List(KvCameraInterface& camera) {
     return 0;
 }
 
+// The fields whose replies the camera object could not read (the line
+// garbled them): each kept the value it had, so the listing above does not
+// show the camera's for them. Exit status 1 when there is any.
+int ReportUnread(const VarkelKovra& camera) {
+    const std::vector<VarkelKovra::UnreadReply> unread = camera.GetUnreadReplies();
+    if (unread.empty()) {
+        return 0;
+    }
+    std::cerr << "kvtool: " << unread.size()
+              << " replies of the camera did not parse; these fields keep their previous "
+                 "values:\n";
+    for (const VarkelKovra::UnreadReply& entry : unread) {
+        std::cerr << "  " << entry.m_sField.str() << ": \"" << OneLine(entry.m_sReply.str())
+                  << "\"\n";
+    }
+    return 1;
+}
+
 // A camera may answer names beyond its parameters (a decoder camera's
 // register access, a setting of its channel); a name it does not know at all
 // answers 6.
@@ -234,7 +259,26 @@ int Terminal(VarkelKovra& camera) {
     return 0;
 }
 
-int Run(KvCameraInterface& camera, const Options& options) {
+int SaveConfig(KvCameraInterface& camera, const KvConfig& config, const std::string& path) {
+    KvXMLDocument doc;
+    KvResult result = doc.CreateDocument("Camera_Interface_Application");
+    if (result == KvCode::OK) {
+        result = config.SaveToXML(doc);
+    }
+    if (result == KvCode::OK) {
+        result = camera.SaveToXML(doc);
+    }
+    if (result == KvCode::OK) {
+        result = doc.SaveDocument(KvString(path));
+    }
+    if (result != KvCode::OK) {
+        return KvToolFail("Cannot write " + path + ": " + CodeText(result));
+    }
+    std::cout << "Saved " << path << "\n";
+    return 0;
+}
+
+int Run(KvCameraInterface& camera, const KvConfig& config, const Options& options) {
     if (options.m_sCommand == "list") {
         return List(camera);
     }
@@ -244,13 +288,17 @@ int Run(KvCameraInterface& camera, const Options& options) {
     if (options.m_sCommand == "set") {
         return Set(camera, options.m_Args[0], options.m_Args[1]);
     }
+    if (options.m_sCommand == "save-config") {
+        return SaveConfig(camera, config, options.m_Args[0]);
+    }
     auto* kovra = dynamic_cast<VarkelKovra*>(&camera);
     if (!kovra) {
         return KvToolFail("camera " + options.m_sCommand + " needs a Kovra camera");
     }
     if (options.m_sCommand == "read-back") {
         kovra->ProcessGWS();
-        return List(camera);
+        const int status = List(camera);
+        return status != 0 ? status : ReportUnread(*kovra);
     }
     return Terminal(*kovra);
 }
@@ -319,7 +367,9 @@ int KvToolCamera(const KvToolArgs& args) {
     if (!dynamic_cast<VarkelKovra*>(created) && created->GetErrorInfo() != KvCode::OK) {
         return KvToolFail(*created);
     }
-    const int status = Run(*created, options);
+    config.SetParameter(KvConfigParam::DEVICE_NAME, KvString("Default"));
+    config.SetParameter(KvConfigParam::CAMERA_TYPE, KvString(options.m_sType));
+    const int status = Run(*created, config, options);
     owner.reset();
     grabber.Disconnect();
     return status;

@@ -224,7 +224,7 @@ constexpr KvToolCommand COMMANDS[] = {
     {"read-memory", 2, 2, ReadMemory},     {"genicam", 0, 1, GenICam},
     {"console", 0, 64, KvToolConsole},     {"link-serial", 0, 1, KvToolLinkSerial},
     {"gev", 1, 5, RunKvToolGev},           {"grab", 0, 64, KvToolGrab},
-    {"camera", 1, 6, KvToolCamera},
+    {"camera", 1, 6, KvToolCamera},        {"xml-check", 1, 4096, KvToolXmlCheck},
 };
 
 }  // namespace

@@ -41,3 +41,4 @@ int KvToolConsole(const KvToolArgs& args);     // KvToolConsole.cpp
 int KvToolLinkSerial(const KvToolArgs& args);  // KvToolLinkSerial.cpp
 int KvToolGrab(const KvToolArgs& args);        // KvToolGrab.cpp
 int KvToolCamera(const KvToolArgs& args);      // KvToolCamera.cpp
+int KvToolXmlCheck(const KvToolArgs& args);    // KvToolXmlCheck.cpp

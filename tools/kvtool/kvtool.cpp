@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
                   << KvToolUsage();
         return 2;
     }
-    if (command->m_sName != "discover" && args.m_sAddress.empty()) {
+    if (command->m_sName != "discover" && command->m_sName != "xml-check" &&
+        args.m_sAddress.empty()) {
         std::cerr << "kvtool: --address is needed\n";
         return 2;
     }

@@ -23,6 +23,7 @@ struct Description {
     std::string type;       // element name: "Integer", "IntReg", "EnumEntry"...
     std::string name;       // the Name attribute, empty when absent
     std::string nameSpace;  // the NameSpace attribute
+    long line = 0;          // where the element starts in the file, for messages
     std::vector<Property> properties;
     std::vector<Description> children;  // EnumEntry, StructEntry, inline IntSwissKnife
 

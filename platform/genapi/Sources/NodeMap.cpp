@@ -1,5 +1,6 @@
 #include "NodeMap.h"
 
+#include <algorithm>
 #include <deque>
 #include <unordered_set>
 
@@ -46,8 +47,9 @@ void NodeMap::Add(std::unique_ptr<NodeBase> node, bool listed) {
         return;
     }
     if (!m_Index.emplace(node->Name(), node.get()).second) {
-        GENICAM_RAISE(RuntimeException, "GenICam file: the node name '%.100s' is used twice",
-                      node->Name().c_str());
+        GENICAM_RAISE(RuntimeException,
+                      "GenICam file: the node name '%.100s' is used twice (again at line %ld)",
+                      node->Name().c_str(), m_nBuildLine);
     }
     if (listed) {
         m_Listed.push_back(node.get());
@@ -67,7 +69,9 @@ NodeBase* NodeMap::CreateHiddenNode(const Description& description) {
 
 void NodeMap::BuildStructReg(const Description& d) {
     // Every StructEntry is a masked register on the StructReg's bytes; the
-    // entry's own elements override the shared ones.
+    // entry's own elements override the shared ones. The shared ones include
+    // the register's child elements: an address given as an inline formula
+    // is one of them, and without it every entry would read address 0.
     for (const Description& entry : d.children) {
         if (entry.type != "StructEntry") {
             continue;
@@ -75,11 +79,15 @@ void NodeMap::BuildStructReg(const Description& d) {
         Description merged = entry;
         merged.type = "StructEntry";
         for (const Property& p : d.properties) {
-            if (!entry.Find(p.name) || p.name == "Address") {
-                if (p.name == "Address" && entry.Find("Address")) {
-                    continue;
-                }
+            if (!entry.Find(p.name)) {
                 merged.properties.push_back(p);
+            }
+        }
+        for (const Description& shared : d.children) {
+            const bool own = std::ranges::any_of(
+                entry.children, [&](const Description& c) { return c.type == shared.type; });
+            if (shared.type != "StructEntry" && !own) {
+                merged.children.push_back(shared);
             }
         }
         Add(std::make_unique<IntRegNode>(*this, merged, true), true);
@@ -87,6 +95,7 @@ void NodeMap::BuildStructReg(const Description& d) {
 }
 
 void NodeMap::Build(const Description& d) {
+    m_nBuildLine = d.line;
     const std::string& t = d.type;
     if (t == "StructReg") {
         BuildStructReg(d);
@@ -125,6 +134,12 @@ void NodeMap::Build(const Description& d) {
         node = std::make_unique<StringNode>(*this, d);
     } else if (t == "StringReg") {
         node = std::make_unique<StringRegNode>(*this, d);
+    } else if (t == "TextDesc" && (d.Find("Address") || d.Find("pAddress"))) {
+        // A legacy text descriptor in device memory: a read-only text.
+        Description text = d;
+        std::erase_if(text.properties, [](const Property& p) { return p.name == "AccessMode"; });
+        text.properties.push_back(Property{"AccessMode", "RO", {}});
+        node = std::make_unique<StringRegNode>(*this, text);
     } else if (t == "Register") {
         node = std::make_unique<RegisterNode>(*this, d);
     } else if (t == "Command") {

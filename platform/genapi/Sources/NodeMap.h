@@ -65,6 +65,7 @@ private:
     std::vector<std::string> m_Warnings;
     ValueCache m_Cache;
     int m_nHidden = 0;
+    long m_nBuildLine = 0;  // the line of the element being built, for messages
 };
 
 }  // namespace GenApi

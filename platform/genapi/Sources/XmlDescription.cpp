@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -73,6 +74,7 @@ Description ReadNode(const xmlNode* element, int depth) {
     d.type = std::string(Name(element));
     d.name = AttributeOf(element, "Name");
     d.nameSpace = AttributeOf(element, "NameSpace");
+    d.line = xmlGetLineNo(element);
     for (const xmlNode* c = element->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE) {
             continue;
@@ -109,8 +111,32 @@ void ReadChildren(const xmlNode* parent, int depth, FileDescription& out) {
             ReadChildren(c, depth + 1, out);  // groups only wrap nodes
             continue;
         }
+        if (Name(c) == "Extension") {
+            continue;  // vendor-private data beside the nodes, as inside them
+        }
         out.nodes.push_back(ReadNode(c, 0));
     }
+}
+
+// Some tools save a device's file with a line of their own (the device's
+// name) before the XML: name that line instead of leaving the parser's
+// complaint about content at the start.
+void RefuseTextBeforeXml(std::string_view xml) {
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    if (xml.substr(0, BOM.size()) == BOM) {
+        xml.remove_prefix(BOM.size());
+    }
+    const size_t first = xml.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || xml[first] == '<') {
+        return;
+    }
+    const size_t line = 1 + static_cast<size_t>(std::count(xml.begin(), xml.begin() + first, '\n'));
+    const size_t end = xml.find_first_of("\r\n", first);
+    const std::string text(xml.substr(first, end == std::string_view::npos ? end : end - first));
+    GENICAM_RAISE(RuntimeException,
+                  "Not a GenICam file: line %zu is text before the XML ('%.100s'); remove that "
+                  "line",
+                  line, text.c_str());
 }
 
 }  // namespace
@@ -147,13 +173,16 @@ FileDescription ParseGenICamXml(std::string_view xml) {
     if (xml.size() > static_cast<size_t>(INT_MAX)) {
         GENICAM_RAISE(RuntimeException, "GenICam file too large (%zu bytes)", xml.size());
     }
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    RefuseTextBeforeXml(xml);
+    const int options =
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
     std::unique_ptr<xmlDoc, DocFree> doc(
         xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "genicam.xml", nullptr, options));
     if (!doc) {
         const xmlError* e = xmlGetLastError();
-        GENICAM_RAISE(RuntimeException, "Not a GenICam file: the XML is not well-formed (%s)",
-                      e && e->message ? Trim(e->message).c_str() : "parse error");
+        GENICAM_RAISE(RuntimeException,
+                      "Not a GenICam file: the XML is not well-formed at line %d (%s)",
+                      e ? e->line : 0, e && e->message ? Trim(e->message).c_str() : "parse error");
     }
     if (doc->intSubset || doc->extSubset) {
         GENICAM_RAISE(RuntimeException,

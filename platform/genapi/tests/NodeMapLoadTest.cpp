@@ -77,6 +77,33 @@ TEST(NodeMapLoad, RefusesWhatIsNotAGenICamFileWithWhereItFailed) {
     }
 }
 
+TEST(NodeMapLoad, AProblemNamesTheLineWhereItIs) {
+    struct Case {
+        std::string xml;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A tool saved the device's name on the first line.
+        {"KvSim GigE Camera 0001\n<?xml version=\"1.0\"?>\n<RegisterDescription/>",
+         "line 1 is text before the XML ('KvSim GigE Camera 0001')"},
+        {"\xEF\xBB\xBF\n\n  Camera\r\n<RegisterDescription/>",
+         "line 3 is text before the XML ('Camera')"},
+        // The nodes of GenICamFile begin on line 5.
+        {GenICamFile("<Integer Name='A'>\n\n<Value>1 & 2</Value></Integer>"), "at line 7"},
+        {GenICamFile("<Integer Name='A'/>\n\n<Float Name='A'/>"), "used twice (again at line 7)"},
+    };
+    for (const Case& c : cases) {
+        CNodeMapRef map;
+        try {
+            map._LoadXMLFromString(c.xml);
+            ADD_FAILURE() << "loaded: " << c.xml;
+        } catch (const GenICam::RuntimeException& e) {
+            EXPECT_NE(std::string(e.GetDescription()).find(c.expected), std::string::npos)
+                << e.GetDescription();
+        }
+    }
+}
+
 TEST(NodeMapLoad, SecondLoadIsRefusedUntilDestroyed) {
     CNodeMapRef map;
     map._LoadXMLFromString(GenICamFile(""));

@@ -21,6 +21,9 @@ class SimAddressSpace {
 public:
     // False (and the block is dropped) when it is empty or overlaps another.
     bool AddBlock(std::unique_ptr<SimRegisterBlock> block);
+    // What answers an access that lies in no block (none: an invalid
+    // address). Its offsets are the addresses themselves.
+    void SetFallback(std::unique_ptr<SimRegisterBlock> block) { m_pFallback = std::move(block); }
     // Replaces the faulty ranges; an access touching one gets its status.
     void SetFaults(std::vector<SimAddressFault> faults) { m_Faults = std::move(faults); }
 
@@ -36,4 +39,5 @@ private:
 
     std::vector<std::unique_ptr<SimRegisterBlock>> m_Blocks;
     std::vector<SimAddressFault> m_Faults;
+    std::unique_ptr<SimRegisterBlock> m_pFallback;
 };

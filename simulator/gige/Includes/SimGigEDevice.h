@@ -9,9 +9,11 @@
 // through AddressSpace() in the device-specific range of KvDeviceRegisters.h.
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KvDeviceRegisters.h"
@@ -48,8 +50,9 @@ struct SimGigEOptions {
     // Which packing the first URL names; the second URL names the other one.
     SimXmlVariant m_eXml = SimXmlVariant::PLAIN;
     // When not empty, the first URL says this instead (hosts must then fall
-    // back to the second one).
+    // back to the second one), and the second likewise.
     std::string m_sFirstUrlOverride;
+    std::string m_sSecondUrlOverride;
     // Whether the device announces (and serves) packet resend.
     bool m_bPacketResend = true;
     // Identification of the camera attached to the device (0, 0 when none).
@@ -70,6 +73,11 @@ struct SimGigEOptions {
     // Addresses answered with an error status from the start (SetFaults
     // changes them later).
     std::vector<SimAddressFault> m_Faults;
+    // A GenICam file to serve instead of the device's own, and the name its
+    // URLs give it. The camera's feature registers then make way for memory
+    // that answers every address the file may name: zeros until written.
+    std::string m_sGenICamXml;
+    std::string m_sGenICamFileName;
 };
 
 // What the device keeps across a restart (its flash). It starts out as the
@@ -89,6 +97,9 @@ public:
 
     static constexpr uint32_t PLAIN_XML_ADDRESS = 0x00100000;
     static constexpr uint32_t ZIP_XML_ADDRESS = 0x00180000;
+    // The largest foreign GenICam file served: it and its packed copy must fit
+    // below the device-specific range.
+    static constexpr size_t MAX_FOREIGN_XML_SIZE = 6u << 20;
 
     explicit SimGigEDevice(const SimGigEOptions& options, Clock::time_point start = Clock::now());
     ~SimGigEDevice();
@@ -126,6 +137,11 @@ public:
     void FinishAcquisition(uint32_t start);
     // How many frames the camera's memory holds, shown in its feature.
     void SetRecordedFrameCount(uint32_t count);
+    // What hosts asked of the device on the wire, oldest first (the last 64
+    // of each): memory reads as address and byte count, register writes as
+    // address and value (whether the device took them or not).
+    std::vector<std::pair<uint32_t, uint32_t>> MemoryReads() const;
+    std::vector<std::pair<uint32_t, uint32_t>> RegisterWrites() const;
     // The UDP source port the stream leaves from, shown in its register
     // (SCSP0) from now on, restarts included.
     void SetStreamSourcePort(uint16_t port);
@@ -165,10 +181,15 @@ private:
     Clock::time_point m_tStart;
     SimAddressSpace m_AddressSpace;
     SimMemoryBlock* m_pBootstrap = nullptr;  // owned by m_AddressSpace
-    SimCameraFeatures* m_pCamera = nullptr;  // owned by m_AddressSpace
+    SimCameraFeatures* m_pCamera = nullptr;  // owned by m_AddressSpace, or by the next one
+    // The camera's features while a foreign GenICam file is served: kept for
+    // the stream's format, not served as registers.
+    std::unique_ptr<SimCameraFeatures> m_pUnservedCamera;
     std::optional<SimPeer> m_Controller;
     Clock::time_point m_tLastContact;
     SimStreamListener* m_pStreamListener = nullptr;
+    std::vector<std::pair<uint32_t, uint32_t>> m_MemoryReads;
+    std::vector<std::pair<uint32_t, uint32_t>> m_RegisterWrites;
     // The sender's socket outlives a restart, and so does the port it reports.
     uint16_t m_nStreamSourcePort = 0;
 };

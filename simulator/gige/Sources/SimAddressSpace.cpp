@@ -30,13 +30,17 @@ const SimAddressFault* SimAddressSpace::FindFault(uint32_t address, size_t size)
 }
 
 SimRegisterBlock* SimAddressSpace::Find(uint32_t address, size_t size) {
+    const uint64_t accessEnd = uint64_t{address} + size;
+    bool touchesBlock = false;
     for (const auto& block : m_Blocks) {
         const uint64_t begin = block->Base(), end = begin + block->Size();
-        if (address >= begin && uint64_t{address} + size <= end) {
+        if (address >= begin && accessEnd <= end) {
             return block.get();
         }
+        touchesBlock = touchesBlock || (address < end && begin < accessEnd);
     }
-    return nullptr;
+    // An access straddling a block's edge stays invalid: the block owns its bytes.
+    return touchesBlock || accessEnd > 0x100000000ull ? nullptr : m_pFallback.get();
 }
 
 uint16_t SimAddressSpace::Read(uint32_t address, std::span<uint8_t> out) {

@@ -8,6 +8,7 @@
 #include "SimCameraFeatures.h"
 #include "SimGenICamFile.h"
 #include "SimMemoryBlock.h"
+#include "SimOpenMemory.h"
 
 using namespace Gvcp;
 
@@ -31,6 +32,23 @@ constexpr uint32_t SCPS_FIRE_TEST_PACKET = 0x80000000;
 constexpr uint32_t SCPS_DO_NOT_FRAGMENT = 0x40000000;
 constexpr uint32_t MIN_PACKET_SIZE = 576;  // the smallest datagram every IPv4 host takes
 constexpr uint32_t MAX_PACKET_SIZE = 16384;
+constexpr size_t ACCESSES_KEPT = 64;
+
+void Keep(std::vector<std::pair<uint32_t, uint32_t>>& log, std::pair<uint32_t, uint32_t> access) {
+    if (log.size() == ACCESSES_KEPT) {
+        log.erase(log.begin());
+    }
+    log.push_back(access);
+}
+
+// The file name without folder and extension, for the names the URLs give.
+std::string StemOf(const std::string& fileName) {
+    std::string stem = fileName.substr(fileName.find_last_of('/') + 1);
+    if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0) {
+        stem.resize(dot);
+    }
+    return stem.empty() ? "GenICam" : stem.substr(0, 64);
+}
 
 SimFlash FactoryFlash(const SimDeviceIdentity& id) {
     SimFlash flash;
@@ -113,31 +131,50 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
       m_tAwake(start),
       m_tStart(start),
       m_tLastContact(start) {
-    const std::string_view xml = SimGenICamXml();
+    const bool foreign = !options.m_sGenICamXml.empty();
+    const std::string_view xml =
+        foreign ? std::string_view(options.m_sGenICamXml) : SimGenICamXml();
     const std::span<const uint8_t> xmlBytes(reinterpret_cast<const uint8_t*>(xml.data()),
                                             xml.size());
-    const std::vector<uint8_t> zip = SimZipPack("KvSimGigE.xml", xmlBytes);
+    const std::string stem = foreign ? StemOf(options.m_sGenICamFileName) : "KvSimGigE";
+    const std::vector<uint8_t> zip = SimZipPack(stem + ".xml", xmlBytes);
+    // A foreign file may be larger than the device's own: the packed copy
+    // follows the plain one wherever that ends.
+    const uint32_t zipAddress =
+        foreign ? PLAIN_XML_ADDRESS + ((static_cast<uint32_t>(xml.size()) + 3) & ~3u)
+                : ZIP_XML_ADDRESS;
     const std::string plainUrl =
-        SimLocalUrl("KvSimGigE.xml", PLAIN_XML_ADDRESS, static_cast<uint32_t>(xml.size()));
+        SimLocalUrl(stem + ".xml", PLAIN_XML_ADDRESS, static_cast<uint32_t>(xml.size()));
     const std::string zipUrl =
-        SimLocalUrl("KvSimGigE.zip", ZIP_XML_ADDRESS, static_cast<uint32_t>(zip.size()));
+        SimLocalUrl(stem + ".zip", zipAddress, static_cast<uint32_t>(zip.size()));
     const bool zipFirst = options.m_eXml == SimXmlVariant::ZIP;
 
     m_sFirstUrl = !options.m_sFirstUrlOverride.empty() ? options.m_sFirstUrlOverride
                   : zipFirst                           ? zipUrl
                                                        : plainUrl;
-    m_sSecondUrl = zipFirst ? plainUrl : zipUrl;
+    m_sSecondUrl = !options.m_sSecondUrlOverride.empty() ? options.m_sSecondUrlOverride
+                   : zipFirst                            ? plainUrl
+                                                         : zipUrl;
     auto bootstrap = MakeBootstrap(options, m_Flash, m_sFirstUrl, m_sSecondUrl);
     m_pBootstrap = bootstrap.get();
     m_AddressSpace.AddBlock(std::move(bootstrap));
 
     auto camera = std::make_unique<SimCameraFeatures>();
     m_pCamera = camera.get();
-    m_AddressSpace.AddBlock(std::move(camera));
+    if (foreign) {
+        m_pUnservedCamera = std::move(camera);
+        m_AddressSpace.SetFallback(std::make_unique<SimOpenMemory>());
+    } else {
+        m_AddressSpace.AddBlock(std::move(camera));
+    }
 
-    auto files = std::make_unique<SimMemoryBlock>(KvDeviceReg::XML_BASE, KvDeviceReg::XML_MAX_SIZE);
+    const uint32_t filesSize =
+        foreign
+            ? zipAddress + ((static_cast<uint32_t>(zip.size()) + 3) & ~3u) - KvDeviceReg::XML_BASE
+            : KvDeviceReg::XML_MAX_SIZE;
+    auto files = std::make_unique<SimMemoryBlock>(KvDeviceReg::XML_BASE, filesSize);
     files->PutBytes(PLAIN_XML_ADDRESS, xmlBytes);
-    files->PutBytes(ZIP_XML_ADDRESS, zip);
+    files->PutBytes(zipAddress, zip);
     m_AddressSpace.AddBlock(std::move(files));
 
     // Reset and save-to-flash read 0; writes to them are the device's to act on.
@@ -177,6 +214,16 @@ void SimGigEDevice::MoveStream() {
             m_pStreamListener->OnAddressChanged(m_pBootstrap->Get32(Reg::CURRENT_IP));
         m_pBootstrap->Put32(Reg::SCSP0, m_nStreamSourcePort);
     }
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> SimGigEDevice::MemoryReads() const {
+    std::lock_guard lock(m_mLock);
+    return m_MemoryReads;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> SimGigEDevice::RegisterWrites() const {
+    std::lock_guard lock(m_mLock);
+    return m_RegisterWrites;
 }
 
 void SimGigEDevice::SetFaults(std::vector<SimAddressFault> faults) {
@@ -415,6 +462,7 @@ Bytes SimGigEDevice::WriteRegisters(const Command& command, const SimPeer& from,
         return EncodeWriteRegAck(Status::INVALID_PARAMETER, id, 0);
     }
     for (size_t i = 0; i < writes->size(); ++i) {
+        Keep(m_RegisterWrites, {(*writes)[i].m_nAddress, (*writes)[i].m_nValue});
         const uint16_t status =
             WriteWord(from, (*writes)[i].m_nAddress, (*writes)[i].m_nValue, now);
         if (status != Status::SUCCESS) {
@@ -433,6 +481,7 @@ Bytes SimGigEDevice::ReadMemory(const Command& command, const SimPeer& from) {
     if (!MayRead(from)) {
         return EncodeAck(Status::ACCESS_DENIED, Ack::READMEM, id);
     }
+    Keep(m_MemoryReads, {request->m_nAddress, request->m_nCount});
     Bytes data(request->m_nCount);
     const uint16_t status = m_AddressSpace.Read(request->m_nAddress, data);
     if (status != Status::SUCCESS) {

@@ -42,8 +42,15 @@ TEST(KvSimStream, PeerReceiverTakesEveryFrameAndRecoversDroppedPackets) {
         ASSERT_TRUE(kvsim.Start({KVSIM_PATH, "--address", c.address, "--gige", "--drop", c.drop}));
         ASSERT_TRUE(kvsim.WaitForOutput("serving", std::chrono::seconds(10)));
         int status = 0;
-        const std::string report = SimRunProgram(
-            {"arv-camera-test-0.8", "-n", c.address, "--duration=2", "-f", "50"}, status);
+        // The peer gives a frame up when its packets stop coming for longer
+        // than its frame retention (100 ms unless told): on a loaded two-core
+        // machine kvsim's sending thread can be held off that long in the
+        // middle of a frame, which is no loss. A second of retention keeps
+        // the count to what the stream itself lost.
+        const std::string report =
+            SimRunProgram({"arv-camera-test-0.8", "-n", c.address, "--duration=2", "-f", "50",
+                           "--frame-retention=1000"},
+                          status);
         EXPECT_EQ(status, 0);
         const uint64_t completed = Reported(report, "n_completed_buffers");
         EXPECT_GE(completed, 50u) << report;

@@ -22,7 +22,7 @@
 class SimIoBlocks;
 class SimCaptureBus;
 
-// The Kovra camera on a serial line: its UART runs at 8N1-9600.
+// The Kovra camera on a serial line: its UART runs at 8N1 and the options' baud rate.
 struct SimKovraPeer : SimSerialPeer {
     SimKovraPeer(const KovraModelInfo& model, const KovraCameraOptions& options);
     std::optional<uint32_t> BaudRate() const override;
@@ -33,6 +33,7 @@ struct SimKovraPeer : SimSerialPeer {
     std::mutex m_mLock;
     std::unique_ptr<KvSimKovraCamera> m_pCamera;
     int64_t m_nNowNs = 0;
+    uint32_t m_nBaud = 9600;
 };
 
 struct SimRedezeOptions {
@@ -41,6 +42,8 @@ struct SimRedezeOptions {
     SimGigEOptions m_Device;  // identity and XML; the camera id is filled in
     std::string m_sModel = "VKR-Q1";
     KovraCameraOptions m_Camera;
+    // The camera console's UART (9600 unless asked otherwise, as the cameras ship).
+    uint32_t m_nConsoleBaud = 9600;
     // Whether the camera id of m_Device was given by the user; otherwise it is
     // the Kovra family byte and the model's index.
     bool m_bKeepCameraId = false;
@@ -75,6 +78,7 @@ public:
     const SimIoBlocks& IoBlocks() const { return *m_pIo; }
     // The decoder capture module; null when the Kovra camera is fitted.
     SimCaptureModule* CaptureModule() { return m_pCapture.get(); }
+    SimSerialPorts& SerialPorts() { return *m_pSerial; }
     // What the video side streams: the camera's model, colour, working
     // settings and the frames its trigger inputs started.
     SimKovraView VideoView();
@@ -86,7 +90,8 @@ private:
     std::unique_ptr<SimCaptureModule> m_pCapture;
     std::unique_ptr<SimCaptureBus> m_pBus;
     std::unique_ptr<SimGigEDevice> m_pDevice;
-    SimIoBlocks* m_pIo = nullptr;  // owned by the device's address space
+    SimIoBlocks* m_pIo = nullptr;         // owned by the device's address space
+    SimSerialPorts* m_pSerial = nullptr;  // likewise
     Clock::time_point m_tStart;
     std::mutex m_mSend;
     int m_nSocket = -1;

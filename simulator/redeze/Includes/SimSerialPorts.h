@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "SimRegisterBlock.h"
@@ -61,6 +62,9 @@ public:
 
     // Brings every line up to the present (for a carrier that ticks).
     void Advance();
+    // When the host's frames for a port arrived (clock nanoseconds) and how
+    // many bytes each carried: the last 64, oldest first.
+    std::vector<std::pair<int64_t, uint32_t>> ReceivedFrames(uint32_t port);
 
 private:
     struct Port {
@@ -75,6 +79,7 @@ private:
         std::deque<uint8_t> m_Rx;
         uint32_t m_nRxPosition = 0;  // stream position of m_Rx.front()
         uint32_t m_nLineErrors = 0;
+        std::deque<std::pair<int64_t, uint32_t>> m_Frames;  // arrival, byte count
     };
 
     uint16_t ReadPort(Port& port, uint32_t offset, std::span<uint8_t> out);

@@ -16,10 +16,11 @@
 #include "SimIoBlocks.h"
 
 SimKovraPeer::SimKovraPeer(const KovraModelInfo& model, const KovraCameraOptions& options)
-    : m_pCamera(std::make_unique<KvSimKovraCamera>(model, options)) {}
+    : m_pCamera(std::make_unique<KvSimKovraCamera>(model, options)),
+      m_nBaud(options.m_nBaudRate) {}
 
 std::optional<uint32_t> SimKovraPeer::BaudRate() const {
-    return 9600;
+    return m_nBaud;
 }
 
 uint32_t SimKovraPeer::Format() const {
@@ -77,7 +78,7 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
         throw std::invalid_argument("unknown Kovra model " + options.m_sModel);
     }
     KovraCameraOptions camera = options.m_Camera;
-    camera.m_nBaudRate = 9600;  // the console's own UART
+    camera.m_nBaudRate = options.m_nConsoleBaud;  // the console's own UART
     m_pPeer = std::make_unique<SimKovraPeer>(*model, camera);
     if (options.m_Decoder) {
         m_pCapture = std::make_unique<SimCaptureModule>(*options.m_Decoder);
@@ -92,8 +93,10 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
     auto clock = [start] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     };
-    m_pDevice->AddressSpace().AddBlock(std::make_unique<SimSerialPorts>(
-        clock, m_pCapture ? nullptr : m_pPeer.get(), m_pBus.get()));
+    auto serial = std::make_unique<SimSerialPorts>(clock, m_pCapture ? nullptr : m_pPeer.get(),
+                                                   m_pBus.get());
+    m_pSerial = serial.get();
+    m_pDevice->AddressSpace().AddBlock(std::move(serial));
     if (m_pCapture) {
         m_pDevice->AddressSpace().AddBlock(std::make_unique<SimCaptureBlock>(*m_pCapture));
     }

@@ -13,6 +13,7 @@ using Gvcp::Status::SUCCESS;
 using Gvcp::Status::WRITE_PROTECT;
 
 namespace {
+constexpr size_t FRAMES_KEPT = 64;
 constexpr uint16_t BUSY = 0x8007;
 
 bool ValidFormat(uint32_t format) {
@@ -39,6 +40,12 @@ uint32_t SimSerialPorts::Base() const {
 }
 uint32_t SimSerialPorts::Size() const {
     return PORT_COUNT * PORT_STRIDE;
+}
+
+std::vector<std::pair<int64_t, uint32_t>> SimSerialPorts::ReceivedFrames(uint32_t port) {
+    std::lock_guard lock(m_mLock);
+    const std::deque<std::pair<int64_t, uint32_t>>& frames = m_Ports[port % 4].m_Frames;
+    return {frames.begin(), frames.end()};
 }
 
 void SimSerialPorts::Advance() {
@@ -202,8 +209,13 @@ uint16_t SimSerialPorts::Transmit(Port& port, std::span<const uint8_t> frame) {
     if (count > TX_CAPACITY - port.m_Tx.size()) {
         return BUSY;
     }
+    const int64_t now = m_Clock();
+    if (port.m_Frames.size() == FRAMES_KEPT) {
+        port.m_Frames.pop_front();
+    }
+    port.m_Frames.emplace_back(now, count);
     if (port.m_Tx.empty()) {
-        port.m_nTxNextNs = m_Clock() + ByteTimeNs(port);
+        port.m_nTxNextNs = now + ByteTimeNs(port);
     }
     port.m_Tx.insert(port.m_Tx.end(), frame.begin() + TX_HEADER, frame.begin() + TX_HEADER + count);
     port.m_nLastTxSequence = sequence;

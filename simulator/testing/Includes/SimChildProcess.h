@@ -24,15 +24,26 @@ public:
     SimChildProcess(const SimChildProcess&) = delete;
     SimChildProcess& operator=(const SimChildProcess&) = delete;
 
-    // Standard error goes to /dev/null unless keepStderr.
-    bool Start(const std::vector<std::string>& argv, bool keepStderr = false) {
+    // Standard error goes to /dev/null unless keepStderr; standard input is
+    // a pipe that WriteInput feeds when pipeInput, else the test's own.
+    bool Start(const std::vector<std::string>& argv, bool keepStderr = false,
+               bool pipeInput = false) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) {
+            return false;
+        }
+        int in[2] = {-1, -1};
+        if (pipeInput && pipe2(in, O_CLOEXEC) != 0) {
+            close(out[0]);
+            close(out[1]);
             return false;
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (pipeInput) {
+            posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        }
         if (!keepStderr) {
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         }
@@ -44,13 +55,26 @@ public:
         const int error = posix_spawnp(&m_nPid, args[0], &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
+        if (pipeInput) {
+            close(in[0]);
+        }
         if (error != 0) {
             close(out[0]);
+            if (pipeInput) {
+                close(in[1]);
+            }
             m_nPid = -1;
             return false;
         }
         m_nOut = out[0];
+        m_nIn = in[1];
         return true;
+    }
+
+    // Writes to the child's standard input (started with pipeInput).
+    bool WriteInput(const std::string& text) {
+        return m_nIn >= 0 &&
+               write(m_nIn, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
 
     // Reads standard output until text appears, the pipe closes or the time is up.
@@ -118,12 +142,17 @@ private:
             close(m_nOut);
             m_nOut = -1;
         }
+        if (m_nIn >= 0) {
+            close(m_nIn);
+            m_nIn = -1;
+        }
         m_nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return m_nStatus;
     }
 
     pid_t m_nPid = -1;
     int m_nOut = -1;
+    int m_nIn = -1;
     int m_nStatus = -1;
     std::string m_sOutput;
 };

@@ -191,16 +191,28 @@ void KvCameraGrabbing::SetReceiverContinuous(KvDevice& device, uint32_t channel,
 
 // ---- grabs -------------------------------------------------------------------
 
-KvResult KvCameraGrabbing::Grab(uint32_t id, KvImageBuffer* buffer, uint32_t flags) {
+KvResult KvCameraGrabbing::QueueTarget(uint32_t id, const KvImageBuffer* buffer,
+                                       const char* notConnected, KvResult notConnectedCode,
+                                       Channel*& channel) {
     if (!ConnectedDevice()) {
-        return KV_SET_ERROR(m_Camera, NOT_CONNECTED, KvCode::WRONG_STATE);
+        return KV_SET_ERROR(m_Camera, notConnected, notConnectedCode);
     }
-    Channel* channel = Find(id);
+    channel = Find(id);
     if (!channel) {
         return KvCode::INVALID_ARGUMENT;
     }
     if (!buffer) {
         return KV_SET_ERROR(m_Camera, "Buffer cannot be NULL!", KvCode::INVALID_ARGUMENT);
+    }
+    return KvCode::OK;
+}
+
+KvResult KvCameraGrabbing::Grab(uint32_t id, KvImageBuffer* buffer, uint32_t flags) {
+    Channel* channel = nullptr;
+    if (const KvResult result =
+            QueueTarget(id, buffer, NOT_CONNECTED, KvCode::WRONG_STATE, channel);
+        result != KvCode::OK) {
+        return result;
     }
     if (channel->m_Worker.RunsForAnotherThread()) {
         return KV_SET_ERROR(m_Camera, WORKER_RUNNING, KvCode::WORKER_RUNNING);
@@ -331,32 +343,39 @@ KvResult KvCameraGrabbing::AbortGrab(uint32_t id) {
 
 // ---- continuous mode and triggers -----------------------------------------------
 
-KvResult KvCameraGrabbing::StartContinuous(uint32_t id) {
+KvCameraGrabbing::Channel* KvCameraGrabbing::SwitchContinuous(uint32_t id, bool continuous,
+                                                              KvResult& result) {
     if (!ConnectedDevice()) {
-        return KV_SET_ERROR(m_Camera, "Device is not connected", KvCode::NOT_CONNECTED);
+        result = KV_SET_ERROR(m_Camera, "Device is not connected", KvCode::NOT_CONNECTED);
+        return nullptr;
     }
     Channel* channel = Find(id);
     if (!channel) {
-        return KvCode::INVALID_ARGUMENT;
+        result = KvCode::INVALID_ARGUMENT;
+        return nullptr;
     }
-    channel->m_bContinuous = true;
-    channel->m_pMonitor->SetContinuousMode(true);
-    return KvCode::OK;
+    channel->m_bContinuous = continuous;
+    channel->m_pMonitor->SetContinuousMode(continuous);
+    result = KvCode::OK;
+    return channel;
+}
+
+KvResult KvCameraGrabbing::StartContinuous(uint32_t id) {
+    KvResult result = KvCode::OK;
+    SwitchContinuous(id, true, result);
+    return result;
 }
 
 KvResult KvCameraGrabbing::StopContinuous(uint32_t id) {
-    KvDevice* device = ConnectedDevice();
-    if (!device) {
-        return KV_SET_ERROR(m_Camera, "Device is not connected", KvCode::NOT_CONNECTED);
-    }
-    Channel* channel = Find(id);
+    KvResult result = KvCode::OK;
+    Channel* channel = SwitchContinuous(id, false, result);
     if (!channel) {
-        return KvCode::INVALID_ARGUMENT;
+        return result;
     }
-    channel->m_bContinuous = false;
-    channel->m_pMonitor->SetContinuousMode(false);
-    SetReceiverContinuous(*device, id, false);
-    StopDevice(*device);  // recorded; the channel leaves continuous mode anyway
+    if (KvDevice* device = ConnectedDevice()) {
+        SetReceiverContinuous(*device, id, false);
+        StopDevice(*device);  // recorded; the channel leaves continuous mode anyway
+    }
     channel->m_bAcquiring = false;
     return KvCode::OK;
 }
@@ -393,15 +412,11 @@ KvResult KvCameraGrabbing::Trigger(uint32_t id) {
 // ---- the grabbing thread ----------------------------------------------------------
 
 KvResult KvCameraGrabbing::StartGrabbing(uint32_t id, KvImageBuffer* buffer, uint32_t flags) {
-    if (!ConnectedDevice()) {
-        return KV_SET_ERROR(m_Camera, NOT_CONNECTED_TO_DEVICE, KvCode::NOT_CONNECTED);
-    }
-    Channel* channel = Find(id);
-    if (!channel) {
-        return KvCode::INVALID_ARGUMENT;
-    }
-    if (!buffer) {
-        return KV_SET_ERROR(m_Camera, "Buffer cannot be NULL!", KvCode::INVALID_ARGUMENT);
+    Channel* channel = nullptr;
+    if (const KvResult result =
+            QueueTarget(id, buffer, NOT_CONNECTED_TO_DEVICE, KvCode::NOT_CONNECTED, channel);
+        result != KvCode::OK) {
+        return result;
     }
     m_Camera.ClearErrorInfo();
     if (IsGrabbing(id)) {

@@ -60,6 +60,13 @@ private:
     Channel* Find(uint32_t channel) const;
     KvDevice* ConnectedDevice() const;
     bool HasControl(KvDevice& device) const;
+    // What a grab into a buffer queue needs: a connected device (else the
+    // caller's text and code), the channel, and a buffer.
+    // Puts a channel of the connected device into or out of continuous mode;
+    // null, with the failure's code, without a device or such a channel.
+    Channel* SwitchContinuous(uint32_t id, bool continuous, KvResult& result);
+    KvResult QueueTarget(uint32_t id, const KvImageBuffer* buffer, const char* notConnected,
+                         KvResult notConnectedCode, Channel*& channel);
     KvResult QueueGrab(Channel& channel, KvImageBuffer& buffer, uint32_t flags);
     KvResult RawGrab(Channel& channel, void* data, size_t size, KvResultEvent& event,
                      DriverSharedMemory* info, uint32_t flags);

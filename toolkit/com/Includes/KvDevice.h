@@ -227,7 +227,9 @@ public:
     KvResult SendCommand(uint32_t port, const void* bytes, uint32_t size, uint32_t flags = 0);
     // Waits until *size bytes arrived or the time-out passed; *size then holds
     // the number received. 0 with at least one byte; 30 and *size = 0 when
-    // nothing arrived in time. flag is reserved (pass 0).
+    // nothing arrived in time, which a poll of the device begun after the
+    // time-out confirms (a late answer to an earlier poll decides nothing).
+    // flag is reserved (pass 0).
     KvResult ReceiveAnswer(uint32_t port, void* buffer, uint32_t* size, uint32_t timeoutMs,
                            uint32_t flag = 0);
     // Drops every byte received on the port and not yet taken.

@@ -122,6 +122,11 @@ KvResult KvDevice::Receive(uint32_t port, uint8_t* out, uint32_t wanted, uint32_
     got = 0;
     for (;;) {
         size_t arrived = 0;
+        // Silence is a poll that began after the deadline and found nothing.
+        // A poll that began before it may come back after it (a slow answer,
+        // a stalled process), while the device got what was sent meanwhile:
+        // deciding on its empty answer would cut a reply in two.
+        const bool pastDeadline = Clock::now() >= deadline;
         {
             std::lock_guard lock(m_pRedeze->m_mSerial);
             const size_t take = std::min<size_t>(wanted - got, local.m_Received.size());
@@ -151,12 +156,14 @@ KvResult KvDevice::Receive(uint32_t port, uint8_t* out, uint32_t wanted, uint32_
             }
         }
         if (arrived == 0) {
-            const auto now = Clock::now();
-            if (now >= deadline) {
+            if (pastDeadline) {
                 return got > 0 ? KvCode::OK : KvCode::TIMEOUT;
             }
-            std::this_thread::sleep_for(
-                std::min<Clock::duration>(std::chrono::milliseconds(2), deadline - now));
+            const auto now = Clock::now();
+            if (now < deadline) {
+                std::this_thread::sleep_for(
+                    std::min<Clock::duration>(std::chrono::milliseconds(2), deadline - now));
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 // KvDevice's serial port 1 against the simulated ZE Redeze and its Kovra camera,
-// through the real protocol on loopback (127.0.0.100 to .104, .115 and .116).
+// through the real protocol on loopback (127.0.0.100 to .104, .115 and .116;
+// 127.0.13.7 and .8 for the slow relay).
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -208,4 +209,55 @@ TEST(KvDeviceSerial, LostAcknowledgesNeitherLoseNorDoubleBytes) {
     EXPECT_EQ(redeze.Console("std 7"), "std 7\r\n\r\nOK\r\n\r\n:");
     EXPECT_EQ(redeze.Console("gtd"), "gtd\r\n\r\n7\r\n\r\n:");
     EXPECT_GT(acks.load(), 30);
+}
+
+// A poll of the receive queue that comes back later than the silence it waits
+// for (a slow answer, or a process stalled on a loaded machine) is no
+// silence: the camera's answer may have come meanwhile. Here every read of the
+// queue is answered 300 ms late; "dpm" is answered 200 ms after it arrives
+// (the echo is off, so nothing comes before). The first poll, at once, finds
+// nothing; the reply must still be read whole and not left behind for the
+// next command. Relay 127.0.13.7, device 127.0.13.8.
+TEST(KvDeviceSerial, ASlowPollIsNotTakenForSilence) {
+    SimRedezeOptions options;
+    options.m_Device.m_Identity.m_nIp = *Gvcp::ParseIp("127.0.13.8");
+    SimRedezeDevice sim(options);
+    SimUdpFrontEnd front(sim.Device());
+    std::string error;
+    ASSERT_TRUE(sim.StartInterrupts("127.0.13.8", error)) << error;
+    ASSERT_TRUE(front.Start("127.0.13.8", Gvcp::PORT, error)) << error;
+    std::atomic<bool> slow{false};
+    UdpRelay relay("127.0.13.7", "127.0.13.8", [&](const Gvcp::Bytes& ack) {
+        const auto parsed = Gvcp::ParseAck(ack);
+        if (slow && parsed && parsed->m_Header.m_nAck == Gvcp::Ack::READMEM) {
+            std::this_thread::sleep_for(300ms);
+        }
+        return std::vector<Gvcp::Bytes>{ack};
+    });
+    KvDevice device;
+    KvConfig config;
+    config.AddDevice();
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[127.0.13.7]"));
+    config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{2000});
+    ASSERT_EQ(device.Connect(config), KvCode::OK) << device.GetInfoString().str();
+    const auto exchange = [&](const std::string& line) {
+        const std::string bytes = line + "\r";
+        EXPECT_EQ(device.SendCommand(1, bytes.data(), static_cast<uint32_t>(bytes.size())),
+                  KvCode::OK);
+        std::string reply;
+        char byte = 0;
+        uint32_t size = 1;
+        while (device.ReceiveAnswer(1, &byte, &size, 50) == KvCode::OK) {
+            reply += byte;
+        }
+        return reply;
+    };
+    ASSERT_EQ(exchange("sem off"), "sem off\r\n\r\nOK\r\n\r\n:");
+    slow = true;
+    const std::string map = exchange("dpm");
+    EXPECT_TRUE(map.starts_with("\r\nDefective Pixels Map")) << map;
+    EXPECT_TRUE(map.ends_with("\r\n\r\n:")) << map;
+    slow = false;
+    EXPECT_EQ(exchange("gem"), "\r\noff\r\n\r\n:") << "nothing of the map was left behind";
+    device.Disconnect();
 }

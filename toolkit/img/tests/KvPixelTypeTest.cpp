@@ -149,14 +149,42 @@ TEST(KvPixelTypeFactory, ConvertersExistForWhatTheProgramsAsk) {
     }
 }
 
-// Every network camera format maps to a type the factory knows, sized as the
-// camera sends it (bits per pixel in bits 16..23 of the code).
-TEST(KvGigEPixelFormat, EveryMappedFormatIsAKnownTypeOfTheCamerasSize) {
-    for (const KvGigEPixelFormat& format : KV_GIGE_PIXEL_FORMATS) {
-        SCOPED_TRACE(format.m_nGigECode);
-        ASSERT_TRUE(KvPixelTypeFactory::HasPixelType(format.m_nPixelType));
-        const KvPixelType type = KvPixelTypeFactory::GetPixelType(format.m_nPixelType);
-        const uint32_t bits = (format.m_nGigECode >> 16) & 0xFF;
+// The network camera formats as the table of the acquisition lists them: each
+// maps to its toolkit type and Bayer flag, a type the factory knows, sized as
+// the camera sends it (bits per pixel in bits 16..23 of the code).
+TEST(KvGigEPixelFormat, EveryWrittenFormatMapsToItsTypeOfTheCamerasSize) {
+    struct Row {
+        const char* name;
+        uint32_t code;
+        uint64_t type;
+        uint32_t bayer;
+    };
+    const Row rows[] = {
+        {"Mono8", 0x01080001, 0x10001, 0},         {"Mono8Signed", 0x01080002, 0x10001, 0},
+        {"BayerGR8", 0x01080008, 0x20010, 0x10},   {"BayerRG8", 0x01080009, 0x20010, 0x40},
+        {"BayerGB8", 0x0108000A, 0x20010, 0x20},   {"BayerBG8", 0x0108000B, 0x20010, 0x80},
+        {"Mono10Packed", 0x010C0004, 0x410008, 0}, {"Mono12Packed", 0x010C0006, 0x410009, 0},
+        {"Mono10", 0x01100003, 0x10002, 0},        {"Mono12", 0x01100005, 0x10003, 0},
+        {"Mono16", 0x01100007, 0x10005, 0},        {"BayerGR10", 0x0110000C, 0x20011, 0x10},
+        {"BayerRG10", 0x0110000D, 0x20011, 0x40},  {"BayerGB10", 0x0110000E, 0x20011, 0x20},
+        {"BayerBG10", 0x0110000F, 0x20011, 0x80},  {"BayerGR12", 0x01100010, 0x20012, 0x10},
+        {"BayerRG12", 0x01100011, 0x20012, 0x40},  {"BayerGB12", 0x01100012, 0x20012, 0x20},
+        {"BayerBG12", 0x01100013, 0x20012, 0x80},  {"YUV411Packed", 0x020C001E, 0x440006, 0},
+        {"YUV422Packed", 0x0210001F, 0x40001, 0},  {"RGB8Packed", 0x02180014, 0x420002, 0},
+        {"BGR8Packed", 0x02180015, 0x420006, 0},   {"YUV444Packed", 0x02180020, 0x440003, 0},
+        {"RGBA8Packed", 0x02200016, 0x420003, 0},  {"BGRA8Packed", 0x02200017, 0x420007, 0},
+        {"RGB10Packed", 0x02300018, 0x420008, 0},  {"RGB12Packed", 0x0230001A, 0x42000C, 0},
+    };
+    ASSERT_EQ(std::size(rows), 28u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto format = KvFindGigEPixelFormat(row.code);
+        ASSERT_TRUE(format.has_value());
+        EXPECT_EQ(format->m_nPixelType, row.type);
+        EXPECT_EQ(format->m_nBayerFlag, row.bayer);
+        ASSERT_TRUE(KvPixelTypeFactory::HasPixelType(row.type));
+        const KvPixelType type = KvPixelTypeFactory::GetPixelType(row.type);
+        const uint32_t bits = (row.code >> 16) & 0xFF;
         EXPECT_EQ(type.GetBufferSizeFor(64, 4), size_t{64} * 4 * bits / 8);
     }
     EXPECT_FALSE(KvFindGigEPixelFormat(0x01080003));

@@ -214,3 +214,43 @@ TEST(KvtoolCamera, TheModuleLogsWithItsNamesAndSeveritiesAsTheIniSays) {
     EXPECT_FALSE(fs::exists(log));
     fs::remove_all(root);
 }
+
+// A console that garbles some of the camera's bytes (127.0.13.5, and a clean
+// one on 127.0.13.6 for the values the camera holds): the read-back reads no
+// garbled reply as a value. Every number it lists is the camera's, or its
+// field is named as not read, and then the run fails.
+TEST(KvtoolCamera, ReadBackNamesTheFieldsWhoseRepliesWereGarbled) {
+    Kvsim noisy("127.0.13.5", {"--noise", "0.05"});
+    Kvsim clean("127.0.13.6");
+    int status = -1;
+    const std::string out = Camera("127.0.13.5", {"--type", "VKR-Q1", "read-back"}, status);
+    int cleanStatus = -1;
+    const std::string truth = Camera("127.0.13.6", {"--type", "VKR-Q1", "read-back"}, cleanStatus);
+    ASSERT_EQ(cleanStatus, 0) << truth;
+    EXPECT_EQ(status, 1) << out;
+    const size_t report = out.find(
+        " replies of the camera did not parse; these fields keep their "
+        "previous values:\n");
+    ASSERT_NE(report, std::string::npos) << out;
+    const std::string named = out.substr(report);
+
+    std::istringstream lines(truth);
+    int compared = 0, unread = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find(" = ");
+        const bool serial = line.starts_with("Serial Number = ");
+        if (equals == std::string::npos || (!serial && !Has(line, " .. "))) {
+            continue;  // free texts the camera may word any way
+        }
+        const std::string field = line.substr(0, equals);
+        ++compared;
+        if (Has(named, "\n  " + field + ": ")) {
+            ++unread;
+        } else {
+            EXPECT_TRUE(Has("\n" + out, "\n" + line + "\n")) << "read as a value: " << field << "\n"
+                                                             << out;
+        }
+    }
+    EXPECT_GT(compared, 40);
+    EXPECT_GT(unread, 0) << out;
+}

@@ -1,17 +1,20 @@
 #pragma once
-// The Qt companion of the decoder camera module: the camera dialog hook that
-// builds the decoder cameras' pages into a program's sheet (a QTabWidget),
-// applies them, and shows them as a dialog of their own. Cameras of other
-// kinds go to the hook that was installed before, so a program keeps the
-// pages of its other cameras.
+// The Qt companion of the decoder camera module: it answers the cameras'
+// page, apply and sheet requests of the toolkit's dialog hook for the decoder
+// cameras, building their pages into a program's sheet (a QTabWidget),
+// applying them, and showing them as a dialog of their own. Requests for
+// cameras of other kinds go to the handlers registered before, so a program
+// keeps the pages of its other cameras.
 //
 // Failures of an Apply are shown through the toolkit's message box with the
 // camera's own text.
 
 #include <QPointer>
 #include <map>
+#include <vector>
 
-#include "KvCameraDialogHook.h"
+#include "KvDialogHook.h"
+#include "KvResultCodes.h"
 
 class QTabWidget;
 class QWidget;
@@ -19,20 +22,23 @@ class KvVideoDecoderInputPage;
 class KvVideoDecoderImagePage;
 class KvVideoDecoderSAAPage;
 
-class KvVideoDecoderDialogHook : public KvCameraDialogHook {
+class KvCameraInterface;
+
+class KvVideoDecoderDialogHook {
 public:
-    // Installs itself, in front of the hook in place; the destructor puts
-    // that one back.
+    // Registers itself, in front of the handlers in place; the destructor
+    // puts those back.
     KvVideoDecoderDialogHook();
-    ~KvVideoDecoderDialogHook() override;
+    ~KvVideoDecoderDialogHook();
     KvVideoDecoderDialogHook(const KvVideoDecoderDialogHook&) = delete;
     KvVideoDecoderDialogHook& operator=(const KvVideoDecoderDialogHook&) = delete;
 
     // sheet: the program's QTabWidget.
-    KvResult AddPropertyPage(KvCameraInterface& camera, void* sheet) override;
-    KvResult OnApply(KvCameraInterface& camera) override;
+    KvResult AddPropertyPage(KvCameraInterface& camera, void* sheet);
+    // Applies every page of the camera.
+    KvResult OnApply(KvCameraInterface& camera);
     // parent: a QWidget or null. 0 when the user pressed OK, 1 for Cancel.
-    KvResult ShowDialog(KvCameraInterface& camera, void* parent) override;
+    KvResult ShowDialog(KvCameraInterface& camera, void* parent);
 
 private:
     struct Pages {
@@ -42,6 +48,16 @@ private:
     };
     bool IsDecoder(KvCameraInterface& camera) const;
 
-    KvCameraDialogHook* m_pPrevious;
+    // One name of the camera's interface: decoder cameras here, the others
+    // to the handler this one replaced.
+    KvDialogHandler Chain(const char* dialog,
+                          KvResult (KvVideoDecoderDialogHook::*own)(KvCameraInterface&, void*));
+    KvResult ApplyRequest(KvCameraInterface& camera, void*) { return OnApply(camera); }
+
+    struct Registration {
+        const char* m_pDialog;
+        KvDialogHandler m_Previous;
+    };
+    std::vector<Registration> m_Registrations;
     std::map<KvCameraInterface*, Pages> m_Pages;
 };

@@ -6,7 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "KvDialogHook.h"
+#include "KvCameraInterface.h"
 #include "KvMessageBox.h"
 #include "KvVideoDecoderPages.h"
 #include "KvVideoDecoderSAA.h"
@@ -15,10 +15,35 @@ namespace {
 constexpr const char* CAPTION = "Video Decoder";
 }
 
-KvVideoDecoderDialogHook::KvVideoDecoderDialogHook() : m_pPrevious(KvSetCameraDialogHook(this)) {}
+KvVideoDecoderDialogHook::KvVideoDecoderDialogHook() {
+    for (const auto& [dialog, own] :
+         {std::pair{KV_DIALOG_CAMERA_PAGES, &KvVideoDecoderDialogHook::AddPropertyPage},
+          std::pair{KV_DIALOG_CAMERA_APPLY, &KvVideoDecoderDialogHook::ApplyRequest},
+          std::pair{KV_DIALOG_CAMERA_SHEET, &KvVideoDecoderDialogHook::ShowDialog}}) {
+        m_Registrations.push_back({dialog, KvSetDialogHandler(dialog, Chain(dialog, own))});
+    }
+}
 
 KvVideoDecoderDialogHook::~KvVideoDecoderDialogHook() {
-    KvSetCameraDialogHook(m_pPrevious);
+    for (auto& registration : m_Registrations) {
+        KvSetDialogHandler(registration.m_pDialog, std::move(registration.m_Previous));
+    }
+}
+
+KvDialogHandler KvVideoDecoderDialogHook::Chain(
+    const char* dialog, KvResult (KvVideoDecoderDialogHook::*own)(KvCameraInterface&, void*)) {
+    return [this, dialog, own](const KvDialogRequest& request) -> KvResult {
+        auto& camera = *static_cast<KvCameraInterface*>(request.m_pObject);
+        if (IsDecoder(camera)) {
+            return (this->*own)(camera, request.m_pParent);
+        }
+        for (const auto& registration : m_Registrations) {
+            if (registration.m_pDialog == dialog && registration.m_Previous) {
+                return registration.m_Previous(request);
+            }
+        }
+        return KvCode::NOT_SUPPORTED;
+    };
 }
 
 bool KvVideoDecoderDialogHook::IsDecoder(KvCameraInterface& camera) const {
@@ -26,10 +51,6 @@ bool KvVideoDecoderDialogHook::IsDecoder(KvCameraInterface& camera) const {
 }
 
 KvResult KvVideoDecoderDialogHook::AddPropertyPage(KvCameraInterface& camera, void* sheet) {
-    if (!IsDecoder(camera)) {
-        return m_pPrevious ? m_pPrevious->AddPropertyPage(camera, sheet)
-                           : camera.SetErrorInfo(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);
-    }
     auto* tabs = static_cast<QTabWidget*>(sheet);
     if (!tabs) {
         return camera.SetErrorInfo("No sheet to add the pages to", KvCode::INVALID_ARGUMENT);
@@ -49,9 +70,8 @@ KvResult KvVideoDecoderDialogHook::AddPropertyPage(KvCameraInterface& camera, vo
 
 KvResult KvVideoDecoderDialogHook::OnApply(KvCameraInterface& camera) {
     const auto found = m_Pages.find(&camera);
-    if (!IsDecoder(camera) || found == m_Pages.end()) {
-        return m_pPrevious ? m_pPrevious->OnApply(camera)
-                           : camera.SetErrorInfo(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);
+    if (found == m_Pages.end()) {
+        return camera.SetErrorInfo("The camera's pages are not shown", KvCode::WRONG_STATE);
     }
     const Pages& pages = found->second;
     KvResult r = KvCode::OK;
@@ -75,10 +95,6 @@ KvResult KvVideoDecoderDialogHook::OnApply(KvCameraInterface& camera) {
 }
 
 KvResult KvVideoDecoderDialogHook::ShowDialog(KvCameraInterface& camera, void* parent) {
-    if (!IsDecoder(camera)) {
-        return m_pPrevious ? m_pPrevious->ShowDialog(camera, parent)
-                           : camera.SetErrorInfo(KV_NO_INTERFACE_TEXT, KvCode::NOT_SUPPORTED);
-    }
     QDialog dialog(static_cast<QWidget*>(parent));
     dialog.setObjectName("KvVideoDecoderDialog");
     KvString name;

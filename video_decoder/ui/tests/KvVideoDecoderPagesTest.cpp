@@ -72,7 +72,7 @@ TEST(DecoderPages, TheTvpPagesShowTheSettingsAndTheirApplyProgramsTheChip) {
     Find<QComboBox>(sheet, "peaking_gain")->setCurrentIndex(3);
     Find<QSpinBox>(sheet, "brightness")->setValue(60);
     Find<QSpinBox>(sheet, "hue")->setValue(-128);
-    ASSERT_EQ(camera->OnApply(), KvCode::OK) << camera->GetInfoString().str();
+    ASSERT_EQ(camera->OnApply(nullptr), KvCode::OK) << camera->GetInfoString().str();
     EXPECT_EQ(bench.Chip(0x20), 1);
     EXPECT_EQ(bench.Chip(0x00), 7) << "Component 2";
     EXPECT_EQ(bench.Chip(0x06), 2 * 32) << "the killer enabled at -18 dB";
@@ -86,7 +86,7 @@ TEST(DecoderPages, TheTvpPagesShowTheSettingsAndTheirApplyProgramsTheChip) {
                                                          KvCaptureReg::DECODER_RESET_HOLD),
               KvCode::OK);
     Find<QSpinBox>(sheet, "brightness")->setValue(61);
-    EXPECT_EQ(camera->OnApply(), KvCode::HARDWARE);
+    EXPECT_EQ(camera->OnApply(nullptr), KvCode::HARDWARE);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].m_sText, camera->GetInfoString());
 }
@@ -109,7 +109,7 @@ TEST(DecoderPages, TheSaaPageWorksOnTheChannelItShows) {
     brightness->setValue(33);
     Find<QSpinBox>(sheet, "hue")->setValue(-2);
     Find<QCheckBox>(sheet, "auto_switch_4")->setChecked(true);
-    ASSERT_EQ(camera->OnApply(), KvCode::OK) << camera->GetInfoString().str();
+    ASSERT_EQ(camera->OnApply(nullptr), KvCode::OK) << camera->GetInfoString().str();
     EXPECT_EQ(bench.Chip(0x0A, 1), 33);
     EXPECT_EQ(bench.Chip(0x0D, 1), 0xFE);
     EXPECT_EQ(bench.Chip(0x0A, 0), 99);
