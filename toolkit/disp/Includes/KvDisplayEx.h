@@ -101,6 +101,11 @@ public:
     KvResult OpenChannel(uint32_t channel, KvImageBuffer* queue, uint32_t conversionFlags);
     // Stops showing the channel's queue; the last frame stays in the pane.
     KvResult CloseChannel(uint32_t channel);
+    // While paused, a channel shown from a queue takes no frames (it gives
+    // back the one it holds before this returns), so another taker of the
+    // queue, an analysis of the newest frame, gets them. 28 for a channel
+    // not shown from a queue.
+    KvResult PauseChannel(uint32_t channel, bool pause);
     // The channel is shown from a queue.
     bool IsChannelOpen(uint32_t channel) const;
     bool IsAnyChannelOpen() const;

@@ -25,3 +25,8 @@ struct KvDisplayImage {
 // packing, normalisation and interlacing); a frame of another size is read in
 // the format its receiver recorded, when the toolkit maps that format.
 KvDisplayImage KvDisplayImageOf(const KvImageBuffer& queue, const KvReadSlot& slot);
+
+// The conversion flags a frame is converted with: the pattern its own format
+// names when the flags give none, and no interpolation of a mosaic whose
+// pattern is not known (shown in grey, it still tells what arrives).
+uint32_t KvDisplayFlagsFor(const KvDisplayImage& image, uint32_t flags);

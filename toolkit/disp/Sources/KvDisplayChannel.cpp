@@ -1,5 +1,6 @@
 #include "KvDisplayChannel.h"
 
+#include <chrono>
 #include <optional>
 #include <system_error>
 
@@ -29,6 +30,7 @@ KvResult KvDisplayChannel::Start(KvImageBuffer& queue, Notify notify) {
     }
     m_Notify = std::move(notify);
     m_bStop = false;
+    m_bPause = false;
     m_Monitor.Reset();
     m_Monitor.SetContinuousMode(true);
     try {
@@ -56,6 +58,19 @@ void KvDisplayChannel::Run(KvImageBuffer& queue) {
     KvDisplayConverter converter;
     std::optional<KvReadSlot> held;
     while (!m_bStop) {
+        if (m_bPause) {
+            if (held) {
+                queue.ReleaseBuffer(held->m_nSlot);
+                held.reset();
+            }
+            {
+                std::lock_guard lock(m_mLock);
+                m_bPaused = true;
+            }
+            m_cvPaused.notify_all();
+            std::this_thread::sleep_for(std::chrono::milliseconds(READY_POLL_MS));
+            continue;
+        }
         KvReadSlot slot;
         KvResult taken = queue.GetFilledBuffer(0, held ? READY_POLL_MS : IDLE_WAIT_MS, slot);
         while (taken == KvCode::OK) {
@@ -78,6 +93,17 @@ void KvDisplayChannel::Run(KvImageBuffer& queue) {
     }
     if (held) {
         queue.ReleaseBuffer(held->m_nSlot);
+    }
+}
+
+void KvDisplayChannel::Pause(bool pause) {
+    std::unique_lock lock(m_mLock);
+    m_bPaused = false;
+    m_bPause = pause;
+    // The thread looks at least every IDLE_WAIT_MS; a thread that never
+    // answers must not hold the window's thread for good.
+    if (pause && IsRunning()) {
+        m_cvPaused.wait_for(lock, std::chrono::seconds(1), [this] { return m_bPaused; });
     }
 }
 

@@ -11,6 +11,7 @@
 // here, and never a buffer the receiver waits for.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -43,6 +44,9 @@ public:
     // called any more once this returns.
     void Stop();
     bool IsRunning() const { return m_Thread.joinable(); }
+    // While paused the thread takes no frame; pausing returns once it gives
+    // back the one it holds, so another taker of the queue gets the next.
+    void Pause(bool pause);
 
     // Converts one frame on the calling thread and leaves it to be taken.
     KvResult Present(const KvDisplayImage& image);
@@ -80,6 +84,10 @@ private:
     std::thread m_Thread;
     Notify m_Notify;  // set only while the thread is stopped
     std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bPause{false};
+    // The thread holds no frame because of a pause; guarded by m_mLock.
+    bool m_bPaused = false;
+    std::condition_variable m_cvPaused;
     KvDisplayConverter m_Converter;  // the calling thread's (Present)
     KvPerfMonitor m_Monitor;
     std::atomic<uint32_t> m_nLastImageID{0};

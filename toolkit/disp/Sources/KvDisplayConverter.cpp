@@ -1,7 +1,5 @@
 #include "KvDisplayConverter.h"
 
-#include <bit>
-
 #include "KvConversionFlags.h"
 #include "KvPixelTypeFactory.h"
 
@@ -12,18 +10,6 @@ namespace {
 // blue on the screen.
 uint64_t TargetType(bool rgb) {
     return rgb ? KvPixelID::BGR32 : KvPixelID::RGBA32;
-}
-
-uint32_t FlagsFor(const KvPixelType& type, const KvDisplayImage& image, uint32_t flags) {
-    if ((flags & KvConversion::BAYER_MASK) == 0) {
-        flags |= image.m_nBayerFlag;
-    }
-    // Without exactly one pattern a mosaic cannot be interpolated; shown in
-    // grey it still tells the user what arrives.
-    if (type.IsBayer() && std::popcount(flags & KvConversion::BAYER_MASK) != 1) {
-        flags &= ~KvConversion::INTERPOLATE;
-    }
-    return flags;
 }
 
 }  // namespace
@@ -60,7 +46,7 @@ KvResult KvDisplayConverter::Convert(const KvDisplayImage& image, const KvDispla
             return KV_ERROR("Not enough memory for the shown frame", KvCode::NO_MEMORY);
         }
     }
-    const uint32_t flags = FlagsFor(type, image, settings.m_nFlags);
+    const uint32_t flags = KvDisplayFlagsFor(image, settings.m_nFlags);
     const KvRGBFilter* filter = settings.m_Filter ? &*settings.m_Filter : nullptr;
     uchar* bits = target32.bits();
     const KvResult result = m_pConverter->Convert(image.m_pData, image.m_nSize, bits,

@@ -241,6 +241,16 @@ KvResult KvDisplayEx::CloseChannel(uint32_t channel) {
     return KvCode::OK;
 }
 
+KvResult KvDisplayEx::PauseChannel(uint32_t channel, bool pause) {
+    KvDisplayChannel* shown = Channel(channel);
+    if (!shown || !shown->IsRunning()) {
+        return KV_ERROR(KvString::Format("The display does not show channel %u", channel),
+                        KvCode::WRONG_STATE);
+    }
+    shown->Pause(pause);
+    return KvCode::OK;
+}
+
 bool KvDisplayEx::IsChannelOpen(uint32_t channel) const {
     const KvDisplayChannel* shown = Channel(channel);
     return shown && shown->IsRunning();

@@ -1,6 +1,7 @@
 #include "KvDisplayImage.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "KvGigEPixelFormat.h"
 #include "KvImageBuffer.h"
@@ -40,4 +41,15 @@ KvDisplayImage KvDisplayImageOf(const KvImageBuffer& queue, const KvReadSlot& sl
         image.m_nPixelType = format->m_nPixelType;
     }
     return image;
+}
+
+uint32_t KvDisplayFlagsFor(const KvDisplayImage& image, uint32_t flags) {
+    if ((flags & KvConversion::BAYER_MASK) == 0) {
+        flags |= image.m_nBayerFlag;
+    }
+    if (KvPixelType::FromID(image.m_nPixelType).IsBayer() &&
+        std::popcount(flags & KvConversion::BAYER_MASK) != 1) {
+        flags &= ~KvConversion::INTERPOLATE;
+    }
+    return flags;
 }

@@ -255,3 +255,27 @@ TEST(KvDisplayWindow, TheGridHoldsEveryChannelAndIsAsSquareAsItGets) {
         EXPECT_EQ(KvDisplayEx::GetRowCount(c.channels), c.rows) << c.channels;
     }
 }
+
+// An analysis of the newest frame takes it from the queue the display shows:
+// a paused channel leaves the frames to it and shows again afterwards.
+TEST(KvDisplayWindow, APausedChannelLeavesTheFramesToAnotherTaker) {
+    KvImageBuffer queue(64, 48, KvPixelID::GRAY8);
+    KvDisplayEx display;
+    const std::vector<uint8_t> frame(64 * 48, 50);
+    ASSERT_EQ(display.CreateDisplayWindow("pause", 0, 0, 64, 48), KvCode::OK);
+    EXPECT_EQ(display.PauseChannel(0, true), KvCode::WRONG_STATE) << "not shown from a queue";
+    ASSERT_EQ(display.OpenChannel(0, &queue, 0), KvCode::OK);
+    ASSERT_EQ(ProduceFrame(queue, frame, 1), KvCode::OK);
+    ASSERT_TRUE(KvPumpUntil([&] { return display.GetLastImageID(0) == 1; }));
+
+    ASSERT_EQ(display.PauseChannel(0, true), KvCode::OK);
+    ASSERT_EQ(ProduceFrame(queue, frame, 2), KvCode::OK);
+    KvReadSlot slot;
+    ASSERT_EQ(queue.GetNewestFilledBuffer(slot, 1000), KvCode::OK);
+    EXPECT_EQ(slot.m_Info.GetImageID(), 2u);
+    queue.ReleaseBuffer(slot.m_nSlot);
+
+    ASSERT_EQ(display.PauseChannel(0, false), KvCode::OK);
+    ASSERT_EQ(ProduceFrame(queue, frame, 3), KvCode::OK);
+    EXPECT_TRUE(KvPumpUntil([&] { return display.GetLastImageID(0) == 3; }));
+}
