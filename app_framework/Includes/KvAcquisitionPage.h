@@ -111,7 +111,11 @@ private:
                              KvErrorInfo& error);
     KvResult StartMultiple(uint32_t channel, KvImageBuffer& buffer, uint32_t flags,
                            KvErrorInfo& error);
-    // Shows the channel's queue on the display unless it does already.
+    // Stops grabbing on the channel when it grabs (the single and multiple
+    // grabs start afresh).
+    KvResult StopGrabbingFirst(uint32_t channel, KvErrorInfo& error);
+    // Shows the channel's queue on the display unless it does already, and
+    // starts the display-closed check.
     KvResult ShowChannel(uint32_t channel, KvImageBuffer& buffer, uint32_t flags,
                          KvErrorInfo& error);
     // The display window for a start; true when this start created it.

@@ -103,10 +103,8 @@ KvResult KvAcquisitionPage::StartSingle(uint32_t channel, KvImageBuffer& buffer,
     };
     m_bRunning = true;
     UpdateControls();
-    if (set.IsGrabbing(channel)) {
-        if (const KvResult result = set.StopGrabbing(channel); result != KvCode::OK) {
-            return failed(result);
-        }
+    if (const KvResult result = StopGrabbingFirst(channel, error); result != KvCode::OK) {
+        return result;
     }
     if (App().IsNoData()) {
         const KvResult result = set.Trigger(channel, grabFlags, m_nFrames);
@@ -148,7 +146,6 @@ KvResult KvAcquisitionPage::StartContinuous(uint32_t channel, KvImageBuffer& buf
             shown != KvCode::OK) {
             return shown;
         }
-        m_pDisplayTimer->start();
     }
     m_bRunning = true;
     return KvCode::OK;
@@ -161,10 +158,8 @@ KvResult KvAcquisitionPage::StartMultiple(uint32_t channel, KvImageBuffer& buffe
         set.Object().GetErrorInfo(&error);
         return result;
     };
-    if (set.IsGrabbing(channel)) {
-        if (const KvResult result = set.StopGrabbing(channel); result != KvCode::OK) {
-            return failed(result);
-        }
+    if (const KvResult result = StopGrabbingFirst(channel, error); result != KvCode::OK) {
+        return result;
     }
     if (App().IsNoData()) {
         const KvResult result = set.Trigger(channel, 0, m_nFrames);
@@ -186,24 +181,36 @@ KvResult KvAcquisitionPage::StartMultiple(uint32_t channel, KvImageBuffer& buffe
             shown != KvCode::OK) {
             return shown;
         }
-        m_pDisplayTimer->start();
     }
     m_bRunning = true;
     return KvCode::OK;
 }
 
+KvResult KvAcquisitionPage::StopGrabbingFirst(uint32_t channel, KvErrorInfo& error) {
+    DeviceSet& set = *App().GetDeviceSet();
+    if (!set.IsGrabbing(channel)) {
+        return KvCode::OK;
+    }
+    const KvResult result = set.StopGrabbing(channel);
+    if (result != KvCode::OK) {
+        set.Object().GetErrorInfo(&error);
+    }
+    return result;
+}
+
 KvResult KvAcquisitionPage::ShowChannel(uint32_t channel, KvImageBuffer& buffer, uint32_t flags,
                                         KvErrorInfo& error) {
     KvDisplayEx& display = *App().GetDisplay();
-    if (display.IsChannelOpen(channel)) {
-        return KvCode::OK;
+    if (!display.IsChannelOpen(channel)) {
+        display.SetRGBFilter(channel, App().GetDeviceSet()->GetRGBFilter());
+        if (const KvResult result = display.OpenChannel(channel, &buffer, flags);
+            result != KvCode::OK) {
+            display.GetErrorInfo(&error);
+            return result;
+        }
     }
-    display.SetRGBFilter(channel, App().GetDeviceSet()->GetRGBFilter());
-    const KvResult result = display.OpenChannel(channel, &buffer, flags);
-    if (result != KvCode::OK) {
-        display.GetErrorInfo(&error);
-    }
-    return result;
+    m_pDisplayTimer->start();
+    return KvCode::OK;
 }
 
 bool KvAcquisitionPage::OpenDisplayWindow(uint32_t channel, const KvImageBuffer& buffer) {

@@ -285,6 +285,19 @@ TEST_F(KvAcquisitionPageTest, AGigEVisionCameraGrabsContinuouslyAndAGivenNumberO
     EXPECT_FALSE(m_pApp->GetDeviceSet()->IsGrabbing(0));
     EXPECT_FALSE(Display().IsChannelOpen(0));
     EXPECT_TRUE(Texts().empty()) << Texts().front();
+
+    // With the display turned off the frames are grabbed all the same, and
+    // nothing asks the display for a window it does not have.
+    m_pApp->Settings().m_bDisplayEnabled = false;
+    Display().CloseDisplayWindow();
+    Received().Reset();
+    ASSERT_TRUE(KvClick(m_pPage, A::ID_START));
+    EXPECT_TRUE(Texts().empty()) << Texts().front();
+    EXPECT_TRUE(m_pPage->IsRunning());
+    ASSERT_TRUE(KvPumpUntil([&] { return Received().GetImageCount() >= 3; }));
+    EXPECT_FALSE(Display().IsDisplayWindowOpen());
+    ASSERT_TRUE(KvClick(m_pPage, A::ID_STOP));
+    EXPECT_FALSE(m_pApp->GetDeviceSet()->IsGrabbing(0));
 }
 
 TEST_F(KvAcquisitionPageTest, AnotherPartysCameraGrabsThroughTheGigEVisionDevice) {

@@ -72,25 +72,29 @@ KovraGEVDemo::KovraGEVDemo(KvApp& app, KovraGEVDemoOptions options)
     : m_App(app), m_Options(std::move(options)) {
     if (!m_Options.m_sDevice.isEmpty()) {
         // The device the user would pick in the detection dialog, asked by
-        // unicast at its address.
-        const KvString address(m_Options.m_sDevice.toStdString());
-        KvSetDialogHandler(KV_DIALOG_SELECT_DEVICE, [address](const KvDialogRequest& request) {
-            auto* entry = static_cast<KvDeviceRecord*>(request.m_pData);
-            KvDeviceFinder finder;
-            KvFindOptions find;
-            find.m_Addresses = {address};
-            std::vector<KvDeviceRecord> found;
-            if (finder.Find(find, found) != KvCode::OK || found.empty()) {
-                Say(QStringLiteral("no device answers at %1")
-                        .arg(QString::fromStdString(address.str())));
-                return KvResult(KvCode::ABORTED);
-            }
-            *entry = found.front();
-            return KvResult(KvCode::OK);
-        });
+        // unicast at its address. Without it the run cannot go on.
+        m_pDeviceAnswer = std::make_unique<KvDialogHandlerScope>(
+            KV_DIALOG_SELECT_DEVICE, [this](const KvDialogRequest& request) {
+                auto* entry = static_cast<KvDeviceRecord*>(request.m_pData);
+                KvDeviceFinder finder;
+                KvFindOptions find;
+                find.m_Addresses = {KvString(m_Options.m_sDevice.toStdString())};
+                std::vector<KvDeviceRecord> found;
+                if (finder.Find(find, found) != KvCode::OK || found.empty()) {
+                    QMetaObject::invokeMethod(
+                        this, [this] { Fail("no device answers at " + m_Options.m_sDevice); },
+                        Qt::QueuedConnection);
+                    return KvResult(KvCode::ABORTED);
+                }
+                *entry = found.front();
+                return KvResult(KvCode::OK);
+            });
     }
     if (!m_Options.m_sSnapshotDir.isEmpty() && !QDir().mkpath(m_Options.m_sSnapshotDir)) {
-        Fail("cannot make the folder " + m_Options.m_sSnapshotDir);
+        // Once the main sheet runs, so that ending its loop ends the program.
+        QMetaObject::invokeMethod(
+            this, [this] { Fail("cannot make the folder " + m_Options.m_sSnapshotDir); },
+            Qt::QueuedConnection);
         return;
     }
     m_Since.start();
@@ -99,11 +103,7 @@ KovraGEVDemo::KovraGEVDemo(KvApp& app, KovraGEVDemoOptions options)
     m_Timer.start();
 }
 
-KovraGEVDemo::~KovraGEVDemo() {
-    if (!m_Options.m_sDevice.isEmpty()) {
-        KvSetDialogHandler(KV_DIALOG_SELECT_DEVICE, {});
-    }
-}
+KovraGEVDemo::~KovraGEVDemo() = default;
 
 void KovraGEVDemo::Tick() {
     if (!m_Options.m_bAcquire) {

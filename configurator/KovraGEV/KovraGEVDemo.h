@@ -14,9 +14,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 #include <set>
 
 class KvApp;
+class KvDialogHandlerScope;
 
 struct KovraGEVDemoOptions {
     QString m_sDevice;        // --device ADDRESS
@@ -53,6 +55,7 @@ private:
 
     KvApp& m_App;
     KovraGEVDemoOptions m_Options;
+    std::unique_ptr<KvDialogHandlerScope> m_pDeviceAnswer;  // the detection's answer
     QTimer m_Timer;
     QElapsedTimer m_Since;  // since the program started, then since acquisition started
     bool m_bStarted = false;
