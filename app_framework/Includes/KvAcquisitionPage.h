@@ -94,7 +94,11 @@ public:
 
 private:
     void BuildControls();
+    // The controls as the page's running state asks, or as a given one (a
+    // change of channel or mode shows whether that channel grabs).
     void UpdateControls();
+    void UpdateControls(bool running);
+    bool CurrentChannelGrabs() const;
     Mode CurrentMode() const;
     // The modes the device set offers: "Grab - Multiple" with a GigE Vision device.
     void UpdateModes();

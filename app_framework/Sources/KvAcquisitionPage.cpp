@@ -135,9 +135,10 @@ void KvAcquisitionPage::BuildControls() {
         if (index >= 0) {
             App().SetCurrentChannel(m_pChannel->itemData(index).toUInt());
         }
-        UpdateControls();
+        UpdateControls(CurrentChannelGrabs());
     });
-    connect(m_pMode, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    connect(m_pMode, &QComboBox::currentIndexChanged, this,
+            [this] { UpdateControls(CurrentChannelGrabs()); });
     connect(m_pKeepPartial, &QCheckBox::clicked, this, [this](bool on) { OnGrabOption(true, on); });
     connect(m_pNoResend, &QCheckBox::clicked, this, [this](bool on) { OnGrabOption(false, on); });
 }
@@ -152,21 +153,30 @@ KvAcquisitionPage::Mode KvAcquisitionPage::CurrentMode() const {
     return static_cast<Mode>(std::max(0, m_pMode->currentIndex()));
 }
 
+void KvAcquisitionPage::UpdateControls() {
+    UpdateControls(m_bRunning);
+}
+
 // Start and Stop follow the running state (neither works without a device
 // set); the mode and the number of frames can change only while stopped.
-void KvAcquisitionPage::UpdateControls() {
+void KvAcquisitionPage::UpdateControls(bool running) {
     const bool device = App().GetDeviceSet() != nullptr;
-    m_pStart->setEnabled(device && !m_bRunning);
-    m_pStop->setEnabled(device && m_bRunning);
-    m_pMode->setEnabled(!m_bRunning);
+    m_pStart->setEnabled(device && !running);
+    m_pStop->setEnabled(device && running);
+    m_pMode->setEnabled(!running);
     const bool frames =
-        !m_bRunning && (CurrentMode() == GRAB_SINGLE || CurrentMode() == PLAYBACK_SINGLE);
+        !running && (CurrentMode() == GRAB_SINGLE || CurrentMode() == PLAYBACK_SINGLE);
     for (QWidget* control : {static_cast<QWidget*>(m_pFrames), m_pFramesSpin, m_pFramesLabel}) {
         control->setEnabled(frames);
     }
     if (isVisible()) {
-        (m_bRunning ? m_pStop : m_pStart)->setFocus();
+        (running ? m_pStop : m_pStart)->setFocus();
     }
+}
+
+bool KvAcquisitionPage::CurrentChannelGrabs() const {
+    const DeviceSet* set = App().GetDeviceSet();
+    return set && set->IsGrabbing(App().GetCurrentChannel());
 }
 
 void KvAcquisitionPage::UpdateModes() {
