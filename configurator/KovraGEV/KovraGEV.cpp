@@ -10,6 +10,7 @@
 #include "KovraGEVDemo.h"
 #include "KovraGEVPages.h"
 #include "KvApp.h"
+#include "KvGigEVisionDialogs.h"
 #include "KvQtMessageBox.h"
 #include "KvQtSettings.h"
 #include "KvToolkitDialogs.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
         KvInstallQtMessageBox();
     }
     KvInstallToolkitDialogs();
+    KvInstallGigEVisionDialogs();
 
     KvAppOptions options;
     options.m_Pages = KovraGEVPages();
