@@ -14,6 +14,7 @@ class KvDevice;
 class KvGigEVisionDevice;
 class KvGrabber;
 class KvImageBuffer;
+class KvPerfMonitor;
 class KvPersistentRepository;
 class KvRGBFilter;
 class KvXMLDocument;
@@ -50,6 +51,41 @@ public:
     KvRGBFilter* GetRGBFilter();
     KvResult SaveToXML(KvXMLDocument& doc) const;
     KvResult LoadFromXML(KvXMLDocument& doc);
+
+    // ---- acquisition (DeviceSetAcquisition.cpp) ----
+    // One image into the queue.
+    KvResult Grab(uint32_t channel, KvImageBuffer& buffer, uint32_t flags);
+    // Starts count single-frame acquisitions (a camera) or one of count
+    // frames (a GigE Vision device); receives nothing.
+    KvResult Trigger(uint32_t channel, uint32_t flags, uint32_t count);
+    // Continuous mode without a receive: startCamera also starts the camera
+    // (for a multicast master whose images others receive).
+    KvResult StartContinuous(uint32_t channel, bool startCamera, uint32_t flags);
+    KvResult StopContinuous(uint32_t channel);
+    KvResult StartRecording(uint32_t channel);
+    KvResult StopRecording(uint32_t channel);
+    bool IsRecording(uint32_t channel) const;
+    // The statistics of the channel's images.
+    KvPerfMonitor* GetPerformanceMonitor(uint32_t channel);
+    // The acquisition's error record: the grabber's (a camera's grabs record
+    // theirs on the camera when the grabber holds none) or the GigE Vision
+    // device's; 0 when it holds none.
+    KvResult GetAcquisitionError(KvErrorInfo& info) const;
+
+    // The pixel type of the frames (a toolkit identifier; 0 when unknown)
+    // and the conversion flags of the camera or device.
+    uint64_t GetPixelType() const;
+    uint32_t GetConversionFlags() const;
+    // The colour settings: red, green, blue gains and offsets.
+    KvResult GetColour(double gains[3], uint32_t offsets[3]) const;
+    KvResult SetColour(const double gains[3], const uint32_t offsets[3]);
+    // The grab options "keep partial images" and "do not request lost
+    // packets": the grabber's (committed at once, so the next image follows
+    // them) or the GigE Vision device's.
+    enum class GrabOption { KeepPartialImages, NoResend };
+    bool GetGrabOption(GrabOption option) const;
+    bool IsGrabOptionReadOnly(GrabOption option) const;
+    KvResult SetGrabOption(GrabOption option, bool on);
 
 private:
     std::unique_ptr<KvGrabber> m_pGrabber;  // declared first: deleted after the camera

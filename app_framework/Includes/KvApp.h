@@ -135,9 +135,15 @@ public:
     bool IsNoData() const { return m_bNoData; }
     void SetNoData(bool noData) { m_bNoData = noData; }
 
-    // The display window; null until the display library provides one.
+    // The display window; null until a page that shows frames made it
+    // (MakeDisplay, which also gives it the display settings).
     KvDisplayEx* GetDisplay() const { return m_pDisplay.get(); }
     void SetDisplay(std::shared_ptr<KvDisplayEx> display) { m_pDisplay = std::move(display); }
+    void MakeDisplay();
+    // The pixel conversion flags of every display and conversion: 0 for a
+    // device set whose pixel type is not a colour one, else its conversion
+    // flags, with Bayer interpolation when the setting is on.
+    uint32_t GetConversionFlags() const;
     // Stops grabbing and closes the display of every data channel, and says
     // what each was doing; RestartChannels brings back what was running.
     std::vector<KvChannelState> StopChannels();

@@ -5,7 +5,9 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "KovraGEVDemo.h"
 #include "KovraGEVPages.h"
 #include "KvApp.h"
 #include "KvGigEVisionDialogs.h"
@@ -25,6 +27,13 @@ const char* const USAGE =
     "                     Ctrl while the program starts)\n"
     "  --help             this text\n"
     "\n"
+    "For a run nobody sits in front of (scripts/demo):\n"
+    "  --device ADDRESS   the detection dialog answered with the device at ADDRESS\n"
+    "  --acquire          start continuous acquisition once connected\n"
+    "  --snapshot DIR     after --seconds N (default 5) of acquisition, write the main\n"
+    "                     sheet, the display window, the frames shown and the statistics\n"
+    "                     into DIR and end: exit code 0 only when frames were shown\n"
+    "\n"
     "Settings are kept in $XDG_CONFIG_HOME/Varkel Inc/Kovra GigEVision Application.ini\n"
     "(~/.config when XDG_CONFIG_HOME is not set), the configuration used last in\n"
     "last_config.xml in the folder of the same name beside it.\n";
@@ -42,15 +51,29 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Varkel Inc"));
     QApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/KovraGEV.png")));
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    KovraGEVDemoOptions demoOptions;
+    if (QString error; !demoOptions.Parse(args, error)) {
+        std::fprintf(stderr, "KovraGEV: %s\n%s", error.toUtf8().constData(), USAGE);
+        return 2;
+    }
     KvUseQtSettings();
-    KvInstallQtMessageBox();
+    // Nobody could answer a box on the offscreen platform: its text goes to
+    // standard error and its default button answers.
+    if (QApplication::platformName() != QLatin1String("offscreen")) {
+        KvInstallQtMessageBox();
+    }
     KvInstallToolkitDialogs();
     KvInstallGigEVisionDialogs();
 
     KvAppOptions options;
     options.m_Pages = KovraGEVPages();
     KvApp app(options);
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
-    return app.Run(args);
+    std::unique_ptr<KovraGEVDemo> demo;
+    if (demoOptions.Any()) {
+        demo = std::make_unique<KovraGEVDemo>(app, demoOptions);
+    }
+    const int result = app.Run(args);
+    return demo ? demo->ExitCode() : result;
 }

@@ -1,5 +1,6 @@
 #include "KovraGEVPages.h"
 
+#include "KvAcquisitionPage.h"
 #include "KvDeviceDlg.h"
 
 // Connection, Acquisition, Image Saving, Triggering and Kovra Configurator
@@ -8,5 +9,6 @@
 std::vector<KvPageEntry> KovraGEVPages() {
     return {
         KvMakePageEntry<KvDeviceDlg>(KvPageRole::Connection),
+        KvMakePageEntry<KvAcquisitionPage>(KvPageRole::Acquisition),
     };
 }

@@ -171,6 +171,9 @@ public:
     KvCameraLimits* GetLimits() const { return m_pLimits; }
     // The statistics of channel 0's images.
     KvPerfMonitor* GetPerformanceMonitor() { return &m_PerfMonitor; }
+    // The statistics of a data channel's images (channel 0's for a channel
+    // the camera does not have).
+    KvPerfMonitor* GetPerformanceMonitor(uint32_t channel);
     // The colour filter made of the parameters 35 to 40 as they are now.
     KvRGBFilter* GetRGBFilter();
 

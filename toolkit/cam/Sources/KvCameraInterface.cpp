@@ -129,6 +129,10 @@ KvResult KvCameraInterface::AbortGrab(uint32_t channel) {
 bool KvCameraInterface::IsGrabbing(uint32_t channel) const {
     return m_pGrabbing->IsGrabbing(channel);
 }
+KvPerfMonitor* KvCameraInterface::GetPerformanceMonitor(uint32_t channel) {
+    return &m_pGrabbing->Monitor(channel);
+}
+
 KvResult KvCameraInterface::StartContinuous(uint32_t channel) {
     return m_pGrabbing->StartContinuous(channel);
 }

@@ -11,6 +11,7 @@
 
 #include "KvCameraLink.h"
 #include "KvConfig.h"
+#include "KvConsoleLine.h"
 #include "KvDeviceRegisters.h"
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
@@ -71,18 +72,7 @@ struct RedezeCamera {
 
     // A console command, answered before it returns.
     void Console(const std::string& line) {
-        KvDevice& device = *m_Grabber.GetDevice();
-        const std::string bytes = line + "\r";
-        ASSERT_EQ(device.SendCommand(1, bytes.data(), static_cast<uint32_t>(bytes.size())),
-                  KvCode::OK);
-        std::string reply;
-        for (char byte = 0;;) {
-            uint32_t size = 1;
-            if (device.ReceiveAnswer(1, &byte, &size, 100) != KvCode::OK) {
-                break;
-            }
-            reply += byte;
-        }
+        const std::string reply = KvConsoleLine(*m_Grabber.GetDevice(), line);
         ASSERT_NE(reply.find("OK"), std::string::npos) << line << ": " << reply;
         FollowCamera();
     }
