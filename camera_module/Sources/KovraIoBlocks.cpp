@@ -281,7 +281,8 @@ KvResult KovraReadEncoderTicks(KvDevice& device, unsigned long& ticks, KvErrorIn
         return error.GetErrorInfo();
     }
     uint32_t value = 0;
-    if (counter->Refresh() != KvCode::OK || counter->GetParameter(COUNT_TARGET, value) != KvCode::OK) {
+    if (counter->Refresh() != KvCode::OK ||
+        counter->GetParameter(COUNT_TARGET, value) != KvCode::OK) {
         return error.SetErrorInfo(*counter);
     }
     ticks = value;

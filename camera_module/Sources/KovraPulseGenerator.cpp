@@ -21,8 +21,7 @@
 namespace {
 
 KvResult ReadGpioProgram(VarkelKovra& camera, int64_t& program) {
-    return camera.KvCameraLink::GetParameter(KvString(KovraName(KovraRow::GPIO_PROGRAM)),
-                                             program);
+    return camera.KvCameraLink::GetParameter(KvString(KovraName(KovraRow::GPIO_PROGRAM)), program);
 }
 
 }  // namespace

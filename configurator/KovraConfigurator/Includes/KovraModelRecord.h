@@ -46,7 +46,7 @@ inline constexpr int T2 = 17;
 struct KovraModelRecord {
     std::string m_sTitle;  // empty for a name the configurator does not know
     int m_nIndex = KovraModelIndex::NONE;
-    uint8_t m_nTaps = 2;   // the most taps the model reads out with
+    uint8_t m_nTaps = 2;  // the most taps the model reads out with
 
     KovraLimit Limit(KovraRow row) const;
     KovraRealLimit RealLimit(KovraRow row) const;

@@ -8,10 +8,10 @@
 #include "KvUiIds.h"
 
 CCommonCntrl::CCommonCntrl(QWidget* parent) : QWidget(parent) {
-    m_pSpeed = KvSetControlId(new QLabel(QStringLiteral("Frame Rate: XXXX fps"), this),
-                              ID_SPEED_TEXT);
-    m_pExposure = KvSetControlId(new QLabel(QStringLiteral("Exposure: XXXX msec"), this),
-                                 ID_EXPOSURE_TEXT);
+    m_pSpeed =
+        KvSetControlId(new QLabel(QStringLiteral("Frame Rate: XXXX fps"), this), ID_SPEED_TEXT);
+    m_pExposure =
+        KvSetControlId(new QLabel(QStringLiteral("Exposure: XXXX msec"), this), ID_EXPOSURE_TEXT);
     m_pTabs = KvSetControlId(new QTabWidget(this), ID_TABS);
     auto* status = new QHBoxLayout;
     status->addWidget(m_pSpeed);

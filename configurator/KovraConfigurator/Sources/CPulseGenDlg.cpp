@@ -27,8 +27,8 @@ uint64_t Number(const QLineEdit* edit, uint64_t fallback) {
 CPulseGenDlg::CPulseGenDlg(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
     int row = 0;
-    const auto addEdit = [&](const QString& caption, int id, QLineEdit*& edit, int upId,
-                             int downId, QLabel** cycles, int cyclesId) {
+    const auto addEdit = [&](const QString& caption, int id, QLineEdit*& edit, int upId, int downId,
+                             QLabel** cycles, int cyclesId) {
         grid->addWidget(new QLabel(caption, this), row, 0);
         edit = KvSetControlId(new QLineEdit(this), id);
         grid->addWidget(edit, row, 1);
@@ -44,20 +44,23 @@ CPulseGenDlg::CPulseGenDlg(QWidget* parent) : QWidget(parent) {
         ++row;
         return std::pair{up, down};
     };
-    const auto [widthUp, widthDown] = addEdit(QStringLiteral("Width (ns)"), ID_WIDTH, m_pWidth,
-                                              ID_WIDTH_UP, ID_WIDTH_DOWN, &m_pWidthCycles,
-                                              ID_WIDTH_CYCLES);
-    const auto [delayUp, delayDown] = addEdit(QStringLiteral("Delay (ns)"), ID_DELAY, m_pDelay,
-                                              ID_DELAY_UP, ID_DELAY_DOWN, &m_pDelayCycles,
-                                              ID_DELAY_CYCLES);
-    const auto [granUp, granDown] = addEdit(QStringLiteral("Granularity"), ID_GRANULARITY,
-                                            m_pGranularity, ID_GRANULARITY_UP,
-                                            ID_GRANULARITY_DOWN, &m_pGranularityText,
-                                            ID_GRANULARITY_TEXT);
-    connect(widthUp, &QPushButton::clicked, this, [this] { Step(&KovraPulseSettings::m_nWidthNs, 1); });
-    connect(widthDown, &QPushButton::clicked, this, [this] { Step(&KovraPulseSettings::m_nWidthNs, -1); });
-    connect(delayUp, &QPushButton::clicked, this, [this] { Step(&KovraPulseSettings::m_nDelayNs, 1); });
-    connect(delayDown, &QPushButton::clicked, this, [this] { Step(&KovraPulseSettings::m_nDelayNs, -1); });
+    const auto [widthUp, widthDown] =
+        addEdit(QStringLiteral("Width (ns)"), ID_WIDTH, m_pWidth, ID_WIDTH_UP, ID_WIDTH_DOWN,
+                &m_pWidthCycles, ID_WIDTH_CYCLES);
+    const auto [delayUp, delayDown] =
+        addEdit(QStringLiteral("Delay (ns)"), ID_DELAY, m_pDelay, ID_DELAY_UP, ID_DELAY_DOWN,
+                &m_pDelayCycles, ID_DELAY_CYCLES);
+    const auto [granUp, granDown] =
+        addEdit(QStringLiteral("Granularity"), ID_GRANULARITY, m_pGranularity, ID_GRANULARITY_UP,
+                ID_GRANULARITY_DOWN, &m_pGranularityText, ID_GRANULARITY_TEXT);
+    connect(widthUp, &QPushButton::clicked, this,
+            [this] { Step(&KovraPulseSettings::m_nWidthNs, 1); });
+    connect(widthDown, &QPushButton::clicked, this,
+            [this] { Step(&KovraPulseSettings::m_nWidthNs, -1); });
+    connect(delayUp, &QPushButton::clicked, this,
+            [this] { Step(&KovraPulseSettings::m_nDelayNs, 1); });
+    connect(delayDown, &QPushButton::clicked, this,
+            [this] { Step(&KovraPulseSettings::m_nDelayNs, -1); });
     connect(granUp, &QPushButton::clicked, this, [this] { Step(&KovraPulseSettings::m_nG, 1); });
     connect(granDown, &QPushButton::clicked, this, [this] { Step(&KovraPulseSettings::m_nG, -1); });
 
@@ -70,10 +73,9 @@ CPulseGenDlg::CPulseGenDlg(QWidget* parent) : QWidget(parent) {
     m_pFrequency = KvSetControlId(new QLabel(this), ID_FREQUENCY);
     grid->addWidget(m_pFrequency, row++, 1);
 
-    m_pContinuous = KvSetControlId(new QRadioButton(QStringLiteral("Continuous"), this),
-                                   ID_CONTINUOUS);
-    m_pSendOnly = KvSetControlId(new QRadioButton(QStringLiteral("Send only"), this),
-                                 ID_SEND_ONLY);
+    m_pContinuous =
+        KvSetControlId(new QRadioButton(QStringLiteral("Continuous"), this), ID_CONTINUOUS);
+    m_pSendOnly = KvSetControlId(new QRadioButton(QStringLiteral("Send only"), this), ID_SEND_ONLY);
     m_pPulses = KvSetControlId(new QLineEdit(this), ID_PULSES);
     grid->addWidget(m_pContinuous, row, 0);
     grid->addWidget(m_pSendOnly, row, 1);
@@ -143,10 +145,9 @@ bool CPulseGenDlg::Apply() {
     if (!m_pTarget) {
         return false;
     }
-    const KovraPulseTrain train{static_cast<int64_t>(m_Settings.m_nWidthNs),
-                                static_cast<int64_t>(m_Settings.m_nDelayNs),
-                                static_cast<uint32_t>(m_Settings.m_nG - 1),
-                                m_Settings.DeviceCount()};
+    const KovraPulseTrain train{
+        static_cast<int64_t>(m_Settings.m_nWidthNs), static_cast<int64_t>(m_Settings.m_nDelayNs),
+        static_cast<uint32_t>(m_Settings.m_nG - 1), m_Settings.DeviceCount()};
     KvResult result = m_pTarget->SetPulse(train);
     if (result == KvCode::OK && m_Settings.m_nRunning != 0) {
         // A running train goes on with the new timing.

@@ -29,8 +29,8 @@ KovraRowScale LogScale(int64_t minValue, int64_t maxValue) {
 
 KovraRowScale LinearScale(int64_t minValue, int64_t maxValue) {
     return {[](int64_t value) { return static_cast<int>(value); },
-            [](int position) { return static_cast<int64_t>(position); },
-            static_cast<int>(minValue), static_cast<int>(maxValue), 1000};
+            [](int position) { return static_cast<int64_t>(position); }, static_cast<int>(minValue),
+            static_cast<int>(maxValue), 1000};
 }
 
 KovraRowScale DecadeScale(int64_t minValue, int64_t maxValue) {
@@ -43,15 +43,14 @@ KovraRowScale DecadeScale(int64_t minValue, int64_t maxValue) {
 
 CTabExposure::CTabExposure(KvExternalProgramPage& page, QWidget* parent)
     : KovraPanel(page, parent) {
-    m_pShutter = new KovraValueRow(this, ID_SHUTTER, QStringLiteral("Shutter"),
-                                   QStringLiteral("Enable"));
-    m_pLongIntegration = new KovraValueRow(this, ID_LONG_INTEGRATION,
-                                           QStringLiteral("Long Integration"),
-                                           QStringLiteral("Enable"));
+    m_pShutter =
+        new KovraValueRow(this, ID_SHUTTER, QStringLiteral("Shutter"), QStringLiteral("Enable"));
+    m_pLongIntegration = new KovraValueRow(
+        this, ID_LONG_INTEGRATION, QStringLiteral("Long Integration"), QStringLiteral("Enable"));
     m_pFrameRate = new KovraValueRow(this, ID_FRAME_RATE, QStringLiteral("Frame Rate (fps)"),
                                      QStringLiteral("Enable"));
-    m_pFrameTime = new KovraValueRow(this, ID_FRAME_TIME, QStringLiteral("Frame Time (uSec)"),
-                                     QString());
+    m_pFrameTime =
+        new KovraValueRow(this, ID_FRAME_TIME, QStringLiteral("Frame Time (uSec)"), QString());
     auto* layout = new QVBoxLayout(this);
     for (KovraValueRow* row : {m_pShutter, m_pLongIntegration, m_pFrameRate, m_pFrameTime}) {
         layout->addWidget(row->Group());
@@ -63,11 +62,11 @@ CTabExposure::CTabExposure(KvExternalProgramPage& page, QWidget* parent)
         KovraValueRow* m_pRow;
         KovraRow m_eEnable;
         KovraRow m_eValue;
-    } rows[] = {{m_pShutter, KovraRow::SHUTTER_ENABLE, KovraRow::SHUTTER_TIME},
-                {m_pLongIntegration, KovraRow::LONG_INTEGRATION_ENABLE,
-                 KovraRow::LONG_INTEGRATION_TIME},
-                {m_pFrameRate, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_RATE},
-                {m_pFrameTime, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_TIME}};
+    } rows[] = {
+        {m_pShutter, KovraRow::SHUTTER_ENABLE, KovraRow::SHUTTER_TIME},
+        {m_pLongIntegration, KovraRow::LONG_INTEGRATION_ENABLE, KovraRow::LONG_INTEGRATION_TIME},
+        {m_pFrameRate, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_RATE},
+        {m_pFrameTime, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_TIME}};
     for (const auto& r : rows) {
         const KovraRow enable = r.m_eEnable;
         const KovraRow value = r.m_eValue;
@@ -81,9 +80,10 @@ CTabExposure::CTabExposure(KvExternalProgramPage& page, QWidget* parent)
 void CTabExposure::SetLimits() {
     const KovraModelRecord& record = Page().Record();
     const KovraLimit shutter = record.Limit(KovraRow::SHUTTER_TIME);
-    m_pShutter->SetRange(shutter.m_nMin, shutter.m_nMax, LogScale(shutter.m_nMin, shutter.m_nMax),
-                         [](int64_t us) { return QString::fromStdString(KovraMicrosecondsText(us)); },
-                         Number(shutter.m_nMin), Number(shutter.m_nMax / 1000));
+    m_pShutter->SetRange(
+        shutter.m_nMin, shutter.m_nMax, LogScale(shutter.m_nMin, shutter.m_nMax),
+        [](int64_t us) { return QString::fromStdString(KovraMicrosecondsText(us)); },
+        Number(shutter.m_nMin), Number(shutter.m_nMax / 1000));
     const KovraLimit longIntegration = record.Limit(KovraRow::LONG_INTEGRATION_TIME);
     m_pLongIntegration->SetRange(
         longIntegration.m_nMin, longIntegration.m_nMax,
@@ -108,10 +108,10 @@ void CTabExposure::Refresh() {
         KovraValueRow* m_pRow;
         KovraRow m_eEnable;
         KovraRow m_eValue;
-    } rows[] = {{m_pShutter, KovraRow::SHUTTER_ENABLE, KovraRow::SHUTTER_TIME},
-                {m_pLongIntegration, KovraRow::LONG_INTEGRATION_ENABLE,
-                 KovraRow::LONG_INTEGRATION_TIME},
-                {m_pFrameRate, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_RATE}};
+    } rows[] = {
+        {m_pShutter, KovraRow::SHUTTER_ENABLE, KovraRow::SHUTTER_TIME},
+        {m_pLongIntegration, KovraRow::LONG_INTEGRATION_ENABLE, KovraRow::LONG_INTEGRATION_TIME},
+        {m_pFrameRate, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_RATE}};
     for (const auto& r : rows) {
         bool enabled = false;
         int64_t value = 0;
@@ -122,8 +122,7 @@ void CTabExposure::Refresh() {
         r.m_pRow->SetValueEnabled(enabled);
     }
     int64_t frameTime = 0;
-    m_bFrameTimeRead =
-        camera->GetParameter(Name(KovraRow::FRAME_TIME), frameTime) == KvCode::OK;
+    m_bFrameTimeRead = camera->GetParameter(Name(KovraRow::FRAME_TIME), frameTime) == KvCode::OK;
     if (!m_bFrameTimeRead) {
         // A camera without a frame time runs at the rate it was given.
         const int64_t rate = m_pFrameRate->Value();

@@ -32,8 +32,7 @@ bool IsScriptLine(const QString& line) {
 
 }  // namespace
 
-CTerminal::CTerminal(KvExternalProgramPage& page, QWidget* parent)
-    : QWidget(parent), m_Page(page) {
+CTerminal::CTerminal(KvExternalProgramPage& page, QWidget* parent) : QWidget(parent), m_Page(page) {
     m_pOutput = KvSetControlId(new QPlainTextEdit(this), ID_OUTPUT);
     m_pOutput->setReadOnly(true);
     m_pCommand = KvSetControlId(new QLineEdit(this), ID_COMMAND);
@@ -49,8 +48,8 @@ void CTerminal::OnConsoleText(KvString text) {
         return;
     }
     const QString shown = KvToQString(text);
-    QMetaObject::invokeMethod(this, [this, shown] { AppendText(shown); },
-                              Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this, [this, shown] { AppendText(shown); }, Qt::AutoConnection);
 }
 
 QString CTerminal::OutputText() const {

@@ -23,15 +23,13 @@ bool CameraLacks(const DeviceSet& set, const KvString& name) {
 }  // namespace
 
 KvResult CameraLinkGigE::SetInt(const KvString& name, int64_t value) {
-    return Write(name, [&](KvPersistentRepository& object) {
-        return object.SetParameter(name, value);
-    });
+    return Write(name,
+                 [&](KvPersistentRepository& object) { return object.SetParameter(name, value); });
 }
 
 KvResult CameraLinkGigE::SetReal(const KvString& name, double value) {
-    return Write(name, [&](KvPersistentRepository& object) {
-        return object.SetParameter(name, value);
-    });
+    return Write(name,
+                 [&](KvPersistentRepository& object) { return object.SetParameter(name, value); });
 }
 
 KvResult CameraLinkGigE::SetBool(const KvString& name, bool value) {

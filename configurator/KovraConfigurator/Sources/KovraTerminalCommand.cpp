@@ -10,14 +10,14 @@ namespace {
 // The mnemonics a panel follows, in the order they are looked for: the
 // first one found in the line decides.
 constexpr std::string_view MNEMONICS[] = {
-    "lfu",   "lff",   "shm",   "ghm",   "shw",   "ghw",   "svm",   "gvm",   "svw",   "gvw",
-    "sst",   "gst",   "sli",   "gli",   "sfr",   "gfr",   "sft",   "gft",   "ssp",   "gsp",
-    "std",   "gtd",   "spe",   "gpe",   "sde",   "gde",   "sao 0", "gao 0", "sao 1", "gao 1",
-    "sao 2", "gao 2", "sag 0", "gag 0", "sag 1", "gag 1", "sag 2", "gag 2", "sdm",   "gdm",
-    "sbd",   "gbd",   "slt",   "glt",   "sfc",   "gfc",   "snc",   "gnc",   "sdc",   "gdc",
-    "sni",   "gni",   "stm",   "gtm",   "sir",   "gir",   "str",   "gtr",   "sci",   "gci",
-    "sta",   "gta",   "stt",   "gtt",   "gct",   "sbf",   "gbf",   "gce",   "gcs",   "gws",
-    "sai",   "gai"};
+    "lfu",   "lff",   "shm",   "ghm",   "shw",   "ghw",   "svm",   "gvm",   "svw",
+    "gvw",   "sst",   "gst",   "sli",   "gli",   "sfr",   "gfr",   "sft",   "gft",
+    "ssp",   "gsp",   "std",   "gtd",   "spe",   "gpe",   "sde",   "gde",   "sao 0",
+    "gao 0", "sao 1", "gao 1", "sao 2", "gao 2", "sag 0", "gag 0", "sag 1", "gag 1",
+    "sag 2", "gag 2", "sdm",   "gdm",   "sbd",   "gbd",   "slt",   "glt",   "sfc",
+    "gfc",   "snc",   "gnc",   "sdc",   "gdc",   "sni",   "gni",   "stm",   "gtm",
+    "sir",   "gir",   "str",   "gtr",   "sci",   "gci",   "sta",   "gta",   "stt",
+    "gtt",   "gct",   "sbf",   "gbf",   "gce",   "gcs",   "gws",   "sai",   "gai"};
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -57,16 +57,15 @@ bool KovraTerminalCommand::ChangesEverything() const {
 }
 
 bool KovraTerminalCommand::AffectsSpeed() const {
-    static constexpr std::string_view SPEED[] = {"shm", "svm", "svw", "sli", "sfr",
-                                                 "sft", "sdm", "str"};
+    static constexpr std::string_view SPEED[] = {"shm", "svm", "svw", "sli",
+                                                 "sfr", "sft", "sdm", "str"};
     return std::find(std::begin(SPEED), std::end(SPEED), m_sMnemonic) != std::end(SPEED);
 }
 
 bool KovraTerminalCommand::AffectsExposure() const {
     static constexpr std::string_view EXPOSURE[] = {"shm", "svm", "svw", "sli",
                                                     "sfr", "sft", "sdm", "sst"};
-    return std::find(std::begin(EXPOSURE), std::end(EXPOSURE), m_sMnemonic) !=
-           std::end(EXPOSURE);
+    return std::find(std::begin(EXPOSURE), std::end(EXPOSURE), m_sMnemonic) != std::end(EXPOSURE);
 }
 
 KovraTerminalCommand KovraParseTerminalCommand(std::string_view typed, std::string_view reply) {
@@ -98,8 +97,8 @@ KovraTerminalCommand KovraParseTerminalCommand(std::string_view typed, std::stri
 
 std::string KovraSpeedStatusText(std::string_view value) {
     const size_t first = value.find_first_not_of(' ');
-    std::string_view trimmed = first == std::string_view::npos ? std::string_view{}
-                                                               : value.substr(first);
+    std::string_view trimmed =
+        first == std::string_view::npos ? std::string_view{} : value.substr(first);
     const size_t last = trimmed.find_last_not_of(" :");
     trimmed = last == std::string_view::npos ? std::string_view{} : trimmed.substr(0, last + 1);
     return "Speed: " + std::string(trimmed) + " fps";

@@ -68,8 +68,12 @@ public:
     KvResult IsRunning(bool& running) override {
         return KovraIsCCPulseGeneratorRunning(m_Device, m_nProgram, running, m_Error);
     }
-    KvResult GetProgDelay(int64_t& us) override { return KovraReadProgDelay(m_Device, us, m_Error); }
-    KvResult SetProgDelay(int64_t us) override { return KovraWriteProgDelay(m_Device, us, m_Error); }
+    KvResult GetProgDelay(int64_t& us) override {
+        return KovraReadProgDelay(m_Device, us, m_Error);
+    }
+    KvResult SetProgDelay(int64_t us) override {
+        return KovraWriteProgDelay(m_Device, us, m_Error);
+    }
     KvResult GetEncoderTicks(unsigned long& ticks) override {
         return KovraReadEncoderTicks(m_Device, ticks, m_Error);
     }

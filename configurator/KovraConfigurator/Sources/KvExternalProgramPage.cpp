@@ -40,8 +40,8 @@ QString SpeedText(double speed) {
 
 KvExternalProgramPage::KvExternalProgramPage(KvApp& app)
     : KvAppPage(app, QStringLiteral("Kovra Configurator")), m_Writer(app) {
-    for (int id : {TIMER_EXPOSURE, TIMER_SPEED, TIMER_EXPOSURE_ONCE, TIMER_SPEED_ONCE,
-                   TIMER_TEMPERATURE}) {
+    for (int id :
+         {TIMER_EXPOSURE, TIMER_SPEED, TIMER_EXPOSURE_ONCE, TIMER_SPEED_ONCE, TIMER_TEMPERATURE}) {
         auto timer = std::make_unique<QTimer>(this);
         timer->setObjectName(QStringLiteral("timer%1").arg(id));
         timer->setSingleShot(id == TIMER_EXPOSURE_ONCE || id == TIMER_SPEED_ONCE);
@@ -241,7 +241,8 @@ void KvExternalProgramPage::ReportError(KvResult code) {
     }
     if (m_pErrorText && isVisible()) {
         // Shown in the page once the write's own work is done.
-        QMetaObject::invokeMethod(this, [this, text] { ShowError(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { ShowError(text); }, Qt::QueuedConnection);
     } else {
         App().Message(KvFromQString(text));
     }
@@ -267,10 +268,10 @@ void KvExternalProgramPage::OnTerminalCommand(const QString& line, const QString
                                      .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
                                      .toStdString())));
     } else if (mnemonic == "gce") {
-        m_pCommon->SetExposureText(QString::fromStdString(KovraExposureStatusText(
-            QString::fromStdString(command.m_sValue)
-                .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
-                .toStdString())));
+        m_pCommon->SetExposureText(QString::fromStdString(
+            KovraExposureStatusText(QString::fromStdString(command.m_sValue)
+                                        .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                                        .toStdString())));
     } else if (!command.IsSet()) {
         if (auto* exposure = dynamic_cast<CTabExposure*>(Panel(QStringLiteral("Exposure")))) {
             exposure->ShowTerminalValue(mnemonic, command.m_sValue);

@@ -82,6 +82,7 @@ TEST(CPulseGenDlg, NanosecondsInCyclesOnTheDeviceAndReadBackEqual) {
 
     // A continuous train leaves the count alone; a coarser block scales the cycles.
     ASSERT_TRUE(KvClick(dialog, P::ID_CONTINUOUS));
+    Enter(dialog, P::ID_PULSES, QStringLiteral("7"));
     ASSERT_TRUE(KvClick(dialog, P::ID_GRANULARITY_UP));
     ASSERT_TRUE(KvClick(dialog, P::ID_APPLY));
     EXPECT_EQ(Generator(bench, 0, 0), 50u);

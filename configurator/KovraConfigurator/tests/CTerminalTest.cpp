@@ -3,8 +3,8 @@
 // hundred lines.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -39,8 +39,8 @@ TEST(CTerminal, TypedCommandsReachTheCameraAndThePanelsFollow) {
     EXPECT_TRUE(bench.CameraSettings().m_bShutterOn);
     EXPECT_EQ(bench.CameraSettings().m_nShutterTime, 2500);
     EXPECT_EQ(EditText(page, CTabExposure::ID_SHUTTER + R::EDIT), "2500");
-    EXPECT_TRUE(KvFindControl<QAbstractButton>(page, CTabExposure::ID_SHUTTER + R::CHECK)
-                    ->isChecked());
+    EXPECT_TRUE(
+        KvFindControl<QAbstractButton>(page, CTabExposure::ID_SHUTTER + R::CHECK)->isChecked());
     EXPECT_TRUE(terminal->OutputText().contains(QStringLiteral("sst 2500")));
     // The camera object holds what the camera holds, so that a later write
     // starts from it.
@@ -79,8 +79,10 @@ TEST(CTerminal, OpenSendsTheScriptsLinesInOrderAndThePanelsFollow) {
     EXPECT_EQ(EditText(page, CTabExposure::ID_SHUTTER + R::EDIT), "3000");
     EXPECT_EQ(EditText(page, CTabExposure::ID_LONG_INTEGRATION + R::EDIT), "200");
     const QString output = terminal->OutputText();
-    EXPECT_LT(output.indexOf(QStringLiteral("sst 4000")), output.indexOf(QStringLiteral("sli 200")));
-    EXPECT_LT(output.indexOf(QStringLiteral("sli 200")), output.indexOf(QStringLiteral("sst 3000")));
+    EXPECT_LT(output.indexOf(QStringLiteral("sst 4000")),
+              output.indexOf(QStringLiteral("sli 200")));
+    EXPECT_LT(output.indexOf(QStringLiteral("sli 200")),
+              output.indexOf(QStringLiteral("sst 3000")));
 
     // "open" without a file name, or with one character, sends nothing.
     for (const char* line : {"open", "open ", "openx"}) {

@@ -54,7 +54,9 @@ struct KovraConfiguratorBench {
         EXPECT_EQ(grabber->Connect(config), KvCode::OK) << grabber->GetInfoString().str();
         KvCameraRegistry registry;
         KvCameraInterface* created = nullptr;
-        EXPECT_EQ(registry.CreateCamera((type.empty() ? model : type).c_str(), created, grabber.get()), KvCode::OK)
+        EXPECT_EQ(
+            registry.CreateCamera((type.empty() ? model : type).c_str(), created, grabber.get()),
+            KvCode::OK)
             << registry.GetInfoString().str();
         m_pCamera = dynamic_cast<VarkelKovra*>(created);
         m_pApp->SetDeviceSet(std::make_unique<DeviceSet>(

@@ -26,10 +26,10 @@ TEST(KovraPulseSettings, ValidationKeepsWholeBlocksWithinTheLimits) {
     const struct {
         uint64_t m_nG, m_nWidth, m_nDelay, m_nWantWidth, m_nWantDelay;
     } cases[] = {
-        {1, 10, 3000, 30, 3000},                 // below one block
-        {1, 95, 100, 90, 90},                    // cut to whole blocks; delay at least two
-        {1, 3000000, 3000000, 1966050, 1966080}, // 65535 width blocks, 65536 delay blocks
-        {2, 100, 100, 60, 120},                  // the block is 60 ns
+        {1, 10, 3000, 30, 3000},                  // below one block
+        {1, 95, 100, 90, 90},                     // cut to whole blocks; delay at least two
+        {1, 3000000, 3000000, 1966050, 1966080},  // 65535 width blocks, 65536 delay blocks
+        {2, 100, 100, 60, 120},                   // the block is 60 ns
     };
     for (const auto& c : cases) {
         KovraPulseSettings s;
