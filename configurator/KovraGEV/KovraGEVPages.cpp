@@ -1,5 +1,6 @@
 #include "KovraGEVPages.h"
 
+#include "CPulseGenPage.h"
 #include "KvDeviceDlg.h"
 #include "KvExternalProgramPage.h"
 
@@ -9,6 +10,7 @@
 std::vector<KvPageEntry> KovraGEVPages() {
     return {
         KvMakePageEntry<KvDeviceDlg>(KvPageRole::Connection),
+        KvMakePageEntry<CPulseGenPage>(KvPageRole::Triggering, true),
         KvMakePageEntry<KvExternalProgramPage>(KvPageRole::Configurator, true),
     };
 }
