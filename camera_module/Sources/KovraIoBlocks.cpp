@@ -69,6 +69,20 @@ KvResult CheckCCProgram(int64_t program, KvErrorInterface& error) {
     return KvCode::OK;
 }
 
+// The generator the train runs on under the GPIO program (pulse generator 0
+// under program 0, 2 under program 4), read.
+KvResult ReadProgramGenerator(KvDevice& device, int64_t program, KvDeviceExtension*& pg,
+                              PulseSetting& setting, bool& running, KvErrorInterface& error) {
+    if (const KvResult r = CheckCCProgram(program, error)) {
+        return r;
+    }
+    pg = Extension(device, program == 0 ? CC_GENERATORS[0] : CC_GENERATORS[1], error);
+    if (!pg) {
+        return error.GetErrorInfo();
+    }
+    return ReadPulse(*pg, setting, running) == KvCode::OK ? KvCode::OK : error.SetErrorInfo(*pg);
+}
+
 }  // namespace
 
 KvResult KovraWriteCCPulseGenerator(KvDevice& device, const KovraPulseTrain& train,
@@ -133,18 +147,13 @@ KvResult KovraReadCCPulseGenerator(KvDevice& device, KovraPulseTrain& train,
 }
 
 KvResult KovraStartCCPulseGenerator(KvDevice& device, int64_t program, KvErrorInterface& error) {
-    if (const KvResult r = CheckCCProgram(program, error)) {
-        return r;
-    }
-    KvDeviceExtension* pg =
-        Extension(device, program == 0 ? CC_GENERATORS[0] : CC_GENERATORS[1], error);
-    if (!pg) {
-        return error.GetErrorInfo();
-    }
+    KvDeviceExtension* pg = nullptr;
     PulseSetting setting;
     bool running = false;
-    if (ReadPulse(*pg, setting, running) != KvCode::OK ||
-        WritePulse(*pg, setting, true) != KvCode::OK) {
+    if (const KvResult r = ReadProgramGenerator(device, program, pg, setting, running, error)) {
+        return r;
+    }
+    if (WritePulse(*pg, setting, true) != KvCode::OK) {
         return error.SetErrorInfo(*pg);
     }
     if (program == 0) {
@@ -207,18 +216,11 @@ KvResult KovraStopCCPulseGenerator(KvDevice& device, KvErrorInterface& error) {
 KvResult KovraIsCCPulseGeneratorRunning(KvDevice& device, int64_t program, bool& running,
                                         KvErrorInterface& error) {
     running = false;
-    if (const KvResult r = CheckCCProgram(program, error)) {
-        return r;
-    }
-    KvDeviceExtension* pg =
-        Extension(device, program == 0 ? CC_GENERATORS[0] : CC_GENERATORS[1], error);
-    if (!pg) {
-        return error.GetErrorInfo();
-    }
+    KvDeviceExtension* pg = nullptr;
     PulseSetting setting;
     bool generating = false;
-    if (ReadPulse(*pg, setting, generating) != KvCode::OK) {
-        return error.SetErrorInfo(*pg);
+    if (const KvResult r = ReadProgramGenerator(device, program, pg, setting, generating, error)) {
+        return r;
     }
     if (program == 0) {
         running = generating;

@@ -4,6 +4,8 @@
 // The limits are the model's; a frame time is shown only for a camera that
 // reports one.
 
+#include <array>
+
 #include "KovraPanel.h"
 #include "KovraParameters.h"
 
@@ -25,6 +27,13 @@ public:
     void ShowTerminalValue(const std::string& mnemonic, const std::string& value);
 
 private:
+    // Each row with its enable and value parameters.
+    struct Binding {
+        KovraValueRow* m_pRow;
+        KovraRow m_eEnable;
+        KovraRow m_eValue;
+    };
+    std::array<Binding, 4> Bindings() const;
     void SetLimits();
     void Write(KovraRow row, int64_t value);
     void WriteEnable(KovraRow row, bool enable);

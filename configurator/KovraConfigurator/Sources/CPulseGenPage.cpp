@@ -5,9 +5,8 @@
 
 #include "CETDelayDlg.h"
 #include "CPulseGenDlg.h"
+#include "KovraConnectionMode.h"
 #include "KovraTimingTarget.h"
-#include "KvDevice.h"
-#include "KvDeviceDlg.h"
 #include "KvQtText.h"
 #include "KvUiIds.h"
 #include "VarkelKovra.h"
@@ -15,13 +14,6 @@
 namespace {
 
 constexpr int64_t ENCODER_PROGRAM = 2;
-
-bool IsMulticastSlave(const DeviceSet& set) {
-    const KvDevice* device = set.GetDevice();
-    int64_t control = 1;
-    return device && device->GetParameter(KvDeviceParam::CONTROL, control) == KvCode::OK &&
-           control == 0;
-}
 
 }  // namespace
 
@@ -51,12 +43,11 @@ bool CPulseGenPage::OnSetActive() {
     if (!set) {
         return false;
     }
-    const auto* connection = dynamic_cast<KvDeviceDlg*>(App().GetPage(KvPageRole::Connection));
-    if (connection && connection->IsGenICamSelected()) {
+    if (KovraIsGenICamChosen(App())) {
         App().Message(KvString("Triggering panel can not work in Gen<I>Cam mode"));
         return false;
     }
-    if (IsMulticastSlave(*set)) {
+    if (KovraIsMulticastSlave(*set)) {
         App().Message(KvString("Triggering panel can not work in Multicast Slave mode!"));
         return false;
     }

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <span>
 
 #include "KovraSliderScale.h"
 #include "KovraValueRow.h"
@@ -58,16 +59,7 @@ CTabExposure::CTabExposure(KvExternalProgramPage& page, QWidget* parent)
     }
     layout->addStretch(1);
 
-    const struct {
-        KovraValueRow* m_pRow;
-        KovraRow m_eEnable;
-        KovraRow m_eValue;
-    } rows[] = {
-        {m_pShutter, KovraRow::SHUTTER_ENABLE, KovraRow::SHUTTER_TIME},
-        {m_pLongIntegration, KovraRow::LONG_INTEGRATION_ENABLE, KovraRow::LONG_INTEGRATION_TIME},
-        {m_pFrameRate, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_RATE},
-        {m_pFrameTime, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_TIME}};
-    for (const auto& r : rows) {
+    for (const Binding& r : Bindings()) {
         const KovraRow enable = r.m_eEnable;
         const KovraRow value = r.m_eValue;
         connect(r.m_pRow, &KovraValueRow::EnableClicked, this,
@@ -75,6 +67,14 @@ CTabExposure::CTabExposure(KvExternalProgramPage& page, QWidget* parent)
         connect(r.m_pRow, &KovraValueRow::ValueChosen, this,
                 [this, value](int64_t chosen) { Write(value, chosen); });
     }
+}
+
+std::array<CTabExposure::Binding, 4> CTabExposure::Bindings() const {
+    return {
+        {{m_pShutter, KovraRow::SHUTTER_ENABLE, KovraRow::SHUTTER_TIME},
+         {m_pLongIntegration, KovraRow::LONG_INTEGRATION_ENABLE, KovraRow::LONG_INTEGRATION_TIME},
+         {m_pFrameRate, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_RATE},
+         {m_pFrameTime, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_TIME}}};
 }
 
 void CTabExposure::SetLimits() {
@@ -104,15 +104,9 @@ void CTabExposure::Refresh() {
         return;
     }
     SetLimits();
-    const struct {
-        KovraValueRow* m_pRow;
-        KovraRow m_eEnable;
-        KovraRow m_eValue;
-    } rows[] = {
-        {m_pShutter, KovraRow::SHUTTER_ENABLE, KovraRow::SHUTTER_TIME},
-        {m_pLongIntegration, KovraRow::LONG_INTEGRATION_ENABLE, KovraRow::LONG_INTEGRATION_TIME},
-        {m_pFrameRate, KovraRow::FRAME_RATE_ENABLE, KovraRow::FRAME_RATE}};
-    for (const auto& r : rows) {
+    // The frame time has no enable of its own and may not be reported.
+    const std::array<Binding, 4> bindings = Bindings();
+    for (const Binding& r : std::span(bindings).first(3)) {
         bool enabled = false;
         int64_t value = 0;
         camera->GetParameter(Name(r.m_eEnable), enabled);

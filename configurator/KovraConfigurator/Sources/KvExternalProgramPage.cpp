@@ -9,9 +9,8 @@
 #include "CCommonCntrl.h"
 #include "CTabExposure.h"
 #include "CTerminal.h"
+#include "KovraConnectionMode.h"
 #include "KovraTerminalCommand.h"
-#include "KvDevice.h"
-#include "KvDeviceDlg.h"
 #include "KvQtText.h"
 #include "KvSettings.h"
 #include "KvUiIds.h"
@@ -22,13 +21,6 @@ namespace {
 constexpr const char* COMMUNICATIONS = "Communications";
 constexpr int64_t TRIGGER_OFF = 0;
 constexpr int64_t TRIGGER_MODE_FAST = 1;
-
-bool IsMulticastSlave(const DeviceSet& set) {
-    const KvDevice* device = set.GetDevice();
-    int64_t control = 1;
-    return device && device->GetParameter(KvDeviceParam::CONTROL, control) == KvCode::OK &&
-           control == 0;
-}
 
 QString SpeedText(double speed) {
     char text[64];
@@ -75,12 +67,11 @@ bool KvExternalProgramPage::OnSetActive() {
     if (!set) {
         return false;
     }
-    if (IsMulticastSlave(*set)) {
+    if (KovraIsMulticastSlave(*set)) {
         App().Message(KvString("Kovra Configurator can not work in Multicast Slave mode!"));
         return false;
     }
-    const auto* connection = dynamic_cast<KvDeviceDlg*>(App().GetPage(KvPageRole::Connection));
-    if (connection && connection->IsGenICamSelected()) {
+    if (KovraIsGenICamChosen(App())) {
         App().Message(KvString("Kovra Configurator can not work in Gen<I>Cam mode"));
         return false;
     }
