@@ -1,7 +1,9 @@
 #include "KovraGEVPages.h"
 
+#include "CPulseGenPage.h"
 #include "KvAcquisitionPage.h"
 #include "KvDeviceDlg.h"
+#include "KvExternalProgramPage.h"
 
 // Connection, Acquisition, Image Saving, Triggering and Kovra Configurator
 // (the last two only with the configurator chosen on the connection page),
@@ -10,5 +12,7 @@ std::vector<KvPageEntry> KovraGEVPages() {
     return {
         KvMakePageEntry<KvDeviceDlg>(KvPageRole::Connection),
         KvMakePageEntry<KvAcquisitionPage>(KvPageRole::Acquisition),
+        KvMakePageEntry<CPulseGenPage>(KvPageRole::Triggering, true),
+        KvMakePageEntry<KvExternalProgramPage>(KvPageRole::Configurator, true),
     };
 }

@@ -1,0 +1,18 @@
+#include "KovraConnectionMode.h"
+
+#include "DeviceSet.h"
+#include "KvApp.h"
+#include "KvDevice.h"
+#include "KvDeviceDlg.h"
+
+bool KovraIsMulticastSlave(const DeviceSet& set) {
+    const KvDevice* device = set.GetDevice();
+    int64_t control = 1;
+    return device && device->GetParameter(KvDeviceParam::CONTROL, control) == KvCode::OK &&
+           control == 0;
+}
+
+bool KovraIsGenICamChosen(const KvApp& app) {
+    const auto* connection = dynamic_cast<const KvDeviceDlg*>(app.GetPage(KvPageRole::Connection));
+    return connection && connection->IsGenICamSelected();
+}

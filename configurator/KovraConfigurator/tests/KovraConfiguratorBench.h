@@ -1,0 +1,100 @@
+#pragma once
+// KovraGEV's main sheet with the configurator's two pages,
+// connected to a simulated ZE Redeze with a Kovra camera served on a
+// loopback address in this process (so that a test can look at the camera's
+// own state), the camera created through the camera registry. Runs inside
+// scripts/netns.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "CPulseGenPage.h"
+#include "DeviceSet.h"
+#include "KvApp.h"
+#include "KvCameraRegistry.h"
+#include "KvConfig.h"
+#include "KvExternalProgramPage.h"
+#include "KvGrabber.h"
+#include "KvMessageBoxRecorder.h"
+#include "KvUiTest.h"
+#include "SimGvspSender.h"
+#include "SimKovraFrames.h"
+#include "SimRedezeDevice.h"
+#include "SimUdpFrontEnd.h"
+#include "VarkelKovra.h"
+
+struct KovraConfiguratorBench {
+    // type: the model the camera object is created as (the camera's own by default).
+    KovraConfiguratorBench(const std::string& address, const std::string& model,
+                           const std::string& type = {})
+        : m_Sim(Options(address, model)), m_Front(m_Sim.Device()) {
+        std::string error;
+        EXPECT_TRUE(m_Sim.StartInterrupts(address, error)) << error;
+        EXPECT_TRUE(m_Front.Start(address, Gvcp::PORT, error)) << error;
+        // The stream carries the camera's frames, shaped by its settings.
+        EXPECT_TRUE(m_Sender.Start(address, error)) << error;
+
+        KvAppOptions options;
+        options.m_sConfigFolder = m_Folder.path();
+        // The device set is made here, not through the connection page.
+        options.m_Pages = {KvMakePageEntry<CPulseGenPage>(KvPageRole::Triggering, true),
+                           KvMakePageEntry<KvExternalProgramPage>(KvPageRole::Configurator, true)};
+        m_pApp = std::make_unique<KvApp>(options);
+        m_pApp->Start({});
+        m_pApp->SetConfiguratorPagesShown(true);
+
+        KvConfig config;
+        config.AddDevice();
+        config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
+        config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{300});
+        auto grabber = std::make_unique<KvGrabber>();
+        EXPECT_EQ(grabber->Connect(config), KvCode::OK) << grabber->GetInfoString().str();
+        KvCameraRegistry registry;
+        KvCameraInterface* created = nullptr;
+        EXPECT_EQ(
+            registry.CreateCamera((type.empty() ? model : type).c_str(), created, grabber.get()),
+            KvCode::OK)
+            << registry.GetInfoString().str();
+        m_pCamera = dynamic_cast<VarkelKovra*>(created);
+        m_pApp->SetDeviceSet(std::make_unique<DeviceSet>(
+            std::unique_ptr<KvCameraInterface>(created), std::move(grabber)));
+    }
+    ~KovraConfiguratorBench() {
+        m_pApp.reset();
+        m_Sender.Stop();
+        m_Front.Stop();
+    }
+
+    static SimRedezeOptions Options(const std::string& address, const std::string& model) {
+        SimRedezeOptions options;
+        options.m_Device.m_Identity.m_nIp = *Gvcp::ParseIp(address);
+        options.m_sModel = model;
+        return options;
+    }
+
+    // Shows the configurator page; its page object.
+    KvExternalProgramPage* Open() {
+        EXPECT_TRUE(m_pApp->ShowPage(KvPageRole::Configurator));
+        return Page();
+    }
+    KvExternalProgramPage* Page() const {
+        return dynamic_cast<KvExternalProgramPage*>(m_pApp->GetPage(KvPageRole::Configurator));
+    }
+
+    // The simulated camera's own settings.
+    KovraSettings CameraSettings() {
+        return m_Sim.WithCamera([](KvSimKovraCamera& camera) { return camera.Settings(); });
+    }
+
+    QTemporaryDir m_Folder;
+    KvMessageBoxRecorder m_Boxes;
+    SimRedezeDevice m_Sim;
+    SimUdpFrontEnd m_Front;
+    SimKovraImageSource m_Source{[this] { return m_Sim.VideoView(); }};
+    SimGvspSender m_Sender{m_Sim.Device(), m_Source, SimGvspSenderOptions{}};
+    std::unique_ptr<KvApp> m_pApp;
+    VarkelKovra* m_pCamera = nullptr;
+};

@@ -1,0 +1,137 @@
+// The configurator page against the simulated camera of each model: the
+// title and the tabs it gets, the limits its panels show; the status line's
+// polling; a page with no camera to work on.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "CTabExposure.h"
+#include "CTerminal.h"
+#include "KovraConfiguratorBench.h"
+#include "KovraValueRow.h"
+#include "KvPropertySheet.h"
+
+namespace {
+
+struct ModelCase {
+    const char* m_pModel;
+    const char* m_pAddress;
+    const char* m_pTitle;
+    int m_nIndex;
+    // The end labels: minimum and maximum / 1000 of shutter and long integration.
+    const char* m_pShutterMin;
+    const char* m_pShutterMax;
+    const char* m_pLongMin;
+    bool m_bFrameTime;
+};
+
+// The models' ranges and titles as the camera family's documents give them.
+const ModelCase MODELS[] = {
+    {"VKR-T1", "127.0.153.10", "VKR-T1 Camera Configuration Utility", 5, "140", "500", "420", true},
+    {"VKR-S1", "127.0.153.11", "VKR-S1 Camera Configuration Utility", 15, "100", "500", "70",
+     false},
+    {"VKR-T2", "127.0.153.12", "VKR-T2 Camera Configuration Utility", 17, "620", "655", "680",
+     true},
+    {"VKR-R1", "127.0.153.13", "QNB-A Camera Configuration Utility", 1, "100", "500", "30", false},
+    {"VKR-R4", "127.0.153.14", "VKR-R4 Camera Configuration Utility", 16, "100", "500", "70",
+     false},
+    {"VKR-R2", "127.0.153.15", "QNB-B Camera Configuration Utility", 2, "50", "500", "70", true},
+    {"VKR-R3", "127.0.153.16", "QNB-C Camera Configuration Utility", 3, "50", "500", "70", true},
+    {"VKR-S2", "127.0.153.17", "QNB-D Camera Configuration Utility", 4, "70", "500", "120", true},
+    {"VKR-Q1", "127.0.153.18", "VKR-Q2 Camera Configuration Utility", 7, "50", "500", "10", false},
+    {"VKR-Q2", "127.0.153.19", "VKR-Q2 Camera Configuration Utility", 8, "50", "500", "10", false},
+};
+
+QString Label(QWidget* root, int id) {
+    auto* label = KvFindControl<QLabel>(root, id);
+    return label ? label->text() : QStringLiteral("<no label %1>").arg(id);
+}
+
+class ModelPageTest : public ::testing::TestWithParam<ModelCase> {};
+
+}  // namespace
+
+TEST_P(ModelPageTest, ShowsTheModelsTabsAndLimits) {
+    const ModelCase& model = GetParam();
+    KovraConfiguratorBench bench(model.m_pAddress, model.m_pModel);
+    ASSERT_NE(bench.m_pCamera, nullptr);
+    KvExternalProgramPage* page = bench.Open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(bench.m_pApp->GetSheet()->GetActivePage(), page);
+    EXPECT_TRUE(bench.m_Boxes.Shown().empty());
+
+    EXPECT_EQ(page->Record().m_sTitle, model.m_pTitle);
+    EXPECT_EQ(page->Record().m_nIndex, model.m_nIndex);
+    EXPECT_EQ(page->TabCaptions(), QStringList{QStringLiteral("Exposure")});
+
+    using R = KovraValueRow;
+    EXPECT_EQ(Label(page, CTabExposure::ID_SHUTTER + R::MIN_LABEL), model.m_pShutterMin);
+    EXPECT_EQ(Label(page, CTabExposure::ID_SHUTTER + R::MAX_LABEL), model.m_pShutterMax);
+    EXPECT_EQ(Label(page, CTabExposure::ID_LONG_INTEGRATION + R::MIN_LABEL), model.m_pLongMin);
+    EXPECT_EQ(Label(page, CTabExposure::ID_LONG_INTEGRATION + R::MAX_LABEL), "10");
+    EXPECT_EQ(Label(page, CTabExposure::ID_FRAME_RATE + R::MIN_LABEL), "2");
+    EXPECT_EQ(Label(page, CTabExposure::ID_FRAME_RATE + R::MAX_LABEL), "3000");
+
+    // The frame time is offered only by a camera that reports one, and only
+    // while the frame rate is under control.
+    KvFindControl<QAbstractButton>(page, CTabExposure::ID_FRAME_RATE + R::CHECK)->click();
+    KvPumpEvents();
+    EXPECT_TRUE(bench.CameraSettings().m_bFrameRateControl);
+    EXPECT_EQ(KvIsEnabled(page, CTabExposure::ID_FRAME_TIME + R::EDIT), model.m_bFrameTime);
+    EXPECT_TRUE(KvIsEnabled(page, CTabExposure::ID_FRAME_RATE + R::EDIT));
+    if (!model.m_bFrameTime) {
+        // A camera without a frame time shows the time its rate gives.
+        const int64_t rate = bench.CameraSettings().m_nFrameRate;
+        EXPECT_EQ(KvFindControl<QLineEdit>(page, CTabExposure::ID_FRAME_TIME + R::EDIT)->text(),
+                  QString::number(1000000 / rate));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TenModels, ModelPageTest, ::testing::ValuesIn(MODELS),
+                         [](const ::testing::TestParamInfo<ModelCase>& param) {
+                             std::string name = param.param.m_pModel;
+                             name.erase(name.find('-'), 1);
+                             return name;
+                         });
+
+TEST(KvExternalProgramPage, StatusLinePollsWhileTriggeredInFastMode) {
+    KovraConfiguratorBench bench("127.0.153.25", "VKR-R2");
+    KvExternalProgramPage* page = bench.Open();
+    ASSERT_NE(page, nullptr);
+    const auto type = [&](const char* line) {
+        ASSERT_TRUE(KvType(page->Terminal(), CTerminal::ID_COMMAND, QString::fromLatin1(line)));
+        emit KvFindControl<QLineEdit>(page->Terminal(), CTerminal::ID_COMMAND)->returnPressed();
+        KvPumpEvents();
+    };
+    using P = KvExternalProgramPage;
+    EXPECT_FALSE(page->IsTimerActive(P::TIMER_SPEED));
+    EXPECT_FALSE(page->IsTimerActive(P::TIMER_EXPOSURE));
+
+    // Camera-control trigger in fast mode: speed and exposure every 1.5 s.
+    type("str cc f");
+    ASSERT_TRUE(page->IsTimerActive(P::TIMER_SPEED));
+    ASSERT_TRUE(page->IsTimerActive(P::TIMER_EXPOSURE));
+    EXPECT_EQ(page->findChild<QTimer*>(QStringLiteral("timer9871"))->interval(), 1500);
+    EXPECT_EQ(page->findChild<QTimer*>(QStringLiteral("timer9870"))->interval(), 1500);
+    EXPECT_TRUE(KvPumpUntil([&] {
+        return page->StatusSpeedText().startsWith(QStringLiteral("Speed: ")) &&
+               page->StatusExposureText().startsWith(QStringLiteral("Exposure: "));
+    })) << page->StatusSpeedText().toStdString();
+    // The polls stay out of the terminal.
+    EXPECT_FALSE(page->Terminal()->OutputText().contains(QStringLiteral("gcs")));
+
+    // Standard mode: only writes refresh the status line.
+    type("str cc s");
+    EXPECT_FALSE(page->IsTimerActive(P::TIMER_SPEED));
+    EXPECT_FALSE(page->IsTimerActive(P::TIMER_EXPOSURE));
+}
+
+TEST(KvExternalProgramPage, StaysClosedWithoutACamera) {
+    KovraConfiguratorBench bench("127.0.153.26", "VKR-Q1");
+    bench.m_pApp->DeleteDeviceSet();
+    EXPECT_FALSE(bench.m_pApp->ShowPage(KvPageRole::Configurator));
+    EXPECT_TRUE(bench.m_Boxes.Shown().empty());
+}
