@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
 
     KvAppOptions options;
     options.m_Pages = KovraGEVPages();
+    options.m_OptionsPages = KovraGEVOptionsPages();
     KvApp app(options);
     QStringList args = QApplication::arguments();
     args.removeFirst();
