@@ -1,6 +1,8 @@
 #include "KovraGEVPages.h"
 
 #include "KvDeviceDlg.h"
+#include "KvDiagnosticPage.h"
+#include "KvOptionsPages.h"
 
 // Connection, Acquisition, Image Saving, Triggering and Kovra Configurator
 // (the last two only with the configurator chosen on the connection page),
@@ -8,5 +10,10 @@
 std::vector<KvPageEntry> KovraGEVPages() {
     return {
         KvMakePageEntry<KvDeviceDlg>(KvPageRole::Connection),
+        KvMakePageEntry<KvDiagnosticPage>(KvPageRole::Diagnostic),
     };
+}
+
+std::vector<KvOptionsPageFactory> KovraGEVOptionsPages() {
+    return KvOptionsPageList(true);
 }
