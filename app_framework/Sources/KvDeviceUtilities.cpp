@@ -19,17 +19,6 @@ int Clamp(int index, const T& table) {
     return index >= 0 && index < static_cast<int>(std::size(table)) ? index : 0;
 }
 
-// The extension, or the device's error code (recorded in the device) when it
-// has none.
-KvDeviceExtension* Extension(KvDevice& device, uint32_t id, KvResult& result) {
-    KvDeviceExtension* extension = device.GetExtension(id);
-    result = extension ? KvCode::OK : device.GetErrorInfo();
-    if (!extension && result == KvCode::OK) {
-        result = KvCode::NOT_SUPPORTED;
-    }
-    return extension;
-}
-
 }  // namespace
 
 std::string KvSerialSettingsText(const KvSerialChoice& choice) {
@@ -44,7 +33,7 @@ std::string KvSerialSettingsText(const KvSerialChoice& choice) {
 
 KvResult KvReadPulseGenerator(KvDevice& device, uint32_t id, KvPulseGenerator& generator) {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* extension = Extension(device, id, result);
+    KvDeviceExtension* extension = KvGetExtension(device, id, result);
     if (!extension) {
         return result;
     }
@@ -68,7 +57,7 @@ KvResult KvReadPulseGenerator(KvDevice& device, uint32_t id, KvPulseGenerator& g
 
 KvResult KvWritePulseGenerator(KvDevice& device, uint32_t id, const KvPulseGenerator& generator) {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* extension = Extension(device, id, result);
+    KvDeviceExtension* extension = KvGetExtension(device, id, result);
     if (!extension) {
         return result;
     }
@@ -87,7 +76,7 @@ KvResult KvWritePulseGenerator(KvDevice& device, uint32_t id, const KvPulseGener
 
 KvResult KvGranularityRange(KvDevice& device, uint32_t id, int64_t& min, int64_t& max) {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* extension = Extension(device, id, result);
+    KvDeviceExtension* extension = KvGetExtension(device, id, result);
     return extension ? extension->GetParameterRange(GRANULARITY, min, max) : result;
 }
 
@@ -101,7 +90,7 @@ std::string KvGroupedNanoseconds(uint64_t ns) {
 
 KvResult KvReadPlcState(KvDevice& device, KvPlcState& state) {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* extension = Extension(device, KV_PLC_CONTROL_EXTENSION, result);
+    KvDeviceExtension* extension = KvGetExtension(device, KV_PLC_CONTROL_EXTENSION, result);
     if (!extension) {
         return result;
     }
@@ -119,7 +108,7 @@ KvResult KvReadPlcState(KvDevice& device, KvPlcState& state) {
 
 KvResult KvSetPlcBit(KvDevice& device, int bit, bool on, bool broadcast) {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* extension = Extension(device, KV_PLC_CONTROL_EXTENSION, result);
+    KvDeviceExtension* extension = KvGetExtension(device, KV_PLC_CONTROL_EXTENSION, result);
     if (!extension) {
         return result;
     }
