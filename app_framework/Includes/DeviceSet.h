@@ -17,6 +17,7 @@ class KvImageBuffer;
 class KvPerfMonitor;
 class KvPersistentRepository;
 class KvRGBFilter;
+class KvUserBuffer;
 class KvXMLDocument;
 
 class DeviceSet {
@@ -45,6 +46,13 @@ public:
     KvResult StartGrabbing(uint32_t channel, KvImageBuffer& buffer, uint32_t flags);
     KvResult StopGrabbing(uint32_t channel);
     KvResult SetupBuffer(KvImageBuffer& buffer, uint32_t channel);
+    // One image into a buffer of the caller's own, outside any queue; with the
+    // grabber's FLAG_NO_WAIT the buffer's event tells its end. Between
+    // StartContinuous and StopContinuous the camera keeps running from one
+    // grab to the next (the camera is started by the first grab).
+    KvResult Grab(uint32_t channel, KvUserBuffer& buffer, uint32_t flags);
+    KvResult StartContinuous(uint32_t channel);
+    KvResult StopContinuous(uint32_t channel);
     KvResult UpdateToCamera(bool flag);
     KvResult ShowDialog(void* parent);
     KvResult ResetCamera();

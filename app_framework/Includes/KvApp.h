@@ -19,6 +19,7 @@
 // not writable once installed).
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -188,6 +189,10 @@ public:
     // carries out stays grey whatever the state).
     bool IsCommandAvailable(int id) const;
 
+    // The modeless window of Pulse Generators (32834) or PLC Control Bits
+    // (32846) while it is open; null otherwise.
+    QWidget* GetToolWindow(int id) const;
+
     // Opens a configuration file: LoadDocument's codes, and 28 for an XML
     // file whose root is not the configuration files' one.
     static KvResult OpenConfigurationFile(KvXMLDocument& doc, const QString& path);
@@ -219,6 +224,12 @@ private:
     // then tells whether with another address).
     bool RunResetDialog(KvDevice& device, bool& addressChanged);
     bool HasResetDialog() const;
+    // device utilities (KvAppUtilities.cpp)
+    void OnSaveToFlash();
+    void OnSerialLink();
+    // Opens the window of the command, or closes it when it is open.
+    void ToggleToolWindow(int id);
+    void CloseToolWindows();
     void OnHelp();
     void OnAbout();
     void OnOptions(bool startup);
@@ -246,6 +257,9 @@ private:
     std::unique_ptr<KvMemoryManager> m_pMemoryManager;
     std::map<uint32_t, std::unique_ptr<KvImageBuffer>> m_Buffers;
     std::vector<PageSlot> m_Pages;
+    // Owned; they delete themselves when closed (QPointer then reads null).
+    QPointer<QWidget> m_pSignalDialog;
+    QPointer<QWidget> m_pGPIOControlPage;
     QString m_sHelpPath;
     uint32_t m_nCurrentChannel = 0;
     bool m_bNoData = false;

@@ -19,6 +19,9 @@ public:
     virtual bool HandlesCommand(int /*id*/) const { return false; }
     // Carries out a command HandlesCommand claimed.
     virtual void OnCommand(int /*id*/) {}
+    // The application's device set is about to be replaced or deleted: the
+    // last moment to stop work on it.
+    virtual void OnDeviceSetLeaving() {}
     // The application's device set was made, replaced or deleted.
     virtual void OnDeviceSetChanged() {}
 

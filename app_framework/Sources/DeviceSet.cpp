@@ -64,6 +64,21 @@ KvResult DeviceSet::SetupBuffer(KvImageBuffer& buffer, uint32_t channel) {
                      : m_pGevDevice->SetupBuffer(buffer, static_cast<uint16_t>(channel));
 }
 
+KvResult DeviceSet::Grab(uint32_t channel, KvUserBuffer& buffer, uint32_t flags) {
+    return m_pCamera ? m_pCamera->Grab(channel, buffer, flags)
+                     : m_pGevDevice->Grab(KvChannel(channel), buffer, flags);
+}
+
+KvResult DeviceSet::StartContinuous(uint32_t channel) {
+    return m_pCamera ? m_pCamera->StartContinuous(channel)
+                     : m_pGevDevice->StartContinuous(KvChannel(channel), false, 0);
+}
+
+KvResult DeviceSet::StopContinuous(uint32_t channel) {
+    return m_pCamera ? m_pCamera->StopContinuous(channel)
+                     : m_pGevDevice->StopContinuous(KvChannel(channel));
+}
+
 KvResult DeviceSet::UpdateToCamera(bool flag) {
     return m_pCamera ? m_pCamera->UpdateToCamera(flag) : m_pGevDevice->UpdateToCamera(flag);
 }

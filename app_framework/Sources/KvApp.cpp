@@ -42,6 +42,7 @@ KvApp::KvApp(KvAppOptions options) : m_Options(std::move(options)) {
 }
 
 KvApp::~KvApp() {
+    CloseToolWindows();
     // The sheet lets its pages go without asking them; the pages then write
     // their own sections, and the application its values.
     m_pSheet.reset();
@@ -129,7 +130,12 @@ void KvApp::SetDeviceSet(std::unique_ptr<DeviceSet> set) {
     if (!set && !m_pDeviceSet) {
         return;
     }
-    // Nothing may grab into a queue for a device that goes away.
+    // Nothing may grab into a queue for, or still work on, a device that
+    // goes away.
+    CloseToolWindows();
+    for (PageSlot& slot : m_Pages) {
+        slot.m_pPage->OnDeviceSetLeaving();
+    }
     if (m_pDeviceSet) {
         for (const auto& [channel, buffer] : m_Buffers) {
             if (m_pDeviceSet->IsGrabbing(channel)) {

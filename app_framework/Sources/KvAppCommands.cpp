@@ -91,17 +91,6 @@ void KvApp::OnResetIpDevice() {
     }
 }
 
-// The wait dialog belongs to the device utility dialogs, which are not part of
-// the framework yet: until they are, Reset IP Device stays grey and this is
-// never reached.
-bool KvApp::HasResetDialog() const {
-    return false;
-}
-
-bool KvApp::RunResetDialog(KvDevice&, bool&) {
-    return false;
-}
-
 void KvApp::OnOptions(bool startup) {
     if (m_Options.m_OptionsPages.empty()) {
         return;

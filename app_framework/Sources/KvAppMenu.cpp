@@ -130,8 +130,22 @@ void KvApp::UpdateMenu() {
     set(KvCmd::RESET_CAMERA, haveCamera);
     set(KvCmd::RESET_IP_DEVICE, haveSet);
     set(KvCmd::RECONNECT, haveSet);
-    set(KvCmd::SAVE_TO_FLASH, device && device->IsConnected());
+    set(KvCmd::SAVE_TO_FLASH,
+        device && device->IsConnected() && device->SupportsStaticConfiguration());
     set(KvCmd::COLOR_ADJUSTMENTS, haveCamera);
+    // Items a program's menu may lack (KovraGEV carries none of the three).
+    set(KvCmd::SERIAL_LINK, haveSet);
+    set(KvCmd::SIGNAL_DIALOG, haveCamera);
+    set(KvCmd::GPIO_CONTROL, haveCamera);
+    auto check = [this](int id, bool checked) {
+        if (QAction* action = KvFindCommand(m_pSheet.get(), id)) {
+            action->setCheckable(true);
+            action->setChecked(checked);
+        }
+    };
+    check(KvCmd::SERIAL_LINK, device && device->IsSystemSerialPortEnabled());
+    check(KvCmd::SIGNAL_DIALOG, m_pSignalDialog != nullptr);
+    check(KvCmd::GPIO_CONTROL, m_pGPIOControlPage != nullptr);
     for (const int id : {KvCmd::NEW, KvCmd::OPEN, KvCmd::SAVE, KvCmd::SAVE_AS,
                          KvCmd::RESET_PLC_COUNT, KvCmd::INFORMATION_TOOL, KvCmd::STATISTICS_TOOL,
                          KvCmd::INSTALLATION_TOOL, KvCmd::OPTIONS, KvCmd::ABOUT, KvCmd::EXIT}) {
@@ -163,9 +177,10 @@ bool KvApp::IsCommandAvailable(int id) const {
         case KvCmd::RESET_IP_DEVICE:
             return HasResetDialog();
         case KvCmd::SAVE_TO_FLASH:
-            // The flash dialog is not part of the framework yet; until it is,
-            // the command stays grey.
-            return false;
+        case KvCmd::SIGNAL_DIALOG:
+        case KvCmd::GPIO_CONTROL:
+        case KvCmd::SERIAL_LINK:
+            return true;
         default:
             // The pages' commands: Test connection, Reconnect, Reset Camera,
             // Color Adjustments, CamInfo ...
@@ -215,6 +230,16 @@ void KvApp::OnCommand(int id) {
             return;
         case KvCmd::RESET_IP_DEVICE:
             OnResetIpDevice();
+            return;
+        case KvCmd::SAVE_TO_FLASH:
+            OnSaveToFlash();
+            return;
+        case KvCmd::SERIAL_LINK:
+            OnSerialLink();
+            return;
+        case KvCmd::SIGNAL_DIALOG:
+        case KvCmd::GPIO_CONTROL:
+            ToggleToolWindow(id);
             return;
         case KvCmd::INFORMATION_TOOL:
         case KvCmd::STATISTICS_TOOL:

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
 
     KvAppOptions options;
     options.m_Pages = KovraGEVPages();
+    options.m_OptionsPages = KovraGEVOptionsPages();
     KvApp app(options);
     std::unique_ptr<KovraGEVDemo> demo;
     if (demoOptions.Any()) {

@@ -3,7 +3,9 @@
 #include "CPulseGenPage.h"
 #include "KvAcquisitionPage.h"
 #include "KvDeviceDlg.h"
+#include "KvDiagnosticPage.h"
 #include "KvExternalProgramPage.h"
+#include "KvOptionsPages.h"
 
 // Connection, Acquisition, Image Saving, Triggering and Kovra Configurator
 // (the last two only with the configurator chosen on the connection page),
@@ -14,5 +16,10 @@ std::vector<KvPageEntry> KovraGEVPages() {
         KvMakePageEntry<KvAcquisitionPage>(KvPageRole::Acquisition),
         KvMakePageEntry<CPulseGenPage>(KvPageRole::Triggering, true),
         KvMakePageEntry<KvExternalProgramPage>(KvPageRole::Configurator, true),
+        KvMakePageEntry<KvDiagnosticPage>(KvPageRole::Diagnostic),
     };
+}
+
+std::vector<KvOptionsPageFactory> KovraGEVOptionsPages() {
+    return KvOptionsPageList(true);
 }

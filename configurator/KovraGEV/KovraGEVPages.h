@@ -6,3 +6,5 @@
 #include "KvApp.h"
 
 std::vector<KvPageEntry> KovraGEVPages();
+// The pages of its Options sheet: all five, the memory manager's included.
+std::vector<KvOptionsPageFactory> KovraGEVOptionsPages();

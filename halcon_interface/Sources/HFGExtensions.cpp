@@ -17,16 +17,6 @@ constexpr uint32_t GPIO_FUNCTIONS = 4098;
 constexpr uint32_t GPIO_PROGRAM = 8;  // parameter of the look-up table
 constexpr uint32_t PG_WIDTH = 0, PG_DELAY = 1, PG_GRANULARITY = 2, PG_PERIODIC = 3, PG_LEVEL = 4;
 
-// The extension, or null with the device's error recorded.
-KvDeviceExtension* Extension(KvDevice& device, uint32_t id, KvResult& result) {
-    KvDeviceExtension* extension = device.GetExtension(id);
-    result = extension ? KvCode::OK : device.GetErrorInfo();
-    if (!extension && result == KvCode::OK) {
-        result = KvCode::NOT_SUPPORTED;
-    }
-    return extension;
-}
-
 }  // namespace
 
 KvResult HFGInstance::CountPulseGenerators(uint32_t& count) {
@@ -36,7 +26,7 @@ KvResult HFGInstance::CountPulseGenerators(uint32_t& count) {
 
 KvResult HFGInstance::ReadPulseGenerator(uint32_t index) {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* pulse = Extension(*m_Grabber.GetDevice(), index, result);
+    KvDeviceExtension* pulse = KvGetExtension(*m_Grabber.GetDevice(), index, result);
     if (!pulse || (result = pulse->Refresh()) != KvCode::OK) {
         return result;
     }
@@ -60,7 +50,7 @@ KvResult HFGInstance::ReadPulseGenerator(uint32_t index) {
 
 KvResult HFGInstance::WritePulseGenerator(uint32_t index) {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* pulse = Extension(*m_Grabber.GetDevice(), index, result);
+    KvDeviceExtension* pulse = KvGetExtension(*m_Grabber.GetDevice(), index, result);
     if (!pulse) {
         return result;
     }
@@ -78,7 +68,7 @@ KvResult HFGInstance::WritePulseGenerator(uint32_t index) {
 
 KvResult HFGInstance::ReadGpioBytes(uint32_t id, uint8_t* bytes, uint32_t count) {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* extension = Extension(*m_Grabber.GetDevice(), id, result);
+    KvDeviceExtension* extension = KvGetExtension(*m_Grabber.GetDevice(), id, result);
     if (!extension || (result = extension->Refresh()) != KvCode::OK) {
         return result;
     }
@@ -92,7 +82,7 @@ KvResult HFGInstance::ReadGpioBytes(uint32_t id, uint8_t* bytes, uint32_t count)
 
 KvResult HFGInstance::WriteGpioConfiguration() {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* table = Extension(*m_Grabber.GetDevice(), GPIO_LOOK_UP_TABLE, result);
+    KvDeviceExtension* table = KvGetExtension(*m_Grabber.GetDevice(), GPIO_LOOK_UP_TABLE, result);
     if (!table) {
         return result;
     }
@@ -106,7 +96,7 @@ KvResult HFGInstance::WriteGpioConfiguration() {
 
 KvResult HFGInstance::WriteGpioFunctions() {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* functions = Extension(*m_Grabber.GetDevice(), GPIO_FUNCTIONS, result);
+    KvDeviceExtension* functions = KvGetExtension(*m_Grabber.GetDevice(), GPIO_FUNCTIONS, result);
     if (!functions) {
         return result;
     }
@@ -125,7 +115,7 @@ KvResult HFGInstance::WriteGpioFunctions() {
 
 KvResult HFGInstance::ReadGpioProgram(KvString& program) {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* table = Extension(*m_Grabber.GetDevice(), GPIO_LOOK_UP_TABLE, result);
+    KvDeviceExtension* table = KvGetExtension(*m_Grabber.GetDevice(), GPIO_LOOK_UP_TABLE, result);
     if (!table || (result = table->Refresh()) != KvCode::OK) {
         return result;
     }
@@ -216,7 +206,7 @@ KvResult HFGInstance::SetGpioFunctionSelect(SetCall& call) {
 
 KvResult HFGInstance::SetGpioLookUpTable(SetCall& call) {
     KvResult result = KvCode::OK;
-    KvDeviceExtension* table = Extension(*m_Grabber.GetDevice(), GPIO_LOOK_UP_TABLE, result);
+    KvDeviceExtension* table = KvGetExtension(*m_Grabber.GetDevice(), GPIO_LOOK_UP_TABLE, result);
     if (!table || (result = table->SetParameter(GPIO_PROGRAM, call.m_sText)) != KvCode::OK) {
         return result;
     }

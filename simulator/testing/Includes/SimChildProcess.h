@@ -100,6 +100,9 @@ public:
         return Reap();
     }
 
+    // Sends a signal and leaves the child to end (its output stays readable).
+    bool Signal(int signal) { return m_nPid > 0 && ::kill(m_nPid, signal) == 0; }
+
     // Sends a signal and reaps; the exit status, or 128 + signal when killed by one.
     int Kill(int signal) {
         if (m_nPid <= 0) {

@@ -44,7 +44,9 @@
 // and its acquisition registers. Grab takes one image (an idle channel starts
 // a single-frame acquisition for it; a continuous channel keeps the camera
 // running between grabs); StartGrabbing runs a thread that grabs into the
-// queue until StopGrabbing. Grab flags are KvGrabber's; the grabber's
+// queue until StopGrabbing; Grab into a KvUserBuffer takes one image into the
+// caller's own memory outside any queue (with FLAG_NO_WAIT several may be
+// outstanding, each completing through its buffer's event). Grab flags are KvGrabber's; the grabber's
 // parameters 20 and 21 decide whether incomplete images are kept and lost
 // packets asked for again. StartRecording keeps the frames in the camera's
 // memory (the path is not used by cameras that record in their memory); grabs
@@ -63,6 +65,7 @@ class KvCameraGrabbing;
 class KvDevice;
 class KvGrabber;
 class KvImageBuffer;
+class KvUserBuffer;
 
 // The names a camera's user interface is asked for (KvDialogHook.h). The
 // request's object is the KvCameraInterface.
@@ -127,6 +130,7 @@ public:
 
     // ---- grabbing (errors in this object's record) ----------------------
     virtual KvResult Grab(uint32_t channel, KvImageBuffer* buffer, uint32_t flags = 0);
+    virtual KvResult Grab(uint32_t channel, KvUserBuffer& buffer, uint32_t flags = 0);
     virtual KvResult StartGrabbing(uint32_t channel, KvImageBuffer* buffer, uint32_t flags = 0);
     virtual KvResult StopGrabbing(uint32_t channel);
     virtual KvResult AbortGrab(uint32_t channel);

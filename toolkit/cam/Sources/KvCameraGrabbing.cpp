@@ -11,6 +11,7 @@
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
 #include "KvPerfMonitor.h"
+#include "KvUserBuffer.h"
 
 namespace {
 
@@ -218,6 +219,21 @@ KvResult KvCameraGrabbing::Grab(uint32_t id, KvImageBuffer* buffer, uint32_t fla
         return KV_SET_ERROR(m_Camera, WORKER_RUNNING, KvCode::WORKER_RUNNING);
     }
     return QueueGrab(*channel, *buffer, flags);
+}
+
+KvResult KvCameraGrabbing::Grab(uint32_t id, KvUserBuffer& buffer, uint32_t flags) {
+    if (!ConnectedDevice()) {
+        return KV_SET_ERROR(m_Camera, NOT_CONNECTED, KvCode::WRONG_STATE);
+    }
+    Channel* channel = Find(id);
+    if (!channel) {
+        return KvCode::INVALID_ARGUMENT;
+    }
+    if (channel->m_Worker.RunsForAnotherThread()) {
+        return KV_SET_ERROR(m_Camera, WORKER_RUNNING, KvCode::WORKER_RUNNING);
+    }
+    return RawGrab(*channel, buffer.GetData(), buffer.GetSize(), buffer.GetResultEvent(),
+                   buffer.GetImageInfo().GetSharedMemory(), flags);
 }
 
 KvResult KvCameraGrabbing::QueueGrab(Channel& channel, KvImageBuffer& buffer, uint32_t flags) {

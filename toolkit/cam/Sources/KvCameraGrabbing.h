@@ -28,6 +28,7 @@ class KvDevice;
 class KvImageBuffer;
 class KvPerfMonitor;
 class KvResultEvent;
+class KvUserBuffer;
 struct DriverSharedMemory;
 
 class KvCameraGrabbing {
@@ -39,6 +40,7 @@ public:
     KvCameraGrabbing& operator=(const KvCameraGrabbing&) = delete;
 
     KvResult Grab(uint32_t channel, KvImageBuffer* buffer, uint32_t flags);
+    KvResult Grab(uint32_t channel, KvUserBuffer& buffer, uint32_t flags);
     KvResult StartGrabbing(uint32_t channel, KvImageBuffer* buffer, uint32_t flags);
     KvResult StopGrabbing(uint32_t channel);
     KvResult AbortGrab(uint32_t channel);

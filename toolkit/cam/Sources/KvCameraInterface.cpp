@@ -117,6 +117,9 @@ KvResult KvCameraInterface::NotSupported(const char* operation) {
 KvResult KvCameraInterface::Grab(uint32_t channel, KvImageBuffer* buffer, uint32_t flags) {
     return m_pGrabbing->Grab(channel, buffer, flags);
 }
+KvResult KvCameraInterface::Grab(uint32_t channel, KvUserBuffer& buffer, uint32_t flags) {
+    return m_pGrabbing->Grab(channel, buffer, flags);
+}
 KvResult KvCameraInterface::StartGrabbing(uint32_t channel, KvImageBuffer* buffer, uint32_t flags) {
     return m_pGrabbing->StartGrabbing(channel, buffer, flags);
 }

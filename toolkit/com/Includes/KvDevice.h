@@ -170,6 +170,10 @@ public:
     // only put the name (parameter 16) into the user-name register.
     KvResult Reset();
     KvResult SaveConfiguration(bool saveIp, bool saveName, bool saveConfig, bool saveState);
+    // Whether the connected device keeps anything in its flash (our device
+    // names the groups it can keep when it connects): the programs offer
+    // saving to flash only then.
+    bool SupportsStaticConfiguration() const;
 
     // Access flags of the register and memory calls.
     // The write starts a continuous acquisition (AcquisitionStart of a
@@ -294,6 +298,7 @@ private:
     std::atomic<bool> m_bConnected{false};
     std::atomic<bool> m_bLost{false};
     bool m_bOurDevice = false;  // carries our extension marker
+    uint32_t m_nFlashGroups = 0;  // the flash groups our device can keep, read at connect
     uint32_t m_nFlags = 0;
     mutable std::mutex m_mCallbacks;
     Registration m_Callbacks[2];

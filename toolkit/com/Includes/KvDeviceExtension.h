@@ -67,3 +67,7 @@ private:
     uint32_t m_nSlots;    // parameters 0 .. m_nSlots - 1 live in the slots
     static thread_local bool t_bInsideRead;
 };
+
+// The device's extension with that identifier, or null with result the error
+// the device recorded (26 when it recorded none).
+KvDeviceExtension* KvGetExtension(KvDevice& device, uint32_t id, KvResult& result);

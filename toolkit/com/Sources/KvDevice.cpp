@@ -309,6 +309,12 @@ KvResult KvDevice::ReadDeviceFacts() {
     if (m_bOurDevice && client.ReadRegister(KvDeviceReg::CAMERA_ID, id) != KvCode::OK) {
         return SetErrorInfo(client);
     }
+    // A device older than its reset and flash registers keeps nothing.
+    m_nFlashGroups = 0;
+    if (m_bOurDevice &&
+        client.ReadRegister(KvDeviceReg::FLASH_CAPABILITIES, m_nFlashGroups) != KvCode::OK) {
+        m_nFlashGroups = 0;
+    }
     Store(KvDeviceParam::MODULE_TYPE, static_cast<int64_t>((id >> 8) & 0xFF));
     Store(KvDeviceParam::MODULE_FEATURES, static_cast<int64_t>((id >> 16) & 0xFF));
     uint32_t mac[2] = {};
@@ -432,6 +438,10 @@ KvResult KvDevice::SaveConfiguration(bool saveIp, bool saveName, bool saveConfig
         return SetErrorInfo(*m_pClient);
     }
     return KvCode::OK;
+}
+
+bool KvDevice::SupportsStaticConfiguration() const {
+    return IsConnected() && m_nFlashGroups != 0;
 }
 
 KvResult KvDevice::ReadRegister(uint32_t address, uint32_t* value, uint32_t) {

@@ -109,3 +109,12 @@ KvResult KvDeviceExtension::OnParameterGet(uint32_t, uint32_t id, const KvString
 }
 
 thread_local bool KvDeviceExtension::t_bInsideRead = false;
+
+KvDeviceExtension* KvGetExtension(KvDevice& device, uint32_t id, KvResult& result) {
+    KvDeviceExtension* extension = device.GetExtension(id);
+    result = extension ? KvCode::OK : device.GetErrorInfo();
+    if (!extension && result == KvCode::OK) {
+        result = KvCode::NOT_SUPPORTED;
+    }
+    return extension;
+}
