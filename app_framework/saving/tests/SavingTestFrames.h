@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KvImageBuffer.h"
+#include "KvPixelType.h"
 
 namespace SavingTest {
 

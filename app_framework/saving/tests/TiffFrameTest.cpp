@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "KvConversionFlags.h"
+#include "KvPixelType.h"
 #include "KvTiffFrame.h"
 
 namespace {
