@@ -302,6 +302,9 @@ TEST(FrameFiles, ContinuousRunEndsOnlyWhenStopped) {
         return FileNames(folder.Path()).size();
     };
     EXPECT_EQ(waitForFiles(2), 2u);
+    // A pause with nothing to save: longer than any single wait of the
+    // worker, so a worker that gave up on an empty queue would be gone.
+    usleep(700000);
     EXPECT_TRUE(thread.IsRunning());
     Produce(*frames.m_pQueue, Pattern(W * H, 9), 42, 0);
     EXPECT_EQ(waitForFiles(3), 3u);
