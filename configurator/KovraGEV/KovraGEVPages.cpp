@@ -1,6 +1,7 @@
 #include "KovraGEVPages.h"
 
 #include "KvDeviceDlg.h"
+#include "KvFrameSavingDlg.h"
 
 // Connection, Acquisition, Image Saving, Triggering and Kovra Configurator
 // (the last two only with the configurator chosen on the connection page),
@@ -8,5 +9,6 @@
 std::vector<KvPageEntry> KovraGEVPages() {
     return {
         KvMakePageEntry<KvDeviceDlg>(KvPageRole::Connection),
+        KvMakePageEntry<KvFrameSavingDlg>(KvPageRole::ImageSaving),
     };
 }
