@@ -62,8 +62,7 @@ double TimeRun(const Options& o, KvSavingFormat format, const std::string& locat
     }
     KvSavingRun run{format, location, true, o.m_nFrames, true};
     const auto start = Clock::now();
-    SavingThread thread(queue, {o.m_nWidth, o.m_nHeight, KvPixelID::GRAY8, 0, nullptr}, run,
-                        movie);
+    SavingThread thread(queue, {o.m_nWidth, o.m_nHeight, KvPixelID::GRAY8, 0, nullptr}, run, movie);
     thread.Wait();
     if (movie != nullptr) {
         movie->Stop();
@@ -82,8 +81,9 @@ double TimeRun(const Options& o, KvSavingFormat format, const std::string& locat
 double DdSeconds(const Options& o, uint64_t bytes) {
     const std::string file = o.m_sFolder + "/dd.bin";
     const uint64_t megabytes = std::max<uint64_t>(1, bytes >> 20);
-    const std::string command = "dd if=/dev/zero of='" + file + "' bs=1M count=" +
-                                std::to_string(megabytes) + " oflag=direct conv=fsync 2>/dev/null";
+    const std::string command = "dd if=/dev/zero of='" + file +
+                                "' bs=1M count=" + std::to_string(megabytes) +
+                                " oflag=direct conv=fsync 2>/dev/null";
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "dd failed\n");
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
         }
     }
     if (o.m_sFolder.empty() || o.m_nFrames == 0) {
-        std::fprintf(stderr, "kv_bench_saving --folder DIR [--frames N] [--width W] [--height H]\n");
+        std::fprintf(stderr,
+                     "kv_bench_saving --folder DIR [--frames N] [--width W] [--height H]\n");
         return 2;
     }
     std::filesystem::create_directories(o.m_sFolder);
@@ -170,7 +171,8 @@ int main(int argc, char** argv) {
     const auto period = std::chrono::duration<double>(1.0 / rate);
     const auto start = Clock::now();
     for (uint32_t i = 1; i <= o.m_nFrames; ++i) {
-        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * i));
+        std::this_thread::sleep_until(start +
+                                      std::chrono::duration_cast<Clock::duration>(period * i));
         Produce(queue, i, size);
     }
     while (queue.GetFilledCount() != 0) {

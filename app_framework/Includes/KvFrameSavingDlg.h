@@ -57,8 +57,9 @@ public:
 private:
     struct FormatEntry {
         std::string m_sLocation;
-        std::string m_sCodecName;                        // the movie's
-        std::unique_ptr<KvVideoCompressor> m_pCompressor;  // the movie's, from the first codec choice
+        std::string m_sCodecName;  // the movie's
+        std::unique_ptr<KvVideoCompressor>
+            m_pCompressor;  // the movie's, from the first codec choice
     };
 
     void BuildControls();

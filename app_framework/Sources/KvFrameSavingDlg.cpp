@@ -28,8 +28,8 @@
 #include "KvFrameWriter.h"
 #include "KvImageBuffer.h"
 #include "KvPerfMonitor.h"
-#include "KvPixelType.h"
 #include "KvPersistentRepository.h"
+#include "KvPixelType.h"
 #include "KvSettings.h"
 #include "KvUiIds.h"
 #include "KvVideoCodecDialog.h"
@@ -41,7 +41,9 @@ namespace {
 constexpr const char* SECTION = "KvFrameSavingDlg";
 constexpr int MAX_IMAGES = 65535;
 
-std::string LocationKey(size_t format) { return "Location" + std::to_string(format); }
+std::string LocationKey(size_t format) {
+    return "Location" + std::to_string(format);
+}
 
 // Ends the page's wait for a run when Escape is pressed anywhere in the program.
 class EscapeFilter : public QObject {
@@ -69,7 +71,8 @@ KvFrameSavingDlg::KvFrameSavingDlg(KvApp& app) : KvAppPage(app, tr("Image Saving
     KvSettings& store = App().Store();
     for (size_t format = 0; format < m_Entries.size(); ++format) {
         const std::string fallback = format == 3 ? desktop + "/movie.avi" : desktop;
-        m_Entries[format].m_sLocation = store.GetString(SECTION, LocationKey(format), fallback).str();
+        m_Entries[format].m_sLocation =
+            store.GetString(SECTION, LocationKey(format), fallback).str();
     }
     m_nImgCount = static_cast<uint32_t>(
         std::clamp<int64_t>(store.GetInt(SECTION, "mImgCount", 10), 1, MAX_IMAGES));
@@ -120,8 +123,8 @@ void KvFrameSavingDlg::BuildControls() {
                                                    {ID_BMP, "Windows &BMP files"},
                                                    {ID_MOVIE, "&Movie"}};
     for (size_t i = 0; i < m_pFormats.size(); ++i) {
-        m_pFormats[i] = KvSetControlId(new QRadioButton(tr(formats[i].second), format),
-                                       formats[i].first);
+        m_pFormats[i] =
+            KvSetControlId(new QRadioButton(tr(formats[i].second), format), formats[i].first);
         grid->addWidget(m_pFormats[i], static_cast<int>(i), 0);
         connect(m_pFormats[i], &QRadioButton::toggled, this, [this](bool on) {
             if (on) {
@@ -150,7 +153,8 @@ void KvFrameSavingDlg::BuildControls() {
 
     m_pPadding = KvSetControlId(new QGroupBox(tr("TIFF zero padding"), this), ID_PADDING_GROUP);
     auto* paddingRow = new QHBoxLayout(m_pPadding);
-    m_pRightPad = KvSetControlId(new QRadioButton(tr("Right (Normalized)"), m_pPadding), ID_RIGHT_PAD);
+    m_pRightPad =
+        KvSetControlId(new QRadioButton(tr("Right (Normalized)"), m_pPadding), ID_RIGHT_PAD);
     m_pLeftPad =
         KvSetControlId(new QRadioButton(tr("Left (Non-normalized)"), m_pPadding), ID_LEFT_PAD);
     paddingRow->addWidget(m_pRightPad);
@@ -350,8 +354,8 @@ void KvFrameSavingDlg::OnStart() {
         Warn(set->GetInfoString().str(), "Error!");
         return;
     }
-    const KvFrameFormat frames{queue.GetWidth(), queue.GetHeight(), queue.GetPixelType(), conversion,
-                               set->GetRGBFilter()};
+    const KvFrameFormat frames{queue.GetWidth(), queue.GetHeight(), queue.GetPixelType(),
+                               conversion, set->GetRGBFilter()};
     if (!CheckRun(frames.m_nPixelType, frames.m_nWidth, frames.m_nHeight,
                   monitor != nullptr ? monitor->GetFrameRate() : 0)) {
         return;
@@ -413,9 +417,9 @@ void KvFrameSavingDlg::OnStart() {
     UpdateControls();
     m_pStart->setFocus();
     if (result.m_nCode != KvCode::OK) {
-        Warn((started ? "Frame saving stopped after " + std::to_string(result.m_nSaved) +
-                            " frame(s): "
-                      : std::string()) +
+        Warn((started
+                  ? "Frame saving stopped after " + std::to_string(result.m_nSaved) + " frame(s): "
+                  : std::string()) +
                  result.m_sError,
              "Error!");
     } else if (!result.m_Warnings.empty()) {

@@ -18,8 +18,8 @@
 #include "KvGigEVisionDevice.h"
 #include "KvSavingFormat.h"
 #include "KvTiffFile.h"
-#include "KvVideoCompressor.h"
 #include "KvUiTest.h"
+#include "KvVideoCompressor.h"
 #include "SimKvsim.h"
 #include "SimTestPattern.h"
 
@@ -82,9 +82,7 @@ protected:
         m_pApp->SetDeviceSet(std::make_unique<DeviceSet>(std::move(device)));
     }
 
-    QString Text(int id) const {
-        return m_pPage->findChild<QLineEdit*>(KvControlName(id))->text();
-    }
+    QString Text(int id) const { return m_pPage->findChild<QLineEdit*>(KvControlName(id))->text(); }
     bool Checked(int id) const {
         return m_pPage->findChild<QRadioButton*>(KvControlName(id))->isChecked();
     }
@@ -142,8 +140,9 @@ TEST_F(KvFrameSavingDlgTest, FixedRunsSaveTheCamerasFrames) {
         int m_nRadio;
         KvSavingFormat m_eFormat;
     };
-    for (const Case& c : {Case{S::ID_RAW, KvSavingFormat::Raw}, Case{S::ID_BMP, KvSavingFormat::Bmp},
-                          Case{S::ID_TIFF, KvSavingFormat::Tiff}}) {
+    for (const Case& c :
+         {Case{S::ID_RAW, KvSavingFormat::Raw}, Case{S::ID_BMP, KvSavingFormat::Bmp},
+          Case{S::ID_TIFF, KvSavingFormat::Tiff}}) {
         SCOPED_TRACE(c.m_nRadio);
         const std::string folder = Path(QString("frames%1").arg(c.m_nRadio)).toStdString();
         std::filesystem::create_directory(folder);
@@ -204,7 +203,8 @@ TEST_F(KvFrameSavingDlgTest, AMovieHoldsTheCamerasFrames) {
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().first;
     const std::string probe =
         Run("ffprobe -v error -count_frames -show_entries stream=width,height,nb_read_frames -of "
-            "default=nw=1 '" + movie + "'");
+            "default=nw=1 '" +
+            movie + "'");
     EXPECT_EQ(probe, "width=640\nheight=480\nnb_read_frames=4\n");
     const std::string decoded =
         Run("ffmpeg -v error -i '" + movie + "' -f rawvideo -pix_fmt gray -");
@@ -292,8 +292,9 @@ TEST_F(KvFrameSavingDlgTest, RunsThatCannotStartSayWhy) {
     ASSERT_TRUE(KvClick(m_pPage, S::ID_START));
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0], std::make_pair(std::string("You must select a valid codec for the sequence!"),
-                                       std::string("Invalid codec selection!")));
+    EXPECT_EQ(boxes[0],
+              std::make_pair(std::string("You must select a valid codec for the sequence!"),
+                             std::string("Invalid codec selection!")));
     EXPECT_EQ(boxes[1].second, "Invalid sequence location!");
     EXPECT_NE(boxes[1].first.find("exists already"), std::string::npos) << boxes[1].first;
     EXPECT_EQ(boxes[2].second, "Invalid sequence location!");

@@ -94,10 +94,11 @@ int KvToolGevGrab(KvGigEVisionDevice& device, const std::vector<std::string>& ar
         ++summary.m_nGood;
         summary.m_nBytes += slot.m_Info.GetImageSize();
         std::string saveError;
-        const bool written = saver.Save(
-            slot.m_pData, slot.m_Info.GetImageSize(), slot.m_Info.GetImageID(),
-            slot.m_Info.GetTimestamp(), {width, height, pixelType, conversion, &device.GetRGBFilter()},
-            device.GetPerformanceMonitor(channel).GetFrameRate(), saveError);
+        const bool written =
+            saver.Save(slot.m_pData, slot.m_Info.GetImageSize(), slot.m_Info.GetImageID(),
+                       slot.m_Info.GetTimestamp(),
+                       {width, height, pixelType, conversion, &device.GetRGBFilter()},
+                       device.GetPerformanceMonitor(channel).GetFrameRate(), saveError);
         queue.ReleaseBuffer(slot.m_nSlot);
         if (!written) {
             std::cerr << "kvtool: cannot save image " << slot.m_Info.GetImageID() << ": "

@@ -149,8 +149,9 @@ bool KvToolParseGrabOptions(const std::vector<std::string>& args, KvToolGrabOpti
         known = known || codec.m_sName == options.m_sCodec;
     }
     if (movie && !known) {
-        error = (options.m_sCodec.empty() ? std::string("You must select a valid codec for the sequence!")
-                                          : "Unknown codec " + options.m_sCodec) +
+        error = (options.m_sCodec.empty()
+                     ? std::string("You must select a valid codec for the sequence!")
+                     : "Unknown codec " + options.m_sCodec) +
                 " (--codec " + codecs + ")";
         return false;
     }

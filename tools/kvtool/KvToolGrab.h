@@ -19,10 +19,10 @@ struct KvToolGrabOptions {
     std::string m_sOutput;
     KvSavingFormat m_eFormat = KvSavingFormat::Bmp;
     bool m_bFormatGiven = false;
-    std::string m_sCodec;       // the movie's compressor (an FFmpeg encoder name)
-    uint32_t m_nQuality = 75;   // for the compressors with a quality
-    bool m_bCamera = false;  // through a camera object of the camera registry
-    std::string m_sType;     // the camera kind; empty: identify it
+    std::string m_sCodec;      // the movie's compressor (an FFmpeg encoder name)
+    uint32_t m_nQuality = 75;  // for the compressors with a quality
+    bool m_bCamera = false;    // through a camera object of the camera registry
+    std::string m_sType;       // the camera kind; empty: identify it
     // Camera parameters (by name) set before grabbing, in the order given.
     std::vector<std::pair<std::string, std::string>> m_Settings;
 };

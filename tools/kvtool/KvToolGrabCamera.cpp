@@ -87,8 +87,8 @@ KvFrameFormat FrameFormatOf(KvCameraInterface& camera, const KvImageInfo& info) 
     if (flags & KvConversion::BAYER_MASK) {
         flags |= KvConversion::INTERPOLATE;  // colour, not the raw mosaic in grey
     }
-    return {info.GetWidth(), info.GetHeight(), format->m_nPixelType,
-            static_cast<uint32_t>(flags), camera.GetRGBFilter()};
+    return {info.GetWidth(), info.GetHeight(), format->m_nPixelType, static_cast<uint32_t>(flags),
+            camera.GetRGBFilter()};
 }
 
 // The kind whose name begins the name the camera answered (the longest such
@@ -200,10 +200,10 @@ int KvToolGrabCamera(const KvToolArgs& args, const KvToolGrabOptions& options) {
         height = slot.m_Info.GetHeight();
         pixelFormat = static_cast<uint32_t>(slot.m_Info.GetPixelType());
         std::string error;
-        const bool written = saver.Save(slot.m_pData, slot.m_Info.GetImageSize(),
-                                        slot.m_Info.GetImageID(), slot.m_Info.GetTimestamp(),
-                                        FrameFormatOf(*camera, slot.m_Info),
-                                        camera->GetPerformanceMonitor()->GetFrameRate(), error);
+        const bool written =
+            saver.Save(slot.m_pData, slot.m_Info.GetImageSize(), slot.m_Info.GetImageID(),
+                       slot.m_Info.GetTimestamp(), FrameFormatOf(*camera, slot.m_Info),
+                       camera->GetPerformanceMonitor()->GetFrameRate(), error);
         buffer.ReleaseBuffer(slot.m_nSlot);
         if (!written) {
             std::cerr << "kvtool: cannot save image " << slot.m_Info.GetImageID() << ": " << error

@@ -9,7 +9,9 @@ KvToolFrameSaver::KvToolFrameSaver(const KvToolGrabOptions& options) : m_Options
     m_Movie.SetCodec({options.m_sCodec, options.m_nQuality});
 }
 
-KvToolFrameSaver::~KvToolFrameSaver() { Finish(); }
+KvToolFrameSaver::~KvToolFrameSaver() {
+    Finish();
+}
 
 void KvToolFrameSaver::Finish() {
     m_pWriter.reset();
@@ -37,7 +39,8 @@ bool KvToolFrameSaver::Save(const void* data, size_t size, uint32_t imageID, uin
             error = "The frames changed their format during the movie";
             return false;
         }
-        if (target != KvSavingFormat::Raw && !KvFrameWriter::CanConvert(target, format.m_nPixelType)) {
+        if (target != KvSavingFormat::Raw &&
+            !KvFrameWriter::CanConvert(target, format.m_nPixelType)) {
             error = "Grabbed images cannot be converted to bitmap format!";
             return false;
         }
@@ -47,8 +50,8 @@ bool KvToolFrameSaver::Save(const void* data, size_t size, uint32_t imageID, uin
             error = m_Movie.GetInfoString().str();
             return false;
         }
-        m_pWriter = std::make_unique<KvFrameWriter>(target, m_Options.m_sOutput, format, true,
-                                                    &m_Movie);
+        m_pWriter =
+            std::make_unique<KvFrameWriter>(target, m_Options.m_sOutput, format, true, &m_Movie);
         m_eWriterFormat = target;
         m_WriterFormat = format;
         if (m_pWriter->Prepare(error) != KvCode::OK) {

@@ -10,7 +10,7 @@ class KvRGBFilter;
 struct KvFrameFormat {
     uint32_t m_nWidth = 0;
     uint32_t m_nHeight = 0;
-    uint64_t m_nPixelType = 0;          // a toolkit pixel type (KvPixelType.h)
-    uint32_t m_nConversionFlags = 0;    // KvConversionFlags.h
+    uint64_t m_nPixelType = 0;               // a toolkit pixel type (KvPixelType.h)
+    uint32_t m_nConversionFlags = 0;         // KvConversionFlags.h
     const KvRGBFilter* m_pFilter = nullptr;  // may be null
 };

@@ -47,8 +47,8 @@ public:
     // (B, G, R, unused) or 3 (B, G, R); frameRate in frames a second (a rate
     // below 0.001 is taken as 1); ticksPerSecond: the unit of the frames'
     // timestamps. 0, or the code with the error text recorded.
-    KvResult Start(const std::string& path, uint16_t width, uint16_t height,
-                   uint16_t bytesPerPixel, double frameRate, uint64_t ticksPerSecond = 1000000000);
+    KvResult Start(const std::string& path, uint16_t width, uint16_t height, uint16_t bytesPerPixel,
+                   double frameRate, uint64_t ticksPerSecond = 1000000000);
     // Adds a frame of width x height pixels, top row first. 33 with "Cannot
     // compress image!" when it could not be written; the frame is not counted.
     KvResult AddFrame(const void* pixels, uint64_t timestamp);

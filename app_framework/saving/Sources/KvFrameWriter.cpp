@@ -40,9 +40,8 @@ KvResult KvFrameWriter::Prepare(std::string& error) {
     if (m_eFormat != KvSavingFormat::Movie) {
         return KvCode::OK;
     }
-    if (m_pMovie == nullptr ||
-        KvPixelTypeFactory::CreateConverter(m_Frames.m_nPixelType, MOVIE_TYPE, m_pConverter) !=
-            KvCode::OK) {
+    if (m_pMovie == nullptr || KvPixelTypeFactory::CreateConverter(
+                                   m_Frames.m_nPixelType, MOVIE_TYPE, m_pConverter) != KvCode::OK) {
         error = "Grabbed images cannot be converted to bitmap format!";
         return KvCode::NOT_SUPPORTED;
     }
@@ -103,10 +102,9 @@ KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, u
             result = KvWriteNewFile(
                 path,
                 [&](const std::string& temporary) {
-                    return KvImageBuffer::SaveBitmap(temporary, data, size, m_Frames.m_nWidth,
-                                                     m_Frames.m_nHeight, m_Frames.m_nPixelType,
-                                                     m_Frames.m_nConversionFlags,
-                                                     m_Frames.m_pFilter);
+                    return KvImageBuffer::SaveBitmap(
+                        temporary, data, size, m_Frames.m_nWidth, m_Frames.m_nHeight,
+                        m_Frames.m_nPixelType, m_Frames.m_nConversionFlags, m_Frames.m_pFilter);
                 },
                 error);
             break;

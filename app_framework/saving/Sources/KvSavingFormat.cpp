@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* EXTENSIONS[] = {"tif", "raw", "bmp"};
 
-std::string SystemText(int error) { return std::strerror(error); }
+std::string SystemText(int error) {
+    return std::strerror(error);
+}
 
 // A unique empty file "<path>.part<N>" beside the path, made with the
 // ordinary file mode (the user's umask applies, as for any file the program
@@ -24,8 +26,8 @@ std::string SystemText(int error) { return std::strerror(error); }
 std::string MakeTemporary(const std::string& path) {
     static std::atomic<uint32_t> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = path + ".part" + std::to_string(getpid()) + "_" +
-                                 std::to_string(counter.fetch_add(1));
+        const std::string name =
+            path + ".part" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1));
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             close(fd);

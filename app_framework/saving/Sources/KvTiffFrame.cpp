@@ -14,8 +14,7 @@ namespace {
 KvResult Convert(const KvFrameFormat& format, const void* data, size_t size, uint64_t target,
                  uint32_t flags, std::vector<uint8_t>& pixels, std::string& error) {
     std::unique_ptr<KvPixelConverter> converter;
-    if (KvPixelTypeFactory::CreateConverter(format.m_nPixelType, target, converter) !=
-        KvCode::OK) {
+    if (KvPixelTypeFactory::CreateConverter(format.m_nPixelType, target, converter) != KvCode::OK) {
         error = "The frames' pixel type cannot be converted for a TIFF file";
         return KvCode::NOT_SUPPORTED;
     }
@@ -25,8 +24,8 @@ KvResult Convert(const KvFrameFormat& format, const void* data, size_t size, uin
         converter->Convert(data, size, pixels.data(), pixels.size(), format.m_nWidth,
                            format.m_nHeight, flags, format.m_pFilter);
     if (result != KvCode::OK) {
-        error = "The frame cannot be converted for a TIFF file: " +
-                converter->GetInfoString().str();
+        error =
+            "The frame cannot be converted for a TIFF file: " + converter->GetInfoString().str();
     }
     return result;
 }

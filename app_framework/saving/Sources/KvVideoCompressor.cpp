@@ -150,7 +150,9 @@ KvResult KvVideoCompressor::Fail(const char* message, KvResult code, int line) {
                         static_cast<uint32_t>(systemError));
 }
 
-void KvVideoCompressor::Release() { m_pEncoder.reset(); }
+void KvVideoCompressor::Release() {
+    m_pEncoder.reset();
+}
 
 KvResult KvVideoCompressor::Start(const std::string& path, uint16_t width, uint16_t height,
                                   uint16_t bytesPerPixel, double frameRate,
@@ -221,8 +223,10 @@ KvResult KvVideoCompressor::Start(const std::string& path, uint16_t width, uint1
     e.m_pCodec->width = width;
     e.m_pCodec->height = height;
     e.m_pCodec->pix_fmt = entry->m_eFormat;
-    e.m_pCodec->time_base = AVRational{static_cast<int>(RATE_SCALE), static_cast<int>(m_nStartRate)};
-    e.m_pCodec->framerate = AVRational{static_cast<int>(m_nStartRate), static_cast<int>(RATE_SCALE)};
+    e.m_pCodec->time_base =
+        AVRational{static_cast<int>(RATE_SCALE), static_cast<int>(m_nStartRate)};
+    e.m_pCodec->framerate =
+        AVRational{static_cast<int>(m_nStartRate), static_cast<int>(RATE_SCALE)};
     e.m_pCodec->gop_size = KEY_FRAME_INTERVAL;
     e.m_pCodec->thread_count = 1;
     if (entry->m_bHasQuality) {
@@ -343,7 +347,6 @@ void KvVideoCompressor::PatchRate() {
     PutLittle32(file, static_cast<std::streamoff>(stream + 24), rate);
     if (main != std::string_view::npos && main + 12 <= size) {
         // The file header's time a frame, in microseconds.
-        PutLittle32(file, static_cast<std::streamoff>(main + 8),
-                    static_cast<uint32_t>(1e9 / rate));
+        PutLittle32(file, static_cast<std::streamoff>(main + 8), static_cast<uint32_t>(1e9 / rate));
     }
 }

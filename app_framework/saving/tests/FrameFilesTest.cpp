@@ -2,13 +2,13 @@
 // Qt's image reader), and the runs that must stop without losing or
 // replacing anything.
 
-#include <QImage>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <QImage>
 
 #include <memory>
 
@@ -130,7 +130,8 @@ TEST(FrameFiles, FixedRunReadsBackFrameForFrame) {
                           Case{KvSavingFormat::Bmp, KvPixelID::BAYER8, bayer, "bmp"},
                           Case{KvSavingFormat::Tiff, KvPixelID::GRAY8, 0, "tif"},
                           Case{KvSavingFormat::Tiff, KvPixelID::BAYER8, bayer, "tif"}}) {
-        SCOPED_TRACE(c.m_pExtension + std::string(" of ") + KvPixelType::FromID(c.m_nType).GetName());
+        SCOPED_TRACE(c.m_pExtension + std::string(" of ") +
+                     KvPixelType::FromID(c.m_nType).GetName());
         TempFolder folder;
         Frames frames = MakeFrames(c.m_nType, c.m_nFlags, N);
         const KvSavingResult result = RunFixed(frames, c.m_eFormat, folder.Str(), N);
@@ -148,8 +149,8 @@ TEST(FrameFiles, FixedRunReadsBackFrameForFrame) {
             if (c.m_eFormat == KvSavingFormat::Raw) {
                 EXPECT_EQ(ReadFile(path), frame);
             } else if (c.m_eFormat == KvSavingFormat::Bmp) {
-                EXPECT_EQ(ReadBitmapAsRgb(path), colour ? AsShown(frames.m_Format, frame)
-                                                        : Gray8AsRgb(frame));
+                EXPECT_EQ(ReadBitmapAsRgb(path),
+                          colour ? AsShown(frames.m_Format, frame) : Gray8AsRgb(frame));
             } else {
                 uint16_t samples = 0, bits = 0;
                 const std::vector<uint8_t> data = ReadTiff(path, samples, bits);
@@ -198,12 +199,15 @@ TEST(FrameFiles, LocationsThatCannotTakeTheFilesAreRefused) {
     };
     for (const Case& c : {
              Case{KvSavingFormat::Bmp, folder.Str(), KvCode::OK, ""},
-             Case{KvSavingFormat::Bmp, folder.Str() + "/missing", KvCode::NOT_FOUND, "does not exist"},
+             Case{KvSavingFormat::Bmp, folder.Str() + "/missing", KvCode::NOT_FOUND,
+                  "does not exist"},
              Case{KvSavingFormat::Raw, "/proc", KvCode::CANNOT_CREATE, "Cannot write into"},
              Case{KvSavingFormat::Movie, (folder.Path() / "new.avi").string(), KvCode::OK, ""},
              Case{KvSavingFormat::Movie, movie, KvCode::CANNOT_CREATE, "exists already"},
-             Case{KvSavingFormat::Movie, folder.Str() + "/", KvCode::INVALID_ARGUMENT, "names no file"},
-             Case{KvSavingFormat::Movie, folder.Str() + "/no/m.avi", KvCode::NOT_FOUND, "does not exist"},
+             Case{KvSavingFormat::Movie, folder.Str() + "/", KvCode::INVALID_ARGUMENT,
+                  "names no file"},
+             Case{KvSavingFormat::Movie, folder.Str() + "/no/m.avi", KvCode::NOT_FOUND,
+                  "does not exist"},
              Case{KvSavingFormat::Movie, folder.Str() + "/" + std::string(300, 'm'),
                   KvCode::INVALID_ARGUMENT, "too long"},
          }) {
@@ -227,7 +231,8 @@ TEST(FrameFiles, FullDiskEndsTheRunAndKeepsWhatWasSaved) {
         close(report[0]);
         TempFolder folder;
         std::string verdict;
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", folder.Str().c_str(), "tmpfs", 0, "size=64k") != 0) {
             verdict = "skip";
         } else {

@@ -33,9 +33,10 @@ std::string Run(const std::string& command) {
 }
 
 std::string Probe(const std::string& path) {
-    return Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-               "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=nw=1 '" +
-               path + "'");
+    return Run(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=nw=1 '" +
+        path + "'");
 }
 
 std::vector<uint8_t> Decode(const std::string& path) {

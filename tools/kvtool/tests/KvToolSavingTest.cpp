@@ -37,11 +37,19 @@ std::string Run(const std::string& command) {
 }
 
 std::vector<std::string> Grab(const std::vector<std::string>& extra) {
-    std::vector<std::string> argv = {KVTOOL_PATH,     "--address", ADDRESS, "grab", "--camera",
-                                     "--set",         "Test Mode=1",
-                                     "--set",         "Horizontal Window Position Left=11",
-                                     "--set",         "Horizontal Window Position Right=110",
-                                     "--set",         "Horizontal Window Mode=1"};
+    std::vector<std::string> argv = {KVTOOL_PATH,
+                                     "--address",
+                                     ADDRESS,
+                                     "grab",
+                                     "--camera",
+                                     "--set",
+                                     "Test Mode=1",
+                                     "--set",
+                                     "Horizontal Window Position Left=11",
+                                     "--set",
+                                     "Horizontal Window Position Right=110",
+                                     "--set",
+                                     "Horizontal Window Mode=1"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return argv;
 }
@@ -59,7 +67,8 @@ bool RowIsRamp(const uint8_t* row, uint64_t id) {
 class KvtoolSaving : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Folder = std::filesystem::temp_directory_path() / ("kvtool-saving-" + std::to_string(getpid()));
+        m_Folder =
+            std::filesystem::temp_directory_path() / ("kvtool-saving-" + std::to_string(getpid()));
         std::filesystem::remove_all(m_Folder);
         ASSERT_TRUE(m_Kvsim.Start({KVSIM_PATH, "--address", ADDRESS, "--model", "VKR-Q1"}));
         ASSERT_TRUE(m_Kvsim.WaitForOutput("serving", 10s));
@@ -93,7 +102,8 @@ TEST_F(KvtoolSaving, TiffAndRawFilesHoldTheFramesAndAreNeverReplaced) {
             if (std::string(format) == "tiff") {
                 KvTiffImage image;
                 std::string error;
-                ASSERT_EQ(KvReadTiff(entry.path().string(), image, frame, error), KvCode::OK) << error;
+                ASSERT_EQ(KvReadTiff(entry.path().string(), image, frame, error), KvCode::OK)
+                    << error;
                 EXPECT_EQ(image.m_nWidth, W);
                 EXPECT_EQ(image.m_nHeight, H);
                 EXPECT_EQ(image.m_nBitsPerSample, 8);
