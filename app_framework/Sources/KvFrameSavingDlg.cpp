@@ -261,6 +261,9 @@ void KvFrameSavingDlg::OnBrowse() {
         dialog.setNameFilters({tr("AVI Files (*.avi)"), tr("All files (*)")});
         // A name typed without an extension becomes a movie, not a text file.
         dialog.setDefaultSuffix(QStringLiteral("avi"));
+        // A run never writes over a movie: it refuses an existing file when
+        // it starts, so there is nothing to confirm here.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.selectFile(QString::fromStdString(entry.m_sLocation));
     } else {
         dialog.setWindowTitle(tr("Select folder to save frames"));

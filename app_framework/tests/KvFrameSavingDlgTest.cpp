@@ -288,7 +288,10 @@ TEST_F(KvFrameSavingDlgTest, RunsThatCannotStartSayWhy) {
     ChooseLocation(existing);
     ASSERT_TRUE(KvClick(m_pPage, S::ID_START));
     ASSERT_TRUE(KvClick(m_pPage, S::ID_BMP));
-    ChooseLocation(Path("gone").toStdString());
+    const std::string gone = Path("gone").toStdString();
+    std::filesystem::create_directory(gone);
+    ChooseLocation(gone);
+    std::filesystem::remove(gone);  // removed after it was chosen
     ASSERT_TRUE(KvClick(m_pPage, S::ID_START));
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 3u);
