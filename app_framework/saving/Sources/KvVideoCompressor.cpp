@@ -18,6 +18,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -161,6 +162,9 @@ KvResult KvVideoCompressor::Start(const std::string& path, uint16_t width, uint1
         Stop();
     }
     ClearErrorInfo();
+    // FFmpeg's notes (rates reduced, colour range) are no failure of the
+    // movie; its errors come back through the calls below.
+    av_log_set_level(AV_LOG_ERROR);
     m_sPath = path;
     const CodecEntry* entry = FindEntry(m_Choice.m_sCodec);
     const AVCodec* codec =
