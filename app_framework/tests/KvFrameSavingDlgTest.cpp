@@ -17,6 +17,7 @@
 #include "KvFrameSavingDlg.h"
 #include "KvGigEVisionDevice.h"
 #include "KvSavingFormat.h"
+#include "KvSettings.h"
 #include "KvTiffFile.h"
 #include "KvUiTest.h"
 #include "KvVideoCompressor.h"
@@ -36,7 +37,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     char chunk[65536];
@@ -93,7 +94,7 @@ protected:
             auto* files = qobject_cast<QFileDialog*>(dialog);
             ASSERT_NE(files, nullptr);
             files->selectFile(QString::fromStdString(path));
-            files->accept();
+            static_cast<QDialog*>(files)->accept();
         });
         ASSERT_TRUE(KvClick(m_pPage, S::ID_BROWSE));
     }
@@ -202,12 +203,12 @@ TEST_F(KvFrameSavingDlgTest, AMovieHoldsTheCamerasFrames) {
     ASSERT_TRUE(KvClick(m_pPage, S::ID_START));
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().first;
     const std::string probe =
-        Run("ffprobe -v error -count_frames -show_entries stream=width,height,nb_read_frames -of "
+        RunCommand("ffprobe -v error -count_frames -show_entries stream=width,height,nb_read_frames -of "
             "default=nw=1 '" +
             movie + "'");
     EXPECT_EQ(probe, "width=640\nheight=480\nnb_read_frames=4\n");
     const std::string decoded =
-        Run("ffmpeg -v error -i '" + movie + "' -f rawvideo -pix_fmt gray -");
+        RunCommand("ffmpeg -v error -i '" + movie + "' -f rawvideo -pix_fmt gray -");
     ASSERT_EQ(decoded.size(), 4u * W * H);
     const auto* bytes = reinterpret_cast<const uint8_t*>(decoded.data());
     const uint64_t first = PatternId({bytes, W * H});

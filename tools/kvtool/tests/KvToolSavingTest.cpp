@@ -23,7 +23,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     char chunk[65536];
@@ -136,12 +136,12 @@ TEST_F(KvtoolSaving, AMovieOfTheCamerasFrames) {
     const std::string out = SimRunProgram(
         Grab({"--count", "5", "--format", "avi", "--codec", "ffv1", "--output", movie}), status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_EQ(Run("ffprobe -v error -count_frames -show_entries "
+    EXPECT_EQ(RunCommand("ffprobe -v error -count_frames -show_entries "
                   "stream=codec_name,width,height,nb_read_frames -of default=nw=1 '" +
                   movie.string() + "'"),
               "codec_name=ffv1\nwidth=100\nheight=480\nnb_read_frames=5\n");
     const std::string decoded =
-        Run("ffmpeg -v error -i '" + movie.string() + "' -f rawvideo -pix_fmt gray -");
+        RunCommand("ffmpeg -v error -i '" + movie.string() + "' -f rawvideo -pix_fmt gray -");
     ASSERT_EQ(decoded.size(), 5u * W * H);
     const auto* frames = reinterpret_cast<const uint8_t*>(decoded.data());
     uint64_t first = 0;
