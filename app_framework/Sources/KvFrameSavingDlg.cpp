@@ -353,7 +353,9 @@ void KvFrameSavingDlg::OnStart() {
         conversion = static_cast<uint32_t>(flags) |
                      (App().Settings().m_bBayerInterpolation ? KvConversion::INTERPOLATE : 0);
     }
-    if (set->SetupBuffer(queue, channel) != KvCode::OK) {
+    // A channel that grabs has its queue sized for its frames already (and
+    // a queue in use cannot be resized).
+    if (!set->IsGrabbing(channel) && set->SetupBuffer(queue, channel) != KvCode::OK) {
         Warn(set->GetInfoString().str(), "Error!");
         return;
     }
@@ -372,12 +374,19 @@ void KvFrameSavingDlg::OnStart() {
     const bool displayEnabled = settings.m_bDisplayEnabled;
     settings.m_bDisplayEnabled = false;
     const uint32_t queueSize = queue.GetQueueSize();
+    const KvBufferQueue::Mode queueMode = queue.GetQueueMode();
     KvSavingResult result;
     bool started = false;
     if (set->IsGrabbing(channel)) {
         set->StopGrabbing(channel);
     }
     queue.SetQueueSize(m_bIsFixed ? m_nImgCount : 1);
+    // A fixed run keeps the first frames that fill the queue: frames that
+    // find it full wait for none and are let go, instead of replacing frames
+    // the run has not saved yet.
+    if (m_bIsFixed) {
+        queue.SetQueueMode(KvBufferQueue::DROP_NEW);
+    }
     queue.Reset();
     if (set->StartGrabbing(channel, queue, 0) != KvCode::OK) {
         result.m_nCode = KvCode::GENERIC;
@@ -415,6 +424,7 @@ void KvFrameSavingDlg::OnStart() {
     }
     settings.m_bDisplayEnabled = displayEnabled;
     queue.SetQueueSize(queueSize);
+    queue.SetQueueMode(queueMode);
     m_pProgress->setRange(0, 1);
     m_pProgress->setValue(0);
     UpdateControls();

@@ -303,8 +303,8 @@ TEST_F(KvFrameSavingDlgTest, RunsThatCannotStartSayWhy) {
     EXPECT_NE(boxes[1].first.find("exists already"), std::string::npos) << boxes[1].first;
     EXPECT_EQ(boxes[2].second, "Invalid sequence location!");
     EXPECT_NE(boxes[2].first.find("does not exist"), std::string::npos) << boxes[2].first;
-    EXPECT_EQ(std::string(ReadFile(existing).begin(), ReadFile(existing).end()).size(),
-              std::string("an earlier movie").size());
+    const std::vector<uint8_t> kept = ReadFile(existing);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an earlier movie");
 }
 
 // The locations, the number, the sequence kind and the padding outlive the
