@@ -202,10 +202,10 @@ TEST_F(KvFrameSavingDlgTest, AMovieHoldsTheCamerasFrames) {
     EXPECT_EQ(Text(S::ID_LOCATION).toStdString(), movie);
     ASSERT_TRUE(KvClick(m_pPage, S::ID_START));
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().first;
-    const std::string probe =
-        RunCommand("ffprobe -v error -count_frames -show_entries stream=width,height,nb_read_frames -of "
-            "default=nw=1 '" +
-            movie + "'");
+    const std::string probe = RunCommand(
+        "ffprobe -v error -count_frames -show_entries stream=width,height,nb_read_frames -of "
+        "default=nw=1 '" +
+        movie + "'");
     EXPECT_EQ(probe, "width=640\nheight=480\nnb_read_frames=4\n");
     const std::string decoded =
         RunCommand("ffmpeg -v error -i '" + movie + "' -f rawvideo -pix_fmt gray -");

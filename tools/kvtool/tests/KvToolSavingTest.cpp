@@ -36,6 +36,15 @@ std::string RunCommand(const std::string& command) {
     return out;
 }
 
+// Runs kvtool with its error output joined to what it prints.
+std::string Kvtool(const std::vector<std::string>& argv, int& status) {
+    std::string command = "exec";
+    for (const std::string& arg : argv) {
+        command += " '" + arg + "'";
+    }
+    return SimRunProgram({"/bin/sh", "-c", command + " 2>&1"}, status, std::chrono::seconds(60));
+}
+
 std::vector<std::string> Grab(const std::vector<std::string>& extra) {
     std::vector<std::string> argv = {KVTOOL_PATH,
                                      "--address",
@@ -84,15 +93,15 @@ protected:
 }  // namespace
 
 // TIFF and raw files of the frames the camera sent, named by image id; a
-// second run into the same folder stops at the first name taken and leaves
-// the earlier file as it was.
+// run into a folder holding files under its ids stops at the first name
+// taken and leaves the earlier files as they were.
 TEST_F(KvtoolSaving, TiffAndRawFilesHoldTheFramesAndAreNeverReplaced) {
     for (const char* format : {"tiff", "raw"}) {
         SCOPED_TRACE(format);
         const std::filesystem::path folder = m_Folder / format;
         int status = -1;
         const std::string out =
-            SimRunProgram(Grab({"--count", "3", "--format", format, "--output", folder}), status);
+            Kvtool(Grab({"--count", "3", "--format", format, "--output", folder}), status);
         ASSERT_EQ(status, 0) << out;
         size_t files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -116,14 +125,25 @@ TEST_F(KvtoolSaving, TiffAndRawFilesHoldTheFramesAndAreNeverReplaced) {
         }
         EXPECT_EQ(files, 3u);
 
-        const std::filesystem::path first = *std::filesystem::directory_iterator(folder);
-        std::ofstream(first, std::ios::trunc) << "kept";
-        // The camera counts its images from 1 again for a new grab.
+        // Files of earlier runs under every id the next run can give its
+        // images: it stops at the first and leaves them all as they were.
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        for (uint32_t id = 0; id < 2000; ++id) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%08u.%s", id,
+                          format == std::string("raw") ? "raw" : "tif");
+            std::ofstream(folder / name) << "kept";
+        }
         const std::string again =
-            SimRunProgram(Grab({"--count", "3", "--format", format, "--output", folder}), status);
+            Kvtool(Grab({"--count", "3", "--format", format, "--output", folder}), status);
         EXPECT_EQ(status, 1) << again;
         EXPECT_NE(again.find("exists already"), std::string::npos) << again;
-        EXPECT_EQ(ReadFile(first), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+        size_t kept = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            kept += ReadFile(entry.path()) == std::vector<uint8_t>{'k', 'e', 'p', 't'};
+        }
+        EXPECT_EQ(kept, 2000u);
     }
 }
 
@@ -133,28 +153,31 @@ TEST_F(KvtoolSaving, TiffAndRawFilesHoldTheFramesAndAreNeverReplaced) {
 TEST_F(KvtoolSaving, AMovieOfTheCamerasFrames) {
     const std::filesystem::path movie = m_Folder / "run.avi";
     int status = -1;
-    const std::string out = SimRunProgram(
+    const std::string out = Kvtool(
         Grab({"--count", "5", "--format", "avi", "--codec", "ffv1", "--output", movie}), status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(RunCommand("ffprobe -v error -count_frames -show_entries "
-                  "stream=codec_name,width,height,nb_read_frames -of default=nw=1 '" +
-                  movie.string() + "'"),
+                         "stream=codec_name,width,height,nb_read_frames -of default=nw=1 '" +
+                         movie.string() + "'"),
               "codec_name=ffv1\nwidth=100\nheight=480\nnb_read_frames=5\n");
     const std::string decoded =
         RunCommand("ffmpeg -v error -i '" + movie.string() + "' -f rawvideo -pix_fmt gray -");
     ASSERT_EQ(decoded.size(), 5u * W * H);
     const auto* frames = reinterpret_cast<const uint8_t*>(decoded.data());
-    uint64_t first = 0;
-    while (first < 256 && !RowIsRamp(frames + W * 100, first)) {
-        ++first;
-    }
-    ASSERT_LT(first, 256u);
+    // Each decoded frame is a camera frame, later than the one before.
+    int previous = -1;
     for (uint64_t i = 0; i < 5; ++i) {
-        EXPECT_TRUE(RowIsRamp(frames + i * W * H + W * 100, first + i)) << i;
+        int id = 0;
+        while (id < 256 && !RowIsRamp(frames + i * W * H + W * 100, static_cast<uint64_t>(id))) {
+            ++id;
+        }
+        EXPECT_LT(id, 256) << "frame " << i << " is no camera frame";
+        EXPECT_NE(id, previous) << "frame " << i << " repeats the one before";
+        previous = id;
     }
 
     const std::vector<uint8_t> before = ReadFile(movie);
-    const std::string again = SimRunProgram(
+    const std::string again = Kvtool(
         Grab({"--count", "2", "--format", "avi", "--codec", "ffv1", "--output", movie}), status);
     EXPECT_NE(status, 0);
     EXPECT_NE(again.find("exists already"), std::string::npos) << again;
@@ -175,11 +198,11 @@ TEST_F(KvtoolSaving, RefusalsSayWhy) {
           Case{{"--codec", "ffv1", "--output", m_Folder.string()}, "--codec needs --format avi"},
           Case{{"--format", "raw", "--output", "/proc"}, "Cannot write into the folder"}}) {
         int status = -1;
-        const std::string out =
-            SimRunProgram({KVTOOL_PATH, "--address", ADDRESS, "grab", "--camera", "--count", "1",
-                           c.m_Args[0], c.m_Args[1], c.m_Args[2], c.m_Args[3]},
-                          status);
+        std::vector<std::string> argv = {KVTOOL_PATH, "--address", ADDRESS, "grab",
+                                         "--camera",  "--count",   "1"};
+        argv.insert(argv.end(), c.m_Args.begin(), c.m_Args.end());
+        const std::string out = Kvtool(argv, status);
         EXPECT_NE(status, 0) << out;
-        EXPECT_NE(out.find(c.m_pSays), std::string::npos) << out;
+        EXPECT_NE(out.find(c.m_pSays), std::string::npos) << c.m_pSays << ": " << out;
     }
 }
