@@ -8,6 +8,7 @@
 
 #include "KovraGEVPages.h"
 #include "KvApp.h"
+#include "KvGigEVisionDialogs.h"
 #include "KvQtMessageBox.h"
 #include "KvQtSettings.h"
 #include "KvToolkitDialogs.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     KvUseQtSettings();
     KvInstallQtMessageBox();
     KvInstallToolkitDialogs();
+    KvInstallGigEVisionDialogs();
 
     KvAppOptions options;
     options.m_Pages = KovraGEVPages();
