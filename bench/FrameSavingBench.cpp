@@ -1,6 +1,6 @@
 // Frame saving next to the disk's own write bandwidth: a fixed run of N
 // frames as raw, bitmap and TIFF files (and an uncompressed movie) through
-// the saving worker, each timed until the data is on the disk (syncfs), and
+// the saving worker, each timed until its files are on the disk, and
 // `dd` with direct writes of the same bytes to the same folder. Then a
 // continuous run fed at half the raw rate through a queue of 4, which must
 // drop no frame.
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "KvImageBuffer.h"
 #include "KvPixelType.h"
@@ -34,11 +35,23 @@ struct Options {
     uint32_t m_nHeight = 1024;
 };
 
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        syncfs(fd);
-        close(fd);
+// Puts the run's own files on the disk (not the rest of the file system,
+// which other programs may be writing at the same time).
+void SyncFiles(const std::string& location) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::is_directory(location)) {
+        for (const auto& entry : std::filesystem::directory_iterator(location)) {
+            files.push_back(entry.path());
+        }
+    } else {
+        files.push_back(location);
+    }
+    for (const auto& file : files) {
+        const int fd = open(file.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            fdatasync(fd);
+            close(fd);
+        }
     }
 }
 
@@ -54,7 +67,7 @@ void Produce(KvBufferQueue& queue, uint32_t id, size_t size) {
 
 // Seconds for a fixed run of the frames in the format, until they are on disk.
 double TimeRun(const Options& o, KvSavingFormat format, const std::string& location,
-               KvVideoCompressor* movie, uint64_t& bytes) {
+               KvVideoCompressor* movie, uint64_t& bytes, double& written) {
     const size_t size = size_t{o.m_nWidth} * o.m_nHeight;
     KvImageBuffer queue(o.m_nWidth, o.m_nHeight, KvPixelID::GRAY8, o.m_nFrames + 1);
     for (uint32_t i = 1; i <= o.m_nFrames; ++i) {
@@ -67,7 +80,8 @@ double TimeRun(const Options& o, KvSavingFormat format, const std::string& locat
     if (movie != nullptr) {
         movie->Stop();
     }
-    SyncFolder(o.m_sFolder);
+    written = std::chrono::duration<double>(Clock::now() - start).count();
+    SyncFiles(location);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const KvSavingResult result = thread.GetResult();
     if (result.m_nCode != KvCode::OK || result.m_nSaved != o.m_nFrames) {
@@ -144,13 +158,16 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(location);
         }
         uint64_t bytes = 0;
+        double written = 0;
         const double seconds =
             TimeRun(o, f.m_eFormat, location,
-                    f.m_eFormat == KvSavingFormat::Movie ? &movie : nullptr, bytes);
+                    f.m_eFormat == KvSavingFormat::Movie ? &movie : nullptr, bytes, written);
         const double dd = DdSeconds(o, bytes);
-        std::printf("%-20s %8.1f frames/s %8.1f MB/s   dd direct %8.1f MB/s   ratio %5.1f %%\n",
-                    f.m_pName, o.m_nFrames / seconds, bytes / seconds / 1e6, bytes / dd / 1e6,
-                    100.0 * dd / seconds);
+        std::printf(
+            "%-20s %8.1f frames/s %8.1f MB/s on disk (%8.1f MB/s written)   dd direct %8.1f "
+            "MB/s   ratio %5.1f %%\n",
+            f.m_pName, o.m_nFrames / seconds, bytes / seconds / 1e6, bytes / written / 1e6,
+            bytes / dd / 1e6, 100.0 * dd / seconds);
         if (f.m_eFormat == KvSavingFormat::Raw) {
             rawFramesPerSecond = o.m_nFrames / seconds;
         }
