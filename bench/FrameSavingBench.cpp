@@ -92,7 +92,9 @@ double TimeRun(const Options& o, KvSavingFormat format, const std::string& locat
     return seconds;
 }
 
-double DdSeconds(const Options& o, uint64_t bytes) {
+// dd's time for the bytes, with direct writes (the disk's own bandwidth) or
+// through the page cache as the saving does.
+double DdSeconds(const Options& o, uint64_t bytes, bool direct) {
     const std::string file = o.m_sFolder + "/dd.bin";
     const uint64_t megabytes = std::max<uint64_t>(1, bytes >> 20);
     const std::string command = "dd if=/dev/zero of='" + file +
@@ -162,12 +164,14 @@ int main(int argc, char** argv) {
         const double seconds =
             TimeRun(o, f.m_eFormat, location,
                     f.m_eFormat == KvSavingFormat::Movie ? &movie : nullptr, bytes, written);
-        const double dd = DdSeconds(o, bytes);
+        const double dd = DdSeconds(o, bytes, true);
+        const double buffered = DdSeconds(o, bytes, false);
         std::printf(
-            "%-20s %8.1f frames/s %8.1f MB/s on disk (%8.1f MB/s written)   dd direct %8.1f "
-            "MB/s   ratio %5.1f %%\n",
+            "%-20s %7.1f frames/s %7.1f MB/s on disk (%7.1f MB/s written)   dd direct %7.1f "
+            "MB/s: %5.1f %%   dd buffered %7.1f MB/s: %5.1f %%\n",
             f.m_pName, o.m_nFrames / seconds, bytes / seconds / 1e6, bytes / written / 1e6,
-            bytes / dd / 1e6, 100.0 * dd / seconds);
+            bytes / dd / 1e6, 100.0 * dd / seconds, bytes / buffered / 1e6,
+            100.0 * buffered / seconds);
         if (f.m_eFormat == KvSavingFormat::Raw) {
             rawFramesPerSecond = o.m_nFrames / seconds;
         }
