@@ -28,7 +28,6 @@ using S = KvFrameSavingDlg;
 
 namespace {
 
-constexpr const char* CAMERA = "127.0.151.1";
 constexpr uint32_t W = 640;
 constexpr uint32_t H = 480;
 
@@ -73,10 +72,10 @@ protected:
     }
 
     // The plain camera of kvsim as the application's device set.
-    void Connect() {
+    void Connect(const std::string& camera) {
         KvConfig config;
         ASSERT_EQ(config.AddDevice(), KvCode::OK);
-        config.SetParameter(KvConfigParam::IP_ADDRESS, KvString(std::string("[") + CAMERA + "]"));
+        config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + camera + "]"));
         config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{500});
         auto device = std::make_unique<KvGigEVisionDevice>();
         ASSERT_EQ(device->Connect(config, 0), KvCode::OK) << device->GetInfoString().str();
@@ -133,9 +132,10 @@ protected:
 // consecutive frames and hold the camera's frames, byte for byte (raw, and
 // the grey of the bitmap and the TIFF file).
 TEST_F(KvFrameSavingDlgTest, FixedRunsSaveTheCamerasFrames) {
-    SimKvsim sim(CAMERA, {"--gige"});
+    const std::string camera = "127.0.151.1";
+    SimKvsim sim(camera, {"--gige"});
     StartApp();
-    Connect();
+    Connect(camera);
     KvType(m_pPage, S::ID_NUMBER, "3");
     struct Case {
         int m_nRadio;
@@ -190,9 +190,10 @@ TEST_F(KvFrameSavingDlgTest, FixedRunsSaveTheCamerasFrames) {
 // A movie of N frames with the lossless compressor: ffprobe reports N frames
 // of the camera's size, and they decode back to consecutive camera frames.
 TEST_F(KvFrameSavingDlgTest, AMovieHoldsTheCamerasFrames) {
-    SimKvsim sim(CAMERA, {"--gige"});
+    const std::string camera = "127.0.151.3";
+    SimKvsim sim(camera, {"--gige"});
     StartApp();
-    Connect();
+    Connect(camera);
     KvType(m_pPage, S::ID_NUMBER, "4");
     ASSERT_TRUE(KvClick(m_pPage, S::ID_MOVIE));
     ChooseCodec("ffv1");
@@ -221,7 +222,8 @@ TEST_F(KvFrameSavingDlgTest, AMovieHoldsTheCamerasFrames) {
 // What the controls allow, before and during a run; the run in between is
 // continuous and ends with Stop.
 TEST_F(KvFrameSavingDlgTest, ControlsFollowTheFormatAndTheRun) {
-    SimKvsim sim(CAMERA, {"--gige"});
+    const std::string camera = "127.0.151.4";
+    SimKvsim sim(camera, {"--gige"});
     StartApp();
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     EXPECT_TRUE(Checked(S::ID_TIFF));
@@ -243,7 +245,7 @@ TEST_F(KvFrameSavingDlgTest, ControlsFollowTheFormatAndTheRun) {
     EXPECT_FALSE(KvIsEnabled(m_pPage, S::ID_NUMBER));
     EXPECT_FALSE(KvIsEnabled(m_pPage, S::ID_NUMBER_SPIN));
 
-    Connect();
+    Connect(camera);
     ASSERT_TRUE(KvClick(m_pPage, S::ID_RAW));
     const std::string folder = Path("continuous").toStdString();
     std::filesystem::create_directory(folder);
@@ -275,9 +277,10 @@ TEST_F(KvFrameSavingDlgTest, ControlsFollowTheFormatAndTheRun) {
 // Runs that cannot start say why, with the texts and titles of the page,
 // and write nothing.
 TEST_F(KvFrameSavingDlgTest, RunsThatCannotStartSayWhy) {
-    SimKvsim sim(CAMERA, {"--gige"});
+    const std::string camera = "127.0.151.5";
+    SimKvsim sim(camera, {"--gige"});
     StartApp();
-    Connect();
+    Connect(camera);
     const std::string existing = Path("old.avi").toStdString();
     std::ofstream(existing) << "an earlier movie";
     // Movie without a codec, then with one onto an existing file; a frame

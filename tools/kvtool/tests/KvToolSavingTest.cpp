@@ -14,7 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* ADDRESS = "127.0.151.2";
 constexpr uint32_t W = 100;  // the window the runs set
 constexpr uint32_t H = 480;
 
@@ -45,10 +44,10 @@ std::string Kvtool(const std::vector<std::string>& argv, int& status) {
     return SimRunProgram({"/bin/sh", "-c", command + " 2>&1"}, status, std::chrono::seconds(60));
 }
 
-std::vector<std::string> Grab(const std::vector<std::string>& extra) {
+std::vector<std::string> Grab(const std::string& address, const std::vector<std::string>& extra) {
     std::vector<std::string> argv = {KVTOOL_PATH,
                                      "--address",
-                                     ADDRESS,
+                                     address,
                                      "grab",
                                      "--camera",
                                      "--set",
@@ -79,7 +78,7 @@ protected:
         m_Folder =
             std::filesystem::temp_directory_path() / ("kvtool-saving-" + std::to_string(getpid()));
         std::filesystem::remove_all(m_Folder);
-        ASSERT_TRUE(m_Kvsim.Start({KVSIM_PATH, "--address", ADDRESS, "--model", "VKR-Q1"}));
+        ASSERT_TRUE(m_Kvsim.Start({KVSIM_PATH, "--address", m_sAddress, "--model", "VKR-Q1"}));
         ASSERT_TRUE(m_Kvsim.WaitForOutput("serving", 10s));
     }
     void TearDown() override {
@@ -88,6 +87,14 @@ protected:
     }
     std::filesystem::path m_Folder;
     SimChildProcess m_Kvsim;
+    // Each test its own camera: the tests run side by side.
+    static std::string AddressOfThisTest() {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        return name.rfind("Tiff", 0) == 0     ? "127.0.151.6"
+               : name.rfind("AMovie", 0) == 0 ? "127.0.151.7"
+                                              : "127.0.151.8";
+    }
+    std::string m_sAddress = AddressOfThisTest();
 };
 
 }  // namespace
@@ -100,8 +107,8 @@ TEST_F(KvtoolSaving, TiffAndRawFilesHoldTheFramesAndAreNeverReplaced) {
         SCOPED_TRACE(format);
         const std::filesystem::path folder = m_Folder / format;
         int status = -1;
-        const std::string out =
-            Kvtool(Grab({"--count", "3", "--format", format, "--output", folder}), status);
+        const std::string out = Kvtool(
+            Grab(m_sAddress, {"--count", "3", "--format", format, "--output", folder}), status);
         ASSERT_EQ(status, 0) << out;
         size_t files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -135,8 +142,8 @@ TEST_F(KvtoolSaving, TiffAndRawFilesHoldTheFramesAndAreNeverReplaced) {
                           format == std::string("raw") ? "raw" : "tif");
             std::ofstream(folder / name) << "kept";
         }
-        const std::string again =
-            Kvtool(Grab({"--count", "3", "--format", format, "--output", folder}), status);
+        const std::string again = Kvtool(
+            Grab(m_sAddress, {"--count", "3", "--format", format, "--output", folder}), status);
         EXPECT_EQ(status, 1) << again;
         EXPECT_NE(again.find("exists already"), std::string::npos) << again;
         size_t kept = 0;
@@ -154,7 +161,8 @@ TEST_F(KvtoolSaving, AMovieOfTheCamerasFrames) {
     const std::filesystem::path movie = m_Folder / "run.avi";
     int status = -1;
     const std::string out = Kvtool(
-        Grab({"--count", "5", "--format", "avi", "--codec", "ffv1", "--output", movie}), status);
+        Grab(m_sAddress, {"--count", "5", "--format", "avi", "--codec", "ffv1", "--output", movie}),
+        status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(RunCommand("ffprobe -v error -count_frames -show_entries "
                          "stream=codec_name,width,height,nb_read_frames -of default=nw=1 '" +
@@ -178,7 +186,8 @@ TEST_F(KvtoolSaving, AMovieOfTheCamerasFrames) {
 
     const std::vector<uint8_t> before = ReadFile(movie);
     const std::string again = Kvtool(
-        Grab({"--count", "2", "--format", "avi", "--codec", "ffv1", "--output", movie}), status);
+        Grab(m_sAddress, {"--count", "2", "--format", "avi", "--codec", "ffv1", "--output", movie}),
+        status);
     EXPECT_NE(status, 0);
     EXPECT_NE(again.find("exists already"), std::string::npos) << again;
     EXPECT_EQ(ReadFile(movie), before);
@@ -198,7 +207,7 @@ TEST_F(KvtoolSaving, RefusalsSayWhy) {
           Case{{"--codec", "ffv1", "--output", m_Folder.string()}, "--codec needs --format avi"},
           Case{{"--format", "raw", "--output", "/proc"}, "Cannot write into the folder"}}) {
         int status = -1;
-        std::vector<std::string> argv = {KVTOOL_PATH, "--address", ADDRESS, "grab",
+        std::vector<std::string> argv = {KVTOOL_PATH, "--address", m_sAddress, "grab",
                                          "--camera",  "--count",   "1"};
         argv.insert(argv.end(), c.m_Args.begin(), c.m_Args.end());
         const std::string out = Kvtool(argv, status);
