@@ -56,6 +56,8 @@ public:
     KvResult UpdateToCamera(bool flag);
     KvResult ShowDialog(void* parent);
     KvResult ResetCamera();
+    // The rates and image counts of a channel's grab.
+    KvPerfMonitor* GetPerformanceMonitor(uint32_t channel) const;
     KvRGBFilter* GetRGBFilter();
     KvResult SaveToXML(KvXMLDocument& doc) const;
     KvResult LoadFromXML(KvXMLDocument& doc);

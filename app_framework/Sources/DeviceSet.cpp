@@ -91,6 +91,11 @@ KvResult DeviceSet::ResetCamera() {
     return m_pCamera ? m_pCamera->ResetCamera() : m_pGevDevice->ResetCamera();
 }
 
+KvPerfMonitor* DeviceSet::GetPerformanceMonitor(uint32_t channel) const {
+    return m_pCamera ? m_pCamera->GetPerformanceMonitor()
+                     : &m_pGevDevice->GetPerformanceMonitor(KvChannel(channel));
+}
+
 KvRGBFilter* DeviceSet::GetRGBFilter() {
     return m_pCamera ? m_pCamera->GetRGBFilter() : &m_pGevDevice->GetRGBFilter();
 }

@@ -5,6 +5,7 @@
 #include "KvDeviceDlg.h"
 #include "KvDiagnosticPage.h"
 #include "KvExternalProgramPage.h"
+#include "KvFrameSavingDlg.h"
 #include "KvOptionsPages.h"
 
 // Connection, Acquisition, Image Saving, Triggering and Kovra Configurator
@@ -14,6 +15,7 @@ std::vector<KvPageEntry> KovraGEVPages() {
     return {
         KvMakePageEntry<KvDeviceDlg>(KvPageRole::Connection),
         KvMakePageEntry<KvAcquisitionPage>(KvPageRole::Acquisition),
+        KvMakePageEntry<KvFrameSavingDlg>(KvPageRole::ImageSaving),
         KvMakePageEntry<CPulseGenPage>(KvPageRole::Triggering, true),
         KvMakePageEntry<KvExternalProgramPage>(KvPageRole::Configurator, true),
         KvMakePageEntry<KvDiagnosticPage>(KvPageRole::Diagnostic),

@@ -200,9 +200,9 @@ TEST(HalconGrab, GreyAndColourFramesMatchKvtoolsPixelForPixel) {
         }
         const HalconFrame first = ReadHalconTiff(folder.Path("first.tif"));
         const HalconFrame second = ReadHalconTiff(folder.Path("second.tif"));
-        EXPECT_EQ(CountDifferences(first, ReadBitmap(folder.Path("kvtool/image_0001.bmp"))), 0u)
+        EXPECT_EQ(CountDifferences(first, ReadBitmap(folder.Path("kvtool/00000001.bmp"))), 0u)
             << c.m_pModel;
-        EXPECT_EQ(CountDifferences(second, ReadBitmap(folder.Path("kvtool/image_0002.bmp"))), 0u)
+        EXPECT_EQ(CountDifferences(second, ReadBitmap(folder.Path("kvtool/00000002.bmp"))), 0u)
             << c.m_pModel;
         EXPECT_GT(CountDifferences(first, second), 0u) << "two frames of a moving scene";
     }

@@ -203,7 +203,7 @@ inline std::vector<Picture> KvtoolFrames(const std::string& address, const Folde
     std::vector<Picture> frames;
     for (uint32_t id = 1; id <= count; ++id) {
         char name[32];
-        std::snprintf(name, sizeof name, "image_%04u.bmp", id);
+        std::snprintf(name, sizeof name, "%08u.bmp", id);
         frames.push_back(ReadGreyBitmap(output + "/" + name));
     }
     return frames;

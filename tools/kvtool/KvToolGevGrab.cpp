@@ -1,8 +1,8 @@
 // kvtool gev grab: images through the GigE Vision device object. The device
 // sizes a KvImageBuffer for the camera's format (SetupBuffer), its channel
-// worker fills the queue continuously, and every image taken is saved as a
-// bitmap (colour and Bayer formats converted to 24-bit RGB with the device's
-// conversion flags and RGB filter).
+// worker fills the queue continuously, and every image taken is saved in the
+// format asked, a bitmap by default (colour and Bayer formats converted to RGB
+// with the device's conversion flags and RGB filter).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "KvToolCommands.h"
 #include "KvToolGev.h"
 #include "KvToolGrab.h"
+#include "KvToolSaving.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ int KvToolGevGrab(KvGigEVisionDevice& device, const std::vector<std::string>& ar
     summary.m_nHeight = height;
     summary.m_nPixelFormat = PixelFormatCode(device);
     summary.m_nPayload = queue.GetBufferSize();
+    KvToolFrameSaver saver(options);
     int status = 0;
     Clock::time_point first, last;
     for (uint32_t i = 0; i < options.m_nCount; ++i) {
@@ -91,18 +93,22 @@ int KvToolGevGrab(KvGigEVisionDevice& device, const std::vector<std::string>& ar
         }
         ++summary.m_nGood;
         summary.m_nBytes += slot.m_Info.GetImageSize();
-        const std::string path = KvToolImagePath(options, slot.m_Info.GetImageID()) + ".bmp";
-        const KvResult written =
-            KvImageBuffer::SaveBitmap(path, slot.m_pData, slot.m_Info.GetImageSize(), width, height,
-                                      pixelType, conversion, &device.GetRGBFilter());
+        std::string saveError;
+        const bool written =
+            saver.Save(slot.m_pData, slot.m_Info.GetImageSize(), slot.m_Info.GetImageID(),
+                       slot.m_Info.GetTimestamp(),
+                       {width, height, pixelType, conversion, &device.GetRGBFilter()},
+                       device.GetPerformanceMonitor(channel).GetFrameRate(), saveError);
         queue.ReleaseBuffer(slot.m_nSlot);
-        if (written == KvCode::OK) {
-            ++summary.m_nSaved;
-        } else {
-            std::cerr << "kvtool: cannot save " << path << " (code " << written << ")\n";
+        if (!written) {
+            std::cerr << "kvtool: cannot save image " << slot.m_Info.GetImageID() << ": "
+                      << saveError << "\n";
             status = 1;
+            break;
         }
+        ++summary.m_nSaved;
     }
+    saver.Finish();
     summary.m_dSeconds = std::chrono::duration<double>(last - first).count();
     KvStreamStatistics statistics;
     device.GetDevice().GetStreamStatistics(channel, statistics);

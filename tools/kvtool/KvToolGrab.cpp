@@ -17,6 +17,8 @@
 #include "KvImageBuffer.h"
 #include "KvToolCommands.h"
 #include "KvToolGrab.h"
+#include "KvToolSaving.h"
+#include "KvVideoCompressor.h"
 
 namespace {
 
@@ -99,6 +101,24 @@ bool KvToolParseGrabOptions(const std::vector<std::string>& args, KvToolGrabOpti
             options.m_nCount = static_cast<uint32_t>(count);
         } else if (args[i - 1] == "--output") {
             options.m_sOutput = value;
+        } else if (args[i - 1] == "--format") {
+            const auto format = KvSavingFormatFromName(value);
+            if (!format) {
+                error = "--format takes bmp, tiff, raw or avi";
+                return false;
+            }
+            options.m_eFormat = *format;
+            options.m_bFormatGiven = true;
+        } else if (args[i - 1] == "--codec") {
+            options.m_sCodec = value;
+        } else if (args[i - 1] == "--quality") {
+            char* end = nullptr;
+            const unsigned long quality = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || *end || quality == 0 || quality > 100) {
+                error = "--quality takes a number from 1 to 100";
+                return false;
+            }
+            options.m_nQuality = static_cast<uint32_t>(quality);
         } else if (args[i - 1] == "--type") {
             options.m_sType = value;
         } else if (args[i - 1] == "--set") {
@@ -121,19 +141,37 @@ bool KvToolParseGrabOptions(const std::vector<std::string>& args, KvToolGrabOpti
         error = "--type and --set need --camera";
         return false;
     }
-    std::error_code made;
-    std::filesystem::create_directories(options.m_sOutput, made);
-    if (made || !std::filesystem::is_directory(options.m_sOutput)) {
-        error = "Cannot create the folder " + options.m_sOutput;
+    const bool movie = options.m_eFormat == KvSavingFormat::Movie;
+    std::string codecs;
+    bool known = false;
+    for (const KvVideoCodec& codec : KvAvailableVideoCodecs()) {
+        codecs += (codecs.empty() ? "" : ", ") + codec.m_sName;
+        known = known || codec.m_sName == options.m_sCodec;
+    }
+    if (movie && !known) {
+        error = (options.m_sCodec.empty()
+                     ? std::string("You must select a valid codec for the sequence!")
+                     : "Unknown codec " + options.m_sCodec) +
+                " (--codec " + codecs + ")";
         return false;
     }
-    return true;
-}
-
-std::string KvToolImagePath(const KvToolGrabOptions& options, uint32_t imageID) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/image_%04u", imageID);
-    return options.m_sOutput + name;
+    if (!movie && !options.m_sCodec.empty()) {
+        error = "--codec needs --format avi";
+        return false;
+    }
+    // The movie's folder, or the frames' folder, is made when missing.
+    const std::filesystem::path folder =
+        movie ? std::filesystem::path(options.m_sOutput).parent_path()
+              : std::filesystem::path(options.m_sOutput);
+    std::error_code made;
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder, made);
+    }
+    if (made) {
+        error = "Cannot create the folder " + folder.string();
+        return false;
+    }
+    return KvCheckSavingLocation(options.m_eFormat, options.m_sOutput, error) == KvCode::OK;
 }
 
 void KvToolPrintGrabSummary(const KvToolGrabSummary& s, const KvStreamStatistics& statistics,
@@ -221,6 +259,16 @@ int KvToolGrab(const KvToolArgs& args) {
     }
 
     const auto format = KvFindGigEPixelFormat(pixelFormat);
+    // The movie starts at the camera's own rate; the frames' timestamps
+    // correct it when it ends.
+    double frameRate = 0;
+    try {
+        if (auto* rate = Node<GenApi::IFloat>(map, "AcquisitionFrameRate")) {
+            frameRate = rate->GetValue();
+        }
+    } catch (const GenICam::GenericException&) {
+    }
+    KvToolFrameSaver saver(options);
     uint32_t good = 0, bad = 0, saved = 0;
     uint64_t bytes = 0;
     Clock::time_point first, last;
@@ -239,17 +287,17 @@ int KvToolGrab(const KvToolArgs& args) {
         if (result == KvCode::OK) {
             ++good;
             bytes += slot.m_nCount;
-            const std::string path = KvToolImagePath(options, slot.m_Info.m_nImageID);
-            const KvResult written =
-                format ? KvImageBuffer::SaveBitmap(path + ".bmp", slot.m_Data.data(), slot.m_nCount,
-                                                   width, height, format->m_nPixelType,
-                                                   format->m_nBayerFlag)
-                       : KvImageBuffer::SaveRaw(path + ".raw", slot.m_Data.data(), slot.m_nCount);
-            if (written == KvCode::OK) {
+            const KvFrameFormat frames{width, height, format ? format->m_nPixelType : 0,
+                                       format ? format->m_nBayerFlag : 0u, nullptr};
+            std::string saveError;
+            if (saver.Save(slot.m_Data.data(), slot.m_nCount, slot.m_Info.m_nImageID,
+                           slot.m_Info.m_nTimestamp, frames, frameRate, saveError)) {
                 ++saved;
             } else {
-                std::cerr << "kvtool: cannot save " << path << " (code " << written << ")\n";
+                std::cerr << "kvtool: cannot save image " << slot.m_Info.m_nImageID << ": "
+                          << saveError << "\n";
                 status = 1;
+                break;
             }
         } else {
             ++bad;
@@ -276,6 +324,7 @@ int KvToolGrab(const KvToolArgs& args) {
         std::cerr << "kvtool: the camera could not be stopped: " << e.GetDescription() << "\n";
     }
     device.AbortReceiveData(channel);
+    saver.Finish();
     KvStreamStatistics statistics;
     device.GetStreamStatistics(channel, statistics);
 

@@ -7,16 +7,22 @@
 #include <utility>
 #include <vector>
 
+#include "KvSavingFormat.h"
 #include "KvToolArgs.h"
 
 // The options of the grab commands: --count N (default 10) and --output DIR,
 // which is created when missing; --camera, --type and --set for the grab
-// through a camera object.
+// through a camera object; --format bmp|tiff|raw|avi (default bmp) with
+// --codec NAME and --quality Q for a movie, whose file --output then names.
 struct KvToolGrabOptions {
     uint32_t m_nCount = 10;
     std::string m_sOutput;
-    bool m_bCamera = false;  // through a camera object of the camera registry
-    std::string m_sType;     // the camera kind; empty: identify it
+    KvSavingFormat m_eFormat = KvSavingFormat::Bmp;
+    bool m_bFormatGiven = false;
+    std::string m_sCodec;      // the movie's compressor (an FFmpeg encoder name)
+    uint32_t m_nQuality = 75;  // for the compressors with a quality
+    bool m_bCamera = false;    // through a camera object of the camera registry
+    std::string m_sType;       // the camera kind; empty: identify it
     // Camera parameters (by name) set before grabbing, in the order given.
     std::vector<std::pair<std::string, std::string>> m_Settings;
 };
@@ -27,8 +33,6 @@ struct KvStreamStatistics;
 
 bool KvToolParseGrabOptions(const std::vector<std::string>& args, KvToolGrabOptions& options,
                             std::string& error);
-// DIR/image_NNNN for an image id (the extension is the caller's).
-std::string KvToolImagePath(const KvToolGrabOptions& options, uint32_t imageID);
 // What a grab command prints at the end: images, frame rate and bandwidth
 // (between the first and the last image), and the stream's packets.
 struct KvToolGrabSummary {

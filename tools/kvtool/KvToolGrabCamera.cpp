@@ -1,7 +1,7 @@
 // kvtool grab --camera: images through a camera object that the camera
-// registry creates on a grabber (the way the camera programs grab), saved as
-// bitmaps: colour mosaics converted to RGB with the camera's conversion flags
-// and colour filter.
+// registry creates on a grabber (the way the camera programs grab), saved in
+// the format asked (bitmaps by default): colour mosaics converted to RGB with
+// the camera's conversion flags and colour filter.
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -17,6 +17,7 @@
 #include "KvImageBuffer.h"
 #include "KvToolCommands.h"
 #include "KvToolGrab.h"
+#include "KvToolSaving.h"
 
 namespace {
 
@@ -61,13 +62,12 @@ bool SetupQueue(KvCameraInterface& camera, KvImageBuffer& buffer) {
     return true;
 }
 
-// Writes one image as a bitmap in the format its own record gives, or in the
-// camera's pixel type where the stream cannot tell it (fields, deep YUV).
-KvResult SaveImage(KvCameraInterface& camera, const KvReadSlot& slot,
-                   const KvToolGrabOptions& options, std::string& path) {
-    const KvImageInfo& info = slot.m_Info;
+// The format of one image: the one its own record gives, or the camera's
+// pixel type where the stream cannot tell it (fields, deep YUV); pixel type
+// 0 when neither is known. Colour mosaics are interpolated with the
+// camera's conversion flags and colour filter.
+KvFrameFormat FrameFormatOf(KvCameraInterface& camera, const KvImageInfo& info) {
     auto format = KvFindGigEPixelFormat(static_cast<uint32_t>(info.GetPixelType()));
-    path = KvToolImagePath(options, info.GetImageID());
     int64_t cameraType = 0;
     camera.GetParameter(KvCameraParam::PIXEL_TYPE, cameraType);
     const KvPixelType own = KvPixelType::FromID(static_cast<uint64_t>(cameraType));
@@ -76,8 +76,7 @@ KvResult SaveImage(KvCameraInterface& camera, const KvReadSlot& slot,
         format = KvGigEPixelFormat{0, own.GetID(), 0};
     }
     if (!format) {
-        path += ".raw";
-        return KvImageBuffer::SaveRaw(path, slot.m_pData, info.GetImageSize());
+        return {info.GetWidth(), info.GetHeight(), 0, 0, nullptr};
     }
     // The camera's own Bayer decision first; the stream's format otherwise.
     int64_t flags = 0;
@@ -88,10 +87,8 @@ KvResult SaveImage(KvCameraInterface& camera, const KvReadSlot& slot,
     if (flags & KvConversion::BAYER_MASK) {
         flags |= KvConversion::INTERPOLATE;  // colour, not the raw mosaic in grey
     }
-    path += ".bmp";
-    return KvImageBuffer::SaveBitmap(path, slot.m_pData, info.GetImageSize(), info.GetWidth(),
-                                     info.GetHeight(), format->m_nPixelType,
-                                     static_cast<uint32_t>(flags), camera.GetRGBFilter());
+    return {info.GetWidth(), info.GetHeight(), format->m_nPixelType, static_cast<uint32_t>(flags),
+            camera.GetRGBFilter()};
 }
 
 // The kind whose name begins the name the camera answered (the longest such
@@ -182,6 +179,7 @@ int KvToolGrabCamera(const KvToolArgs& args, const KvToolGrabOptions& options) {
     if (camera->StartGrabbing(0, &buffer) != KvCode::OK) {
         return KvToolFail(*camera);
     }
+    KvToolFrameSaver saver(options);
     uint32_t saved = 0, received = 0;
     uint64_t bytes = 0;
     uint32_t width = 0, height = 0, pixelFormat = 0;
@@ -201,16 +199,21 @@ int KvToolGrabCamera(const KvToolArgs& args, const KvToolGrabOptions& options) {
         width = slot.m_Info.GetWidth();
         height = slot.m_Info.GetHeight();
         pixelFormat = static_cast<uint32_t>(slot.m_Info.GetPixelType());
-        std::string path;
-        const KvResult written = SaveImage(*camera, slot, options, path);
+        std::string error;
+        const bool written =
+            saver.Save(slot.m_pData, slot.m_Info.GetImageSize(), slot.m_Info.GetImageID(),
+                       slot.m_Info.GetTimestamp(), FrameFormatOf(*camera, slot.m_Info),
+                       camera->GetPerformanceMonitor()->GetFrameRate(), error);
         buffer.ReleaseBuffer(slot.m_nSlot);
-        if (written == KvCode::OK) {
-            ++saved;
-        } else {
-            std::cerr << "kvtool: cannot save " << path << " (code " << written << ")\n";
+        if (!written) {
+            std::cerr << "kvtool: cannot save image " << slot.m_Info.GetImageID() << ": " << error
+                      << "\n";
             status = 1;
+            break;
         }
+        ++saved;
     }
+    saver.Finish();
     // Counted before the stop, whose cancelled receive is no image of the camera.
     const KvPerfMonitor& monitor = *camera->GetPerformanceMonitor();
     const uint64_t bad = monitor.GetBadImageCount();

@@ -23,7 +23,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
 
 std::string ImageName(uint32_t id) {
     char name[32];
-    std::snprintf(name, sizeof name, "image_%04u.bmp", id);
+    std::snprintf(name, sizeof name, "%08u.bmp", id);
     return name;
 }
 
@@ -126,7 +126,7 @@ TEST(KvtoolGrab, ThroughACameraObjectSavesWhatTheKovraCameraSent) {
         // in an 8-bit grey bitmap named after the image id.
         size_t images = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            const size_t id = std::stoul(entry.path().stem().string().substr(6));
+            const size_t id = std::stoul(entry.path().stem().string());
             const std::vector<uint8_t> bmp = ReadFile(entry.path());
             ASSERT_GT(bmp.size(), 54u);
             ASSERT_EQ(Little32(bmp, 18), 100u);
@@ -160,7 +160,7 @@ TEST(KvtoolGrab, ThroughACameraObjectSavesWhatTheKovraCameraSent) {
                                            "--type", "VKR-Q2", "--count", "2", "--output", folder},
                                           status);
     EXPECT_EQ(status, 0) << out;
-    const std::vector<uint8_t> bmp = ReadFile(folder / "image_0001.bmp");
+    const std::vector<uint8_t> bmp = ReadFile(folder / "00000001.bmp");
     ASSERT_GT(bmp.size(), 54u) << out;
     EXPECT_EQ(bmp[28], 24) << "bits per pixel";
     EXPECT_EQ(bmp.size(), Little32(bmp, 10) + 640 * 480 * 3);

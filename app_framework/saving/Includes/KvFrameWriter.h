@@ -1,0 +1,60 @@
+#pragma once
+// Writes the frames of one saving run, one at a time, in the run's format:
+// a TIFF, raw or bitmap file per frame, named by the frame's image id, in
+// the run's folder, or the next frame of the run's movie. No file of an
+// earlier run is ever replaced, and a frame that cannot be written leaves no
+// cut file behind.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KvFrameFormat.h"
+#include "KvResultCodes.h"
+#include "KvSavingFormat.h"
+
+class KvPixelConverter;
+class KvVideoCompressor;
+
+class KvFrameWriter {
+public:
+    // movie: the started compressor of a movie run; not used otherwise.
+    KvFrameWriter(KvSavingFormat format, std::string location, const KvFrameFormat& frames,
+                  bool rightPad, KvVideoCompressor* movie);
+    ~KvFrameWriter();
+    KvFrameWriter(const KvFrameWriter&) = delete;
+    KvFrameWriter& operator=(const KvFrameWriter&) = delete;
+
+    // Whether frames of this type can go into a bitmap file or a movie (the
+    // other formats take every type).
+    static bool CanConvert(KvSavingFormat format, uint64_t pixelType);
+
+    // Makes what every frame reuses (the movie's frame buffer and its
+    // converter). 24 when memory runs out, 26 when the frames cannot be
+    // converted; the reason in `error`.
+    KvResult Prepare(std::string& error);
+    // Writes one frame; 0, or a code with the reason in `error`.
+    KvResult Write(const void* data, size_t size, uint32_t imageID, uint64_t timestamp,
+                   std::string& error);
+    // Bytes that reached the disk (files, or the movie's frames before encoding).
+    uint64_t GetBytesWritten() const { return m_nBytes; }
+
+    // What libtiff says about a file it writes (warnings; errors come back
+    // from Write as well).
+    std::function<void(const std::string&)> m_OnLibraryMessage;
+
+private:
+    KvResult WriteTiff(const std::string& path, const void* data, size_t size, std::string& error);
+
+    KvSavingFormat m_eFormat;
+    std::string m_sLocation;
+    KvFrameFormat m_Frames;
+    bool m_bRightPad;
+    KvVideoCompressor* m_pMovie;
+    std::unique_ptr<KvPixelConverter> m_pConverter;
+    std::vector<uint8_t> m_WorkBuffer;
+    uint64_t m_nBytes = 0;
+};

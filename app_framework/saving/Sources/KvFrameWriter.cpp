@@ -1,0 +1,137 @@
+// One frame of a saving run to its file or into the run's movie.
+
+#include "KvFrameWriter.h"
+
+#include <filesystem>
+#include <new>
+
+#include "KvImageBuffer.h"
+#include "KvPixelTypeFactory.h"
+#include "KvTiffFrame.h"
+#include "KvVideoCompressor.h"
+
+namespace {
+// The movie takes 32-bit BGR frames, as the display shows them.
+constexpr uint64_t MOVIE_TYPE = KvPixelID::BGR32;
+}  // namespace
+
+KvFrameWriter::KvFrameWriter(KvSavingFormat format, std::string location,
+                             const KvFrameFormat& frames, bool rightPad, KvVideoCompressor* movie)
+    : m_eFormat(format),
+      m_sLocation(std::move(location)),
+      m_Frames(frames),
+      m_bRightPad(rightPad),
+      m_pMovie(movie) {}
+
+KvFrameWriter::~KvFrameWriter() = default;
+
+bool KvFrameWriter::CanConvert(KvSavingFormat format, uint64_t pixelType) {
+    if (format == KvSavingFormat::Movie) {
+        return KvPixelTypeFactory::HasConverter(pixelType, MOVIE_TYPE);
+    }
+    if (format == KvSavingFormat::Bmp) {
+        return KvPixelTypeFactory::HasConverter(pixelType, KvPixelID::BGR24) ||
+               KvPixelTypeFactory::HasConverter(pixelType, KvPixelID::GRAY8);
+    }
+    return KvPixelTypeFactory::HasPixelType(pixelType);
+}
+
+KvResult KvFrameWriter::Prepare(std::string& error) {
+    if (m_eFormat != KvSavingFormat::Movie) {
+        return KvCode::OK;
+    }
+    if (m_pMovie == nullptr || KvPixelTypeFactory::CreateConverter(
+                                   m_Frames.m_nPixelType, MOVIE_TYPE, m_pConverter) != KvCode::OK) {
+        error = "Grabbed images cannot be converted to bitmap format!";
+        return KvCode::NOT_SUPPORTED;
+    }
+    try {
+        m_WorkBuffer.resize(KvPixelTypeFactory::GetPixelType(MOVIE_TYPE)
+                                .GetBufferSizeFor(m_Frames.m_nWidth, m_Frames.m_nHeight));
+    } catch (const std::bad_alloc&) {
+        error = "Not enough memory for a frame of the movie";
+        return KvCode::NO_MEMORY;
+    }
+    return KvCode::OK;
+}
+
+KvResult KvFrameWriter::WriteTiff(const std::string& path, const void* data, size_t size,
+                                  std::string& error) {
+    KvTiffImage image;
+    std::vector<uint8_t> pixels;  // per frame: the frame's own depth decides its size
+    if (const KvResult prepared =
+            KvPrepareTiffFrame(m_Frames, data, size, m_bRightPad, image, pixels, error);
+        prepared != KvCode::OK) {
+        return prepared;
+    }
+    std::string libraryError;
+    const KvResult written = KvWriteNewFile(
+        path,
+        [&](const std::string& temporary) {
+            return KvWriteTiff(temporary, image, pixels.data(), libraryError,
+                               [this](bool isError, const std::string& text) {
+                                   if (!isError && m_OnLibraryMessage) {
+                                       m_OnLibraryMessage(text);
+                                   }
+                               });
+        },
+        error);
+    if (written != KvCode::OK && !libraryError.empty()) {
+        error += " (" + libraryError + ")";
+    }
+    return written;
+}
+
+KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, uint64_t timestamp,
+                              std::string& error) {
+    KvResult result = KvCode::OK;
+    const std::string path = KvSavedFramePath(m_sLocation, imageID, m_eFormat);
+    switch (m_eFormat) {
+        case KvSavingFormat::Tiff:
+            result = WriteTiff(path, data, size, error);
+            break;
+        case KvSavingFormat::Raw:
+            result = KvWriteNewFile(
+                path,
+                [&](const std::string& temporary) {
+                    return KvImageBuffer::SaveRaw(temporary, data, size);
+                },
+                error);
+            break;
+        case KvSavingFormat::Bmp:
+            result = KvWriteNewFile(
+                path,
+                [&](const std::string& temporary) {
+                    return KvImageBuffer::SaveBitmap(
+                        temporary, data, size, m_Frames.m_nWidth, m_Frames.m_nHeight,
+                        m_Frames.m_nPixelType, m_Frames.m_nConversionFlags, m_Frames.m_pFilter);
+                },
+                error);
+            break;
+        case KvSavingFormat::Movie:
+            if (!m_pConverter) {
+                error = "The movie was not prepared";
+                return KvCode::WRONG_STATE;
+            }
+            result = m_pConverter->Convert(data, size, m_WorkBuffer.data(), m_WorkBuffer.size(),
+                                           m_Frames.m_nWidth, m_Frames.m_nHeight,
+                                           m_Frames.m_nConversionFlags, m_Frames.m_pFilter);
+            if (result != KvCode::OK) {
+                error = "Frame " + std::to_string(imageID) +
+                        " cannot be converted: " + m_pConverter->GetInfoString().str();
+                return result;
+            }
+            result = m_pMovie->AddFrame(m_WorkBuffer.data(), timestamp);
+            if (result != KvCode::OK) {
+                error = m_pMovie->GetInfoString().str();
+                return result;
+            }
+            m_nBytes += m_WorkBuffer.size();
+            return KvCode::OK;
+    }
+    if (result == KvCode::OK) {
+        std::error_code ec;
+        m_nBytes += std::filesystem::file_size(path, ec);
+    }
+    return result;
+}

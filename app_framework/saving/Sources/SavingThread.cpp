@@ -1,0 +1,92 @@
+// The saving worker.
+
+#include "SavingThread.h"
+
+#include <exception>
+
+#include "KvBufferQueue.h"
+#include "KvFrameWriter.h"
+
+namespace {
+// How long one wait for a frame lasts; a stop ends it at once anyway. The
+// worker sleeps in the queue's wait instead of polling it.
+constexpr uint32_t FRAME_WAIT_MS = 200;
+}  // namespace
+
+SavingThread::SavingThread(KvBufferQueue& queue, const KvFrameFormat& frames,
+                           const KvSavingRun& run, KvVideoCompressor* movie,
+                           std::function<void(uint32_t)> progress, std::function<void()> finished)
+    : m_Queue(queue),
+      m_Frames(frames),
+      m_Run(run),
+      m_pMovie(movie),
+      m_Progress(std::move(progress)),
+      m_Finished(std::move(finished)),
+      m_Thread([this] { Run(); }) {}
+
+SavingThread::~SavingThread() {
+    StopThread();
+    Wait();
+}
+
+void SavingThread::StopThread() {
+    m_bStop = true;
+    m_Queue.WakeUp();
+}
+
+void SavingThread::Wait() {
+    if (m_Thread.joinable()) {
+        m_Thread.join();
+    }
+}
+
+KvSavingResult SavingThread::GetResult() const {
+    std::lock_guard lock(m_mResult);
+    return m_Result;
+}
+
+void SavingThread::Run() {
+    KvSavingResult result;
+    const uint64_t droppedBefore = m_Queue.GetDroppedCount();
+    KvFrameWriter writer(m_Run.m_eFormat, m_Run.m_sLocation, m_Frames, m_Run.m_bRightPad, m_pMovie);
+    writer.m_OnLibraryMessage = [&result](const std::string& text) {
+        result.m_Warnings.push_back(text);
+    };
+    try {
+        result.m_nCode = writer.Prepare(result.m_sError);
+        while (result.m_nCode == KvCode::OK && !m_bStop &&
+               (!m_Run.m_bFixed || result.m_nSaved < m_Run.m_nCount)) {
+            KvReadSlot slot;
+            if (m_Queue.GetFilledBuffer(0, FRAME_WAIT_MS, slot) != KvCode::OK) {
+                continue;  // none yet, or woken to look at the stop request
+            }
+            std::string error;
+            const KvResult written =
+                writer.Write(slot.m_pData, static_cast<size_t>(slot.m_Info.GetImageSize()),
+                             slot.m_Info.GetImageID(), slot.m_Info.GetTimestamp(), error);
+            m_Queue.ReleaseBuffer(slot.m_nSlot);
+            if (written != KvCode::OK) {
+                result.m_nCode = written;
+                result.m_sError = error;
+                break;
+            }
+            ++result.m_nSaved;
+            if (m_Run.m_bFixed && m_Progress) {
+                m_Progress(result.m_nSaved);
+            }
+        }
+    } catch (const std::exception& e) {
+        result.m_nCode = KvCode::EXCEPTION;
+        result.m_sError = std::string("Unexpected exception! ") + e.what();
+    }
+    result.m_nBytes = writer.GetBytesWritten();
+    result.m_nDropped = m_Queue.GetDroppedCount() - droppedBefore;
+    {
+        std::lock_guard lock(m_mResult);
+        m_Result = std::move(result);
+    }
+    m_bRunning = false;
+    if (m_Finished) {
+        m_Finished();
+    }
+}

@@ -1,0 +1,209 @@
+// Frame saving next to the disk's own write bandwidth: a fixed run of N
+// frames as raw, bitmap and TIFF files (and an uncompressed movie) through
+// the saving worker, each timed until its files are on the disk, and
+// `dd` with direct writes of the same bytes to the same folder. Then a
+// continuous run fed at half the raw rate through a queue of 4, which must
+// drop no frame.
+//
+//   kv_bench_saving --folder DIR [--frames N] [--width W] [--height H]
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KvImageBuffer.h"
+#include "KvPixelType.h"
+#include "KvVideoCompressor.h"
+#include "SavingThread.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::string m_sFolder;
+    uint32_t m_nFrames = 100;
+    uint32_t m_nWidth = 1024;
+    uint32_t m_nHeight = 1024;
+};
+
+// Puts the run's own files on the disk (not the rest of the file system,
+// which other programs may be writing at the same time).
+void SyncFiles(const std::string& location) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::is_directory(location)) {
+        for (const auto& entry : std::filesystem::directory_iterator(location)) {
+            files.push_back(entry.path());
+        }
+    } else {
+        files.push_back(location);
+    }
+    for (const auto& file : files) {
+        const int fd = open(file.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            fdatasync(fd);
+            close(fd);
+        }
+    }
+}
+
+void Produce(KvBufferQueue& queue, uint32_t id, size_t size) {
+    KvWriteSlot slot;
+    if (queue.GetNextFreeBuffer(0, nullptr, slot) != KvCode::OK) {
+        return;
+    }
+    std::memset(slot.m_pData, static_cast<int>(id * 37), size);
+    slot.m_pInfo->m_nImageSize = size;
+    queue.CompleteWrite(slot.m_nSlot, KvCode::OK, id, uint64_t{id} * 20000000);
+}
+
+// Seconds for a fixed run of the frames in the format, until they are on disk.
+double TimeRun(const Options& o, KvSavingFormat format, const std::string& location,
+               KvVideoCompressor* movie, uint64_t& bytes, double& written) {
+    const size_t size = size_t{o.m_nWidth} * o.m_nHeight;
+    KvImageBuffer queue(o.m_nWidth, o.m_nHeight, KvPixelID::GRAY8, o.m_nFrames + 1);
+    for (uint32_t i = 1; i <= o.m_nFrames; ++i) {
+        Produce(queue, i, size);
+    }
+    KvSavingRun run{format, location, true, o.m_nFrames, true};
+    const auto start = Clock::now();
+    SavingThread thread(queue, {o.m_nWidth, o.m_nHeight, KvPixelID::GRAY8, 0, nullptr}, run, movie);
+    thread.Wait();
+    if (movie != nullptr) {
+        movie->Stop();
+    }
+    written = std::chrono::duration<double>(Clock::now() - start).count();
+    SyncFiles(location);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const KvSavingResult result = thread.GetResult();
+    if (result.m_nCode != KvCode::OK || result.m_nSaved != o.m_nFrames) {
+        std::fprintf(stderr, "saving failed: %s\n", result.m_sError.c_str());
+        std::exit(1);
+    }
+    bytes = result.m_nBytes;
+    return seconds;
+}
+
+// dd's time for the bytes, with direct writes (the disk's own bandwidth) or
+// through the page cache as the saving does.
+double DdSeconds(const Options& o, uint64_t bytes, bool direct) {
+    const std::string file = o.m_sFolder + "/dd.bin";
+    const uint64_t megabytes = std::max<uint64_t>(1, bytes >> 20);
+    const std::string command = "dd if=/dev/zero of='" + file +
+                                "' bs=1M count=" + std::to_string(megabytes) +
+                                " oflag=direct conv=fsync 2>/dev/null";
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "dd failed\n");
+        std::exit(1);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::filesystem::remove(file);
+    return seconds * double(bytes) / double(megabytes << 20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const char* value = argv[i + 1];
+        if (name == "--folder") {
+            o.m_sFolder = value;
+        } else if (name == "--frames") {
+            o.m_nFrames = static_cast<uint32_t>(std::atoi(value));
+        } else if (name == "--width") {
+            o.m_nWidth = static_cast<uint32_t>(std::atoi(value));
+        } else if (name == "--height") {
+            o.m_nHeight = static_cast<uint32_t>(std::atoi(value));
+        }
+    }
+    if (o.m_sFolder.empty() || o.m_nFrames == 0) {
+        std::fprintf(stderr,
+                     "kv_bench_saving --folder DIR [--frames N] [--width W] [--height H]\n");
+        return 2;
+    }
+    std::filesystem::create_directories(o.m_sFolder);
+    std::printf("%u frames of %ux%u grey (%.1f MB each) to %s\n", o.m_nFrames, o.m_nWidth,
+                o.m_nHeight, o.m_nWidth * o.m_nHeight / 1e6, o.m_sFolder.c_str());
+    double rawFramesPerSecond = 0;
+    const struct {
+        KvSavingFormat m_eFormat;
+        const char* m_pName;
+    } formats[] = {{KvSavingFormat::Raw, "raw"},
+                   {KvSavingFormat::Bmp, "bmp"},
+                   {KvSavingFormat::Tiff, "tiff"},
+                   {KvSavingFormat::Movie, "avi (uncompressed)"}};
+    for (const auto& f : formats) {
+        const std::string location = f.m_eFormat == KvSavingFormat::Movie
+                                         ? o.m_sFolder + "/bench.avi"
+                                         : o.m_sFolder + "/" + f.m_pName;
+        std::filesystem::remove_all(location);
+        KvVideoCompressor movie;
+        if (f.m_eFormat == KvSavingFormat::Movie) {
+            movie.SetCodec({"rawvideo"});
+            if (movie.Start(location, static_cast<uint16_t>(o.m_nWidth),
+                            static_cast<uint16_t>(o.m_nHeight), 4, 50) != KvCode::OK) {
+                std::fprintf(stderr, "%s\n", movie.GetInfoString().c_str_ascii());
+                return 1;
+            }
+        } else {
+            std::filesystem::create_directories(location);
+        }
+        uint64_t bytes = 0;
+        double written = 0;
+        const double seconds =
+            TimeRun(o, f.m_eFormat, location,
+                    f.m_eFormat == KvSavingFormat::Movie ? &movie : nullptr, bytes, written);
+        const double dd = DdSeconds(o, bytes, true);
+        const double buffered = DdSeconds(o, bytes, false);
+        std::printf(
+            "%-20s %7.1f frames/s %7.1f MB/s on disk (%7.1f MB/s written)   dd direct %7.1f "
+            "MB/s: %5.1f %%   dd buffered %7.1f MB/s: %5.1f %%\n",
+            f.m_pName, o.m_nFrames / seconds, bytes / seconds / 1e6, bytes / written / 1e6,
+            bytes / dd / 1e6, 100.0 * dd / seconds, bytes / buffered / 1e6,
+            100.0 * buffered / seconds);
+        if (f.m_eFormat == KvSavingFormat::Raw) {
+            rawFramesPerSecond = o.m_nFrames / seconds;
+        }
+        std::filesystem::remove_all(location);
+    }
+
+    // A camera at half the rate the disk took raw frames, into a continuous
+    // run's queue of 4.
+    const double rate = rawFramesPerSecond / 2;
+    const std::string location = o.m_sFolder + "/paced";
+    std::filesystem::remove_all(location);
+    std::filesystem::create_directories(location);
+    const size_t size = size_t{o.m_nWidth} * o.m_nHeight;
+    KvImageBuffer queue(o.m_nWidth, o.m_nHeight, KvPixelID::GRAY8, 4);
+    KvSavingRun run{KvSavingFormat::Raw, location, false, 0, true};
+    SavingThread thread(queue, {o.m_nWidth, o.m_nHeight, KvPixelID::GRAY8, 0, nullptr}, run,
+                        nullptr);
+    const auto period = std::chrono::duration<double>(1.0 / rate);
+    const auto start = Clock::now();
+    for (uint32_t i = 1; i <= o.m_nFrames; ++i) {
+        std::this_thread::sleep_until(start +
+                                      std::chrono::duration_cast<Clock::duration>(period * i));
+        Produce(queue, i, size);
+    }
+    while (queue.GetFilledCount() != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    thread.StopThread();
+    thread.Wait();
+    const KvSavingResult result = thread.GetResult();
+    std::printf("paced at %.1f frames/s, queue of 4: %u saved, %llu dropped\n", rate,
+                result.m_nSaved, static_cast<unsigned long long>(result.m_nDropped));
+    std::filesystem::remove_all(location);
+    return result.m_nDropped == 0 && result.m_nSaved == o.m_nFrames ? 0 : 1;
+}
