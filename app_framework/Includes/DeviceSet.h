@@ -51,13 +51,9 @@ public:
     // StartContinuous and StopContinuous the camera keeps running from one
     // grab to the next (the camera is started by the first grab).
     KvResult Grab(uint32_t channel, KvUserBuffer& buffer, uint32_t flags);
-    KvResult StartContinuous(uint32_t channel);
-    KvResult StopContinuous(uint32_t channel);
     KvResult UpdateToCamera(bool flag);
     KvResult ShowDialog(void* parent);
     KvResult ResetCamera();
-    // The rates and image counts of a channel's grab.
-    KvPerfMonitor* GetPerformanceMonitor(uint32_t channel) const;
     KvRGBFilter* GetRGBFilter();
     KvResult SaveToXML(KvXMLDocument& doc) const;
     KvResult LoadFromXML(KvXMLDocument& doc);
@@ -70,13 +66,13 @@ public:
     KvResult Trigger(uint32_t channel, uint32_t flags, uint32_t count);
     // Continuous mode without a receive: startCamera also starts the camera
     // (for a multicast master whose images others receive).
-    KvResult StartContinuous(uint32_t channel, bool startCamera, uint32_t flags);
+    KvResult StartContinuous(uint32_t channel, bool startCamera = false, uint32_t flags = 0);
     KvResult StopContinuous(uint32_t channel);
     KvResult StartRecording(uint32_t channel);
     KvResult StopRecording(uint32_t channel);
     bool IsRecording(uint32_t channel) const;
-    // The statistics of the channel's images.
-    KvPerfMonitor* GetPerformanceMonitor(uint32_t channel);
+    // The statistics of the channel's images: rates and image counts.
+    KvPerfMonitor* GetPerformanceMonitor(uint32_t channel) const;
     // The acquisition's error record: the grabber's (a camera's grabs record
     // theirs on the camera when the grabber holds none) or the GigE Vision
     // device's; 0 when it holds none.

@@ -69,16 +69,6 @@ KvResult DeviceSet::Grab(uint32_t channel, KvUserBuffer& buffer, uint32_t flags)
                      : m_pGevDevice->Grab(KvChannel(channel), buffer, flags);
 }
 
-KvResult DeviceSet::StartContinuous(uint32_t channel) {
-    return m_pCamera ? m_pCamera->StartContinuous(channel)
-                     : m_pGevDevice->StartContinuous(KvChannel(channel), false, 0);
-}
-
-KvResult DeviceSet::StopContinuous(uint32_t channel) {
-    return m_pCamera ? m_pCamera->StopContinuous(channel)
-                     : m_pGevDevice->StopContinuous(KvChannel(channel));
-}
-
 KvResult DeviceSet::UpdateToCamera(bool flag) {
     return m_pCamera ? m_pCamera->UpdateToCamera(flag) : m_pGevDevice->UpdateToCamera(flag);
 }
@@ -89,11 +79,6 @@ KvResult DeviceSet::ShowDialog(void* parent) {
 
 KvResult DeviceSet::ResetCamera() {
     return m_pCamera ? m_pCamera->ResetCamera() : m_pGevDevice->ResetCamera();
-}
-
-KvPerfMonitor* DeviceSet::GetPerformanceMonitor(uint32_t channel) const {
-    return m_pCamera ? m_pCamera->GetPerformanceMonitor()
-                     : &m_pGevDevice->GetPerformanceMonitor(KvChannel(channel));
 }
 
 KvRGBFilter* DeviceSet::GetRGBFilter() {

@@ -74,7 +74,7 @@ bool DeviceSet::IsRecording(uint32_t channel) const {
                      : m_pGevDevice->IsRecording(KvChannel(channel));
 }
 
-KvPerfMonitor* DeviceSet::GetPerformanceMonitor(uint32_t channel) {
+KvPerfMonitor* DeviceSet::GetPerformanceMonitor(uint32_t channel) const {
     return m_pCamera ? m_pCamera->GetPerformanceMonitor(channel)
                      : &m_pGevDevice->GetPerformanceMonitor(KvChannel(channel));
 }
