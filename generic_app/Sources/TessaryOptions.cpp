@@ -1,6 +1,7 @@
 #include "TessaryOptions.h"
 
 #include "KvAppCommands.h"
+#include "KvDebugPage.h"
 #include "KvDeviceDlg.h"
 #include "KvMakerGuiLibrary.h"
 #include "TipDlg.h"
@@ -83,6 +84,7 @@ KvAppOptions TessaryOptions(const QString& configFolder) {
     // joins this list, in its place, once it exists.
     options.m_Pages = {
         KvMakePageEntry<KvDeviceDlg>(KvPageRole::Connection),
+        {KvPageRole::Debug, false, KvDebugPage::CreateIfEnabled},
     };
     return options;
 }
