@@ -17,6 +17,12 @@ struct KvMenu {
     std::vector<KvMenuItem> m_Items;
 };
 
+// What both programs' menus hold: the file commands New, Open, Save and
+// Save As with their accelerators, the Tools menu and the Help menu.
+std::vector<KvMenuItem> KvFileCommands();
+KvMenu KvToolsMenu();
+KvMenu KvHelpMenu();
+
 // Menu 128 of the camera application: File, Camera, Tools, Help.
 const std::vector<KvMenu>& KvCameraAppMenus();
 

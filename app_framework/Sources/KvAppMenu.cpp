@@ -24,36 +24,49 @@ bool HasUsableAddress(const KvConfig& config) {
 
 }  // namespace
 
+std::vector<KvMenuItem> KvFileCommands() {
+    return {{KvCmd::NEW, "&New\tCtrl+N", "Ctrl+N", false},
+            {KvCmd::OPEN, "&Open...\tCtrl+O", "Ctrl+O", false},
+            {KvCmd::SAVE, "&Save...\tCtrl+S", "Ctrl+S", false},
+            {KvCmd::SAVE_AS, "Save &As...\tCtrl+V", "Ctrl+V", false}};
+}
+
+KvMenu KvToolsMenu() {
+    return {"&Tools",
+            {{KvCmd::INFORMATION_TOOL, "Run &Information Gathering Tool...", nullptr, false},
+             {KvCmd::STATISTICS_TOOL, "Run &Driver Statistics Tool...", nullptr, false},
+             {KvCmd::INSTALLATION_TOOL, "Run Driver Installation Tool...", nullptr, false},
+             {0, nullptr, nullptr, false},
+             {KvCmd::OPTIONS, "&Options...", nullptr, false}}};
+}
+
+KvMenu KvHelpMenu() {
+    return {"Help", {{KvCmd::ABOUT, "&About...", nullptr, false}}};
+}
+
 const std::vector<KvMenu>& KvCameraAppMenus() {
-    static const std::vector<KvMenu> menus = {
-    {"&File",
-     {{KvCmd::NEW, "&New\tCtrl+N", "Ctrl+N", false},
-      {KvCmd::OPEN, "&Open...\tCtrl+O", "Ctrl+O", false},
-      {KvCmd::SAVE, "&Save...\tCtrl+S", "Ctrl+S", false},
-      {KvCmd::SAVE_AS, "Save &As...\tCtrl+V", "Ctrl+V", false},
-      {0, nullptr, nullptr, false},
-      {KvCmd::SAVE_ADAPTER_AS_INDEX, "Save adapter as index", nullptr, true},
-      {KvCmd::IGNORE_CONNECTIVITY, "Ignore connectivity information", nullptr, true},
-      {0, nullptr, nullptr, false},
-      {KvCmd::EXIT, "E&xit", nullptr, false}}},
-    {"C&amera",
-     {{KvCmd::RESET_CAMERA, "Reset Camera", nullptr, false},
-      {0, nullptr, nullptr, false},
-      {KvCmd::RESET_IP_DEVICE, "&Reset IP Device", nullptr, false},
-      {KvCmd::TEST_CONNECTION, "&Test connection", nullptr, false},
-      {KvCmd::RECONNECT, "Re&connect", nullptr, false},
-      {KvCmd::SAVE_TO_FLASH, "Sa&ve device configuration to flash...", nullptr, false},
-      {0, nullptr, nullptr, false},
-      {KvCmd::COLOR_ADJUSTMENTS, "Color Adjustments", nullptr, false},
-      {KvCmd::RESET_PLC_COUNT, "Set PLC Interrupt count to 0", nullptr, false}}},
-    {"&Tools",
-     {{KvCmd::INFORMATION_TOOL, "Run &Information Gathering Tool...", nullptr, false},
-      {KvCmd::STATISTICS_TOOL, "Run &Driver Statistics Tool...", nullptr, false},
-      {KvCmd::INSTALLATION_TOOL, "Run Driver Installation Tool...", nullptr, false},
-      {0, nullptr, nullptr, false},
-      {KvCmd::OPTIONS, "&Options...", nullptr, false}}},
-    {"Help", {{KvCmd::ABOUT, "&About...", nullptr, false}}},
-    };
+    static const std::vector<KvMenu> menus = [] {
+        KvMenu file{"&File", KvFileCommands()};
+        file.m_Items.insert(file.m_Items.end(),
+                            {{0, nullptr, nullptr, false},
+                             {KvCmd::SAVE_ADAPTER_AS_INDEX, "Save adapter as index", nullptr, true},
+                             {KvCmd::IGNORE_CONNECTIVITY, "Ignore connectivity information",
+                              nullptr, true},
+                             {0, nullptr, nullptr, false},
+                             {KvCmd::EXIT, "E&xit", nullptr, false}});
+        const KvMenu camera{
+            "C&amera",
+            {{KvCmd::RESET_CAMERA, "Reset Camera", nullptr, false},
+             {0, nullptr, nullptr, false},
+             {KvCmd::RESET_IP_DEVICE, "&Reset IP Device", nullptr, false},
+             {KvCmd::TEST_CONNECTION, "&Test connection", nullptr, false},
+             {KvCmd::RECONNECT, "Re&connect", nullptr, false},
+             {KvCmd::SAVE_TO_FLASH, "Sa&ve device configuration to flash...", nullptr, false},
+             {0, nullptr, nullptr, false},
+             {KvCmd::COLOR_ADJUSTMENTS, "Color Adjustments", nullptr, false},
+             {KvCmd::RESET_PLC_COUNT, "Set PLC Interrupt count to 0", nullptr, false}}};
+        return std::vector<KvMenu>{file, camera, KvToolsMenu(), KvHelpMenu()};
+    }();
     return menus;
 }
 

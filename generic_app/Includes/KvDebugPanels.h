@@ -38,7 +38,7 @@ public:
     virtual void Execute(KvApp& app, const KvDebugLog& log) = 0;
     // Called whenever the panel becomes visible: its read-back field starts
     // again at "00000000".
-    virtual void ResetReadBack() {}
+    void ResetReadBack();
 
 protected:
     QGridLayout* Grid() const { return m_pGrid; }
@@ -48,25 +48,45 @@ protected:
     QComboBox* AddCombo(int row, const QString& label, int id, const QStringList& entries);
     // The device of the device set; logs "Not connected..." when there is none.
     static KvDevice* DeviceOrLog(KvApp& app, const KvDebugLog& log);
+    void SetReadBack(QLineEdit* field) { m_pReadBack = field; }
+    void ShowReadBack(uint32_t value);
 
 private:
     QGridLayout* m_pGrid = nullptr;
+    QLineEdit* m_pReadBack = nullptr;
 };
 
-class KvDebugPciDlg : public KvDebugPanel {
+// A panel of one register: "Command:", "Reg. Address:", "Reg. Data Write:"
+// and the read-only "Reg. Data Read:", each number followed by "h".
+class KvDebugRegisterPanel : public KvDebugPanel {
+    Q_OBJECT
+public:
+    struct Ids {
+        int m_nCommand, m_nAddress, m_nWrite, m_nRead;
+    };
+    KvDebugRegisterPanel(int dialogId, const QString& group, const Ids& ids,
+                         const QStringList& commands, QWidget* parent);
+
+protected:
+    // The address and the data to write, as "%x" reads them; logs why and
+    // gives nothing when either is no number.
+    bool ReadFields(const KvDebugLog& log, uint32_t& address, uint32_t& data) const;
+    int Command() const;
+    QComboBox* CommandCombo() const { return m_pCommand; }
+
+private:
+    QComboBox* m_pCommand;
+    QLineEdit* m_pAddress;
+    QLineEdit* m_pWrite;
+};
+
+class KvDebugPciDlg : public KvDebugRegisterPanel {
     Q_OBJECT
 public:
     enum Id { ID_COMMAND = 1004, ID_ADDRESS = 1005, ID_WRITE = 1006, ID_READ = 1007,
               ID_DUMP_PCI = 1056 };
     explicit KvDebugPciDlg(QWidget* parent);
     void Execute(KvApp& app, const KvDebugLog& log) override;
-    void ResetReadBack() override;
-
-private:
-    QComboBox* m_pCommand;
-    QLineEdit* m_pAddress;
-    QLineEdit* m_pWrite;
-    QLineEdit* m_pRead;
 };
 
 class KvDebugStatusDlg : public KvDebugPanel {
@@ -83,19 +103,12 @@ private:
     QLineEdit* m_pLength;
 };
 
-class KvDebugCameraDlg : public KvDebugPanel {
+class KvDebugCameraDlg : public KvDebugRegisterPanel {
     Q_OBJECT
 public:
     enum Id { ID_COMMAND = 1069, ID_ADDRESS = 1070, ID_WRITE = 1071, ID_READ = 1072 };
     explicit KvDebugCameraDlg(QWidget* parent);
     void Execute(KvApp& app, const KvDebugLog& log) override;
-    void ResetReadBack() override;
-
-private:
-    QComboBox* m_pCommand;
-    QLineEdit* m_pAddress;
-    QLineEdit* m_pWrite;
-    QLineEdit* m_pRead;
 };
 
 class KvDebugParameterDlg : public KvDebugPanel {
@@ -104,11 +117,9 @@ public:
     enum Id { ID_COMMAND = 1064, ID_NAME = 1065, ID_WRITE = 1066, ID_READ = 1067 };
     explicit KvDebugParameterDlg(QWidget* parent);
     void Execute(KvApp& app, const KvDebugLog& log) override;
-    void ResetReadBack() override;
 
 private:
     QComboBox* m_pCommand;
     QLineEdit* m_pName;
     QLineEdit* m_pWrite;
-    QLineEdit* m_pRead;
 };

@@ -58,3 +58,39 @@ KvDevice* KvDebugPanel::DeviceOrLog(KvApp& app, const KvDebugLog& log) {
     }
     return device;
 }
+
+void KvDebugPanel::ResetReadBack() {
+    if (m_pReadBack) {
+        m_pReadBack->setText(QStringLiteral("00000000"));
+    }
+}
+
+void KvDebugPanel::ShowReadBack(uint32_t value) {
+    m_pReadBack->setText(QString::asprintf("%08x", value));
+}
+
+KvDebugRegisterPanel::KvDebugRegisterPanel(int dialogId, const QString& group, const Ids& ids,
+                                           const QStringList& commands, QWidget* parent)
+    : KvDebugPanel(dialogId, group, parent) {
+    m_pCommand = AddCombo(0, tr("Command:"), ids.m_nCommand, commands);
+    m_pAddress = AddField(1, tr("Reg. Address:"), ids.m_nAddress, false, true);
+    m_pWrite = AddField(2, tr("Reg. Data Write:"), ids.m_nWrite, false, true);
+    SetReadBack(AddField(3, tr("Reg. Data Read:"), ids.m_nRead, true, true));
+}
+
+bool KvDebugRegisterPanel::ReadFields(const KvDebugLog& log, uint32_t& address,
+                                      uint32_t& data) const {
+    const auto a = KvParseHex(m_pAddress->text());
+    const auto d = KvParseHex(m_pWrite->text());
+    if (!a || !d) {
+        log(tr("Reg. Address and Reg. Data Write must be hexadecimal numbers."));
+        return false;
+    }
+    address = *a;
+    data = *d;
+    return true;
+}
+
+int KvDebugRegisterPanel::Command() const {
+    return std::max(0, m_pCommand->currentIndex());
+}

@@ -15,11 +15,7 @@ KvDebugParameterDlg::KvDebugParameterDlg(QWidget* parent)
     m_pName = AddField(1, tr("Param Name"), ID_NAME, false, false);
     m_pName->clear();
     m_pWrite = AddField(2, tr("Data Write:"), ID_WRITE, false, false);
-    m_pRead = AddField(3, tr("Data Read:"), ID_READ, true, false);
-}
-
-void KvDebugParameterDlg::ResetReadBack() {
-    m_pRead->setText(QStringLiteral("00000000"));
+    SetReadBack(AddField(3, tr("Data Read:"), ID_READ, true, false));
 }
 
 void KvDebugParameterDlg::Execute(KvApp& app, const KvDebugLog& log) {
@@ -39,7 +35,7 @@ void KvDebugParameterDlg::Execute(KvApp& app, const KvDebugLog& log) {
         }
         const auto low = static_cast<uint32_t>(value);
         log(QString::asprintf("Camera Parameter read: %s   data: %08x", nameText.constData(), low));
-        m_pRead->setText(QString::asprintf("%08x", low));
+        ShowReadBack(low);
         return;
     }
     const auto written = KvParseHex(m_pWrite->text());
@@ -54,5 +50,5 @@ void KvDebugParameterDlg::Execute(KvApp& app, const KvDebugLog& log) {
     }
     log(QString::asprintf("Camera Parameter write: %s   data: %08x", nameText.constData(),
                           *written));
-    m_pRead->setText(QString::asprintf("%08x", *written));
+    ShowReadBack(*written);
 }

@@ -11,32 +11,20 @@ namespace {
 // The ZE Redeze's own commands get a menu of their own; the configuration
 // files keep neither the adapter index nor the connectivity toggle.
 std::vector<KvMenu> TessaryMenus() {
-    return {
-        {"&File",
-         {{KvCmd::NEW, "&New\tCtrl+N", "Ctrl+N", false},
-          {KvCmd::OPEN, "&Open...\tCtrl+O", "Ctrl+O", false},
-          {KvCmd::SAVE, "&Save...\tCtrl+S", "Ctrl+S", false},
-          {KvCmd::SAVE_AS, "Save &As...\tCtrl+V", "Ctrl+V", false},
-          {0, nullptr, nullptr, false},
-          {KvCmd::EXIT, "E&xit", nullptr, false}}},
-        {"&ZE Redeze",
-         {{KvCmd::RESET_IP_DEVICE, "&Reset", nullptr, false},
-          {KvCmd::TEST_CONNECTION, "&Test network connectivity", nullptr, false},
-          {KvCmd::RECONNECT, "Re&connect", nullptr, false},
-          {KvCmd::SAVE_TO_FLASH, "Sa&ve to flash memory", nullptr, false},
-          {0, nullptr, nullptr, false},
-          {KvCmd::SIGNAL_DIALOG, "Pulse &Generators...", nullptr, true},
-          {KvCmd::SERIAL_LINK, "&Serial COM port link...", nullptr, true},
-          {KvCmd::GPIO_CONTROL, "&PLC Control Bits...", nullptr, true}}},
-        {"C&amera", {{KvCmd::RESET_CAMERA, "&Reset", nullptr, false}}},
-        {"&Tools",
-         {{KvCmd::INFORMATION_TOOL, "Run &Information Gathering Tool...", nullptr, false},
-          {KvCmd::STATISTICS_TOOL, "Run &Driver Statistics Tool...", nullptr, false},
-          {KvCmd::INSTALLATION_TOOL, "Run Driver Installation Tool...", nullptr, false},
-          {0, nullptr, nullptr, false},
-          {KvCmd::OPTIONS, "&Options...", nullptr, false}}},
-        {"Help", {{KvCmd::ABOUT, "&About...", nullptr, false}}},
-    };
+    KvMenu file{"&File", KvFileCommands()};
+    file.m_Items.push_back({0, nullptr, nullptr, false});
+    file.m_Items.push_back({KvCmd::EXIT, "E&xit", nullptr, false});
+    const KvMenu redeze{"&ZE Redeze",
+                        {{KvCmd::RESET_IP_DEVICE, "&Reset", nullptr, false},
+                         {KvCmd::TEST_CONNECTION, "&Test network connectivity", nullptr, false},
+                         {KvCmd::RECONNECT, "Re&connect", nullptr, false},
+                         {KvCmd::SAVE_TO_FLASH, "Sa&ve to flash memory", nullptr, false},
+                         {0, nullptr, nullptr, false},
+                         {KvCmd::SIGNAL_DIALOG, "Pulse &Generators...", nullptr, true},
+                         {KvCmd::SERIAL_LINK, "&Serial COM port link...", nullptr, true},
+                         {KvCmd::GPIO_CONTROL, "&PLC Control Bits...", nullptr, true}}};
+    const KvMenu camera{"C&amera", {{KvCmd::RESET_CAMERA, "&Reset", nullptr, false}}};
+    return {file, redeze, camera, KvToolsMenu(), KvHelpMenu()};
 }
 
 // Any camera module, or a GigE Vision device, may answer it: the command
