@@ -65,8 +65,7 @@ KvApp::~KvApp() {
 void KvApp::Start(const QStringList& args) {
     QCoreApplication::setApplicationName(m_Options.m_sTitle);
     if (!m_Options.m_sHelpFile.isEmpty()) {
-        m_sHelpPath =
-            QDir(QCoreApplication::applicationDirPath()).filePath(m_Options.m_sHelpFile);
+        m_sHelpPath = QDir(QCoreApplication::applicationDirPath()).filePath(m_Options.m_sHelpFile);
     }
     const KvCommandLine line = KvCommandLine::Parse(args);
     BuildSheet();

@@ -87,9 +87,8 @@ void KvApp::OnGenICam(bool configureButton) {
 }
 
 void KvApp::OnResetIpDevice() {
-    if (!m_pDeviceSet ||
-        Message(KvString(m_Options.m_sResetDeviceQuestion.toStdString()),
-                KvMB::YESNO | KvMB::ICONQUESTION) != KvID::YES) {
+    if (!m_pDeviceSet || Message(KvString(m_Options.m_sResetDeviceQuestion.toStdString()),
+                                 KvMB::YESNO | KvMB::ICONQUESTION) != KvID::YES) {
         return;
     }
     StopChannels();

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "KvQtMessageBox.h"
-#include "KvSettings.h"
 #include "KvQtSettings.h"
+#include "KvSettings.h"
 #include "KvToolkitDialogs.h"
 
 int KvRunProgram(int argc, char** argv, const KvProgramStart& start) {

@@ -47,13 +47,13 @@ KvMenu KvHelpMenu() {
 const std::vector<KvMenu>& KvCameraAppMenus() {
     static const std::vector<KvMenu> menus = [] {
         KvMenu file{"&File", KvFileCommands()};
-        file.m_Items.insert(file.m_Items.end(),
-                            {{0, nullptr, nullptr, false},
-                             {KvCmd::SAVE_ADAPTER_AS_INDEX, "Save adapter as index", nullptr, true},
-                             {KvCmd::IGNORE_CONNECTIVITY, "Ignore connectivity information",
-                              nullptr, true},
-                             {0, nullptr, nullptr, false},
-                             {KvCmd::EXIT, "E&xit", nullptr, false}});
+        file.m_Items.insert(
+            file.m_Items.end(),
+            {{0, nullptr, nullptr, false},
+             {KvCmd::SAVE_ADAPTER_AS_INDEX, "Save adapter as index", nullptr, true},
+             {KvCmd::IGNORE_CONNECTIVITY, "Ignore connectivity information", nullptr, true},
+             {0, nullptr, nullptr, false},
+             {KvCmd::EXIT, "E&xit", nullptr, false}});
         const KvMenu camera{
             "C&amera",
             {{KvCmd::RESET_CAMERA, "Reset Camera", nullptr, false},

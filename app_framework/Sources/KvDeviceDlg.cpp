@@ -154,7 +154,8 @@ void KvDeviceDlg::BuildControls() {
     connect(m_pFlags, &QPushButton::clicked, this, &KvDeviceDlg::OnConnectionFlags);
     connect(m_pMultiTarget, &QPushButton::clicked, this, &KvDeviceDlg::OnMultiTarget);
     connect(m_pPorts, &QPushButton::clicked, this, &KvDeviceDlg::OnNetworkPorts);
-    for (QAbstractButton* choice : {m_pUseGenICam, static_cast<QAbstractButton*>(m_pUseConfigurator)}) {
+    for (QAbstractButton* choice :
+         {m_pUseGenICam, static_cast<QAbstractButton*>(m_pUseConfigurator)}) {
         if (choice) {
             connect(choice, &QAbstractButton::clicked, this, [this] {
                 OnApplicationControlMode();
@@ -265,8 +266,8 @@ void KvDeviceDlg::SetRadios(RadioCause cause) {
     bool genicam = false;
     bool enabled = false;
     // Tessary offers the GenICam path only while its setting allows it.
-    const bool offered = !App().GetOptions().m_ConnectionPage.m_bGenApiCheckBox ||
-                         App().Settings().m_bEnableGenApi;
+    const bool offered =
+        !App().GetOptions().m_ConnectionPage.m_bGenApiCheckBox || App().Settings().m_bEnableGenApi;
     if (offered && IsConfigured() && KvCommunicationMode::IsGigEVision(mode)) {
         enabled = m_bIdentified;
         const bool preference = cause == RadioCause::Detection

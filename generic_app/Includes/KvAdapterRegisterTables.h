@@ -15,6 +15,6 @@ struct KvAdapterRegister {
 // interrupts when read and are never read.
 std::span<const KvAdapterRegister> KvAdapterRegisters();
 bool KvIsNeverRead(size_t registerRow);
-std::span<const KvAdapterRegister> KvAdapterStatistics();  // 55 rows
-std::span<const KvAdapterRegister> KvAdapterDiagnostic();  // 11 rows
+std::span<const KvAdapterRegister> KvAdapterStatistics();    // 55 rows
+std::span<const KvAdapterRegister> KvAdapterDiagnostic();    // 11 rows
 std::span<const KvAdapterRegister> KvAdapterPhyRegisters();  // 21 rows, MDI

@@ -83,8 +83,13 @@ private:
 class KvDebugPciDlg : public KvDebugRegisterPanel {
     Q_OBJECT
 public:
-    enum Id { ID_COMMAND = 1004, ID_ADDRESS = 1005, ID_WRITE = 1006, ID_READ = 1007,
-              ID_DUMP_PCI = 1056 };
+    enum Id {
+        ID_COMMAND = 1004,
+        ID_ADDRESS = 1005,
+        ID_WRITE = 1006,
+        ID_READ = 1007,
+        ID_DUMP_PCI = 1056
+    };
     explicit KvDebugPciDlg(QWidget* parent);
     void Execute(KvApp& app, const KvDebugLog& log) override;
 };
@@ -92,8 +97,15 @@ public:
 class KvDebugStatusDlg : public KvDebugPanel {
     Q_OBJECT
 public:
-    enum Id { ID_REGISTERS = 1060, ID_STATISTICS = 1059, ID_DIAGNOSTIC = 1063, ID_PHY = 1061,
-              ID_MEMORY = 1062, ID_ADDRESS = 1064, ID_LENGTH = 1065 };
+    enum Id {
+        ID_REGISTERS = 1060,
+        ID_STATISTICS = 1059,
+        ID_DIAGNOSTIC = 1063,
+        ID_PHY = 1061,
+        ID_MEMORY = 1062,
+        ID_ADDRESS = 1064,
+        ID_LENGTH = 1065
+    };
     explicit KvDebugStatusDlg(QWidget* parent);
     void Execute(KvApp& app, const KvDebugLog& log) override;
 

@@ -3,19 +3,19 @@
 namespace {
 
 const KvAdapterRegister REGISTERS[] = {
-    {"CTRL", 0x0},       {"STATUS", 0x8},     {"EECD", 0x10},      {"CTRL EXT", 0x18},
-    {"MDIC", 0x20},      {"FCAL", 0x28},      {"FCAH", 0x2C},      {"FCT", 0x30},
-    {"FCTTV", 0x170},    {"TXCW", 0x178},     {"RXCW", 0x180},     {"PBA", 0x1000},
-    {"ICR", 0xC0},       {"ICS", 0xC8},       {"IMS", 0xD0},       {"IMC", 0xD8},
-    {"RCTL", 0x100},     {"FCTRL", 0x2160},   {"FCRTH", 0x2168},   {"RDBAL", 0x2800},
-    {"RDBAH", 0x2804},   {"RDLEN", 0x2808},   {"RDH", 0x2810},     {"RDT", 0x2818},
-    {"RDTR", 0x2820},    {"RXDCTL", 0x2828},  {"TCTL", 0x400},     {"TIPG", 0x410},
-    {"AIT", 0x458},      {"TXDMAC", 0x3000},  {"TDBAL", 0x3800},   {"TDBAH", 0x3804},
-    {"TDLEN", 0x3808},   {"TDH", 0x3810},     {"TDT", 0x3818},     {"TIDV", 0x3820},
-    {"TXDCTL", 0x3828},  {"TSPMT", 0x3830},   {"MTA", 0x5200},     {"RAL", 0x5400},
-    {"RAH", 0x5404},     {"WUC", 0x5800},     {"WUFC", 0x5808},    {"WUS", 0x5810},
-    {"IPAV", 0x5838},    {"IPAT", 0x5840},    {"WUPL", 0x5900},    {"WUPM", 0x5A00},
-    {"FFLT", 0x5F00},    {"FFMT", 0x9000},    {"FFVT", 0x9800},
+    {"CTRL", 0x0},      {"STATUS", 0x8},    {"EECD", 0x10},    {"CTRL EXT", 0x18},
+    {"MDIC", 0x20},     {"FCAL", 0x28},     {"FCAH", 0x2C},    {"FCT", 0x30},
+    {"FCTTV", 0x170},   {"TXCW", 0x178},    {"RXCW", 0x180},   {"PBA", 0x1000},
+    {"ICR", 0xC0},      {"ICS", 0xC8},      {"IMS", 0xD0},     {"IMC", 0xD8},
+    {"RCTL", 0x100},    {"FCTRL", 0x2160},  {"FCRTH", 0x2168}, {"RDBAL", 0x2800},
+    {"RDBAH", 0x2804},  {"RDLEN", 0x2808},  {"RDH", 0x2810},   {"RDT", 0x2818},
+    {"RDTR", 0x2820},   {"RXDCTL", 0x2828}, {"TCTL", 0x400},   {"TIPG", 0x410},
+    {"AIT", 0x458},     {"TXDMAC", 0x3000}, {"TDBAL", 0x3800}, {"TDBAH", 0x3804},
+    {"TDLEN", 0x3808},  {"TDH", 0x3810},    {"TDT", 0x3818},   {"TIDV", 0x3820},
+    {"TXDCTL", 0x3828}, {"TSPMT", 0x3830},  {"MTA", 0x5200},   {"RAL", 0x5400},
+    {"RAH", 0x5404},    {"WUC", 0x5800},    {"WUFC", 0x5808},  {"WUS", 0x5810},
+    {"IPAV", 0x5838},   {"IPAT", 0x5840},   {"WUPL", 0x5900},  {"WUPM", 0x5A00},
+    {"FFLT", 0x5F00},   {"FFMT", 0x9000},   {"FFVT", 0x9800},
 };
 
 const KvAdapterRegister STATISTICS[] = {
@@ -42,10 +42,10 @@ const KvAdapterRegister DIAGNOSTIC[] = {
 };
 
 const KvAdapterRegister PHY_REGISTERS[] = {
-    {"PCTRL", 0},    {"PSTATUS", 1}, {"PID", 2},     {"EPID", 3},    {"ANA", 4},
-    {"LPA", 5},      {"ANE", 6},     {"NPT", 7},     {"LPN", 8},     {"GCON", 9},
+    {"PCTRL", 0},    {"PSTATUS", 1},   {"PID", 2},    {"EPID", 3},    {"ANA", 4},
+    {"LPA", 5},      {"ANE", 6},       {"NPT", 7},    {"LPN", 8},     {"GCON", 9},
     {"GSTATUS", 10}, {"EPSTATUS", 15}, {"PSCON", 16}, {"PSSTAT", 17}, {"PINTE", 18},
-    {"PINTS", 19},   {"EPSCON", 20}, {"PREC", 21},   {"PGSTAT", 23}, {"PLED", 24},
+    {"PINTS", 19},   {"EPSCON", 20},   {"PREC", 21},  {"PGSTAT", 23}, {"PLED", 24},
     {"EPSSTAT", 27},
 };
 

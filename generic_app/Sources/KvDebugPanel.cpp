@@ -18,8 +18,7 @@ std::optional<uint32_t> KvParseHex(const QString& text) {
     return value;
 }
 
-KvDebugPanel::KvDebugPanel(int dialogId, const QString& group, QWidget* parent)
-    : QWidget(parent) {
+KvDebugPanel::KvDebugPanel(int dialogId, const QString& group, QWidget* parent) : QWidget(parent) {
     KvSetControlId(this, dialogId);
     auto* box = new QGroupBox(group, this);
     m_pGrid = new QGridLayout(box);

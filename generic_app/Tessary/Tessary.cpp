@@ -11,8 +11,8 @@ namespace {
 const char* const USAGE =
     "Usage: Tessary [options] [CONFIGURATION.xml]\n"
     "The generic camera program: connects to a camera of any camera module behind a ZE\n"
-    "Redeze, or to a GigE Vision device, acquires images and debugs the device.\n"
-    KV_PROGRAM_OPTIONS_USAGE
+    "Redeze, or to a GigE Vision device, acquires images and debugs the "
+    "device.\n" KV_PROGRAM_OPTIONS_USAGE
     "Settings are kept in $XDG_CONFIG_HOME/Varkel Inc/Tessary.ini (~/.config when\n"
     "XDG_CONFIG_HOME is not set), the configuration used last in last_config.xml in the\n"
     "folder of the same name beside it. The values \"Debug Interface\", \"Enable GenAPI\",\n"

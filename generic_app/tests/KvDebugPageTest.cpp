@@ -136,7 +136,7 @@ TEST_F(KvDebugPageTest, TheAdapterThatReachesTheDeviceIsReadAndDumped) {
     Connect("127.0.171.12");
 
     Choose(DEVICE_REGISTER);
-    ChooseIn(KvDebugPciDlg::ID_COMMAND, 1);  // PCI Read
+    ChooseIn(KvDebugPciDlg::ID_COMMAND, 1);   // PCI Read
     Type(KvDebugPciDlg::ID_ADDRESS, "5404");  // RAH: the address is valid
     EXPECT_EQ(Execute(), QStringList{"PCI memory read - Reg: 00005404   Data: 80000000"});
     EXPECT_EQ(Text(KvDebugPciDlg::ID_READ), "80000000");
@@ -227,12 +227,12 @@ TEST_F(KvDebugPageTest, FindGoesOnFromTheSelectedLineAndWrapsAround) {
         const char* m_pText;
         int m_nFound;
     } cases[] = {
-        {4, "BETA", 1},   // wraps round to the first match, whatever the case
-        {1, "beta", 3},   // goes on after the selection
-        {3, "beta", 1},   // and wraps again
-        {-1, "alpha", 0}, // no selection: starts after line 0, comes back to it
+        {4, "BETA", 1},     // wraps round to the first match, whatever the case
+        {1, "beta", 3},     // goes on after the selection
+        {3, "beta", 1},     // and wraps again
+        {-1, "alpha", 0},   // no selection: starts after line 0, comes back to it
         {2, "nowhere", 2},  // no match: the selection stays
-        {2, "", 2},       // no text: nothing happens
+        {2, "", 2},         // no text: nothing happens
     };
     for (const auto& c : cases) {
         log->setCurrentRow(c.m_nSelected);

@@ -40,7 +40,7 @@ TEST_F(TessaryFixture, ItsSettingsFileHoldsItsOwnKeysAndNotTheCameraProgramsOnes
     const struct {
         const char* m_pKey;
         int m_nValue;
-    } present[] = {{"Memory Threshold", 50}, {"Display VSync", 0},       {"Medium Mode", 0},
+    } present[] = {{"Memory Threshold", 50}, {"Display VSync", 0},      {"Medium Mode", 0},
                    {"Buffer Queue Size", 4}, {"IgnoreConnectivity", 0}, {"DetectOnStartup", 0}};
     for (const auto& row : present) {
         EXPECT_TRUE(ini.contains(row.m_pKey)) << row.m_pKey;
@@ -70,30 +70,29 @@ TEST_F(TessaryFixture, MediumModeIsReadAndNamedInTheTitleAndTheMemoryManagerIsAl
 TEST_F(TessaryFixture, ItsMenuAndItsOneSheetButton) {
     StartApp();
     KvPropertySheet* sheet = m_pApp->GetSheet();
-    EXPECT_EQ(MenuTexts(sheet),
-              (QStringList{"&File",
-                           "  &New\tCtrl+N",
-                           "  &Open...\tCtrl+O",
-                           "  &Save...\tCtrl+S",
-                           "  Save &As...\tCtrl+V",
-                           "  E&xit",
-                           "&ZE Redeze",
-                           "  &Reset",
-                           "  &Test network connectivity",
-                           "  Re&connect",
-                           "  Sa&ve to flash memory",
-                           "  Pulse &Generators...",
-                           "  &Serial COM port link...",
-                           "  &PLC Control Bits...",
-                           "C&amera",
-                           "  &Reset",
-                           "&Tools",
-                           "  Run &Information Gathering Tool...",
-                           "  Run &Driver Statistics Tool...",
-                           "  Run Driver Installation Tool...",
-                           "  &Options...",
-                           "Help",
-                           "  &About..."}));
+    EXPECT_EQ(MenuTexts(sheet), (QStringList{"&File",
+                                             "  &New\tCtrl+N",
+                                             "  &Open...\tCtrl+O",
+                                             "  &Save...\tCtrl+S",
+                                             "  Save &As...\tCtrl+V",
+                                             "  E&xit",
+                                             "&ZE Redeze",
+                                             "  &Reset",
+                                             "  &Test network connectivity",
+                                             "  Re&connect",
+                                             "  Sa&ve to flash memory",
+                                             "  Pulse &Generators...",
+                                             "  &Serial COM port link...",
+                                             "  &PLC Control Bits...",
+                                             "C&amera",
+                                             "  &Reset",
+                                             "&Tools",
+                                             "  Run &Information Gathering Tool...",
+                                             "  Run &Driver Statistics Tool...",
+                                             "  Run Driver Installation Tool...",
+                                             "  &Options...",
+                                             "Help",
+                                             "  &About..."}));
     for (const int id : {32834, 1068, 32846}) {
         ASSERT_NE(KvFindCommand(sheet, id), nullptr) << id;
         EXPECT_FALSE(KvFindCommand(sheet, id)->isEnabled()) << id << ": nothing is connected";

@@ -26,8 +26,7 @@ KvResult KvDevice::ReadAdapterRegister(const void* input, uint32_t inputSize, vo
     if (const KvResult r = KvReadAdapterRegister(adapter, request[0], request[1], value);
         r != KvCode::OK) {
         return KV_ERROR("Adapter register " + std::to_string(request[1]) + " of access kind " +
-                            std::to_string(request[0]) + " is not available on " +
-                            adapter.m_sName,
+                            std::to_string(request[0]) + " is not available on " + adapter.m_sName,
                         r);
     }
     std::memcpy(output, &value, sizeof value);
