@@ -28,10 +28,11 @@ inline constexpr int OPTIONS = 32810;            // "&Options..."
 // Help
 inline constexpr int ABOUT = 57664;  // "&About..."
 // Buttons of the main sheet
-inline constexpr int HELP = 5001;        // "&Help"
-inline constexpr int CAMINFO = 999;      // "&CamInfo"
-inline constexpr int GENICAM = 1000;     // "&Gen<i>Cam"
-inline constexpr int CONFIGURE = 32821;  // Tessary's "&Configure..."
+inline constexpr int HELP = 5001;     // "&Help"
+inline constexpr int CAMINFO = 999;   // "&CamInfo"
+inline constexpr int GENICAM = 1000;  // "&Gen<i>Cam"
+// Tessary's one button of the main sheet, "&Configure..."
+inline constexpr int CONFIGURE = 32821;
 // Tessary's menu only
 inline constexpr int SIGNAL_DIALOG = 32834;
 inline constexpr int GPIO_CONTROL = 32846;
