@@ -4,6 +4,7 @@
 #include "KvDebugPage.h"
 #include "KvDeviceDlg.h"
 #include "KvMakerGuiLibrary.h"
+#include "KvStandardCameraLink.h"
 #include "TipDlg.h"
 
 namespace {
@@ -52,6 +53,7 @@ void ShowAbout(KvApp& app) {
 }  // namespace
 
 KvAppOptions TessaryOptions(const QString& configFolder) {
+    KvRegisterStandardCameraLink();
     KvAppOptions options;
     options.m_sTitle = QStringLiteral("Tessary");
     options.m_sConfigFolder = configFolder;

@@ -10,6 +10,7 @@
 
 #include "KvAppCommands.h"
 #include "KvCameraInterface.h"
+#include "KvGrabber.h"
 #include "KvGigEVisionDevice.h"
 #include "KvSettings.h"
 #include "SimKvsim.h"
@@ -137,4 +138,46 @@ TEST_F(TessaryConnection, AnotherPartysCameraConnectsThroughTheGigEVisionDevice)
     ASSERT_NE(m_pApp->GetDeviceSet(), nullptr) << LastText();
     EXPECT_NE(m_pApp->GetDeviceSet()->gevDevice(), nullptr);
     EXPECT_TRUE(m_pApp->GetDeviceSet()->GetDevice()->IsConnected());
+}
+
+TEST_F(TessaryConnection, InMediumModeTwoDevicesCarryOneStandardCameraLinkCamera) {
+    SimKvsim first("127.0.171.5", {"--model", "VKR-Q1"});
+    SimKvsim second("127.0.171.6", {"--model", "VKR-Q1"});
+    Store("Medium Mode", 1);
+    Store("ShowTips", 1);
+    StartApp();
+    EXPECT_EQ(m_pApp->GetSheet()->windowTitle(), "Tessary - Camera Link Medium Mode");
+
+    // The two halves are picked one after the other.
+    QStringList titles;
+    KvWhenModal([&titles](QDialog* dialog) {
+        titles << dialog->windowTitle();
+        EXPECT_TRUE(KvPickDevice(dialog, "127.0.171.5"));
+        KvWhenModal([&titles](QDialog* next) {
+            titles << next->windowTitle();
+            EXPECT_TRUE(KvPickDevice(next, "127.0.171.6"));
+        });
+    });
+    ASSERT_TRUE(KvClick(m_pPage, D::ID_DETECT));
+    KvPumpEvents();
+    EXPECT_EQ(titles, (QStringList{"ZE Redeze Selection - Medium mode - 1 of 2",
+                                   "ZE Redeze Selection - Medium mode - 2 of 2"}));
+    KvConfig& config = m_pApp->mConfig;
+    ASSERT_EQ(config.GetDeviceCount(), 2u);
+    KvString ip;
+    config.GetParameter(KvConfigParam::IP_ADDRESS, ip);
+    EXPECT_EQ(ip, "[127.0.171.5]") << "the first device's entry is the current one";
+    EXPECT_EQ(Field(D::ID_CAMERA_TYPE), "Standard CameraLink Camera");
+    EXPECT_FALSE(KvIsEnabled(m_pPage, D::ID_SELECT));
+
+    ASSERT_TRUE(KvClick(m_pPage, D::ID_CONNECT));
+    DeviceSet* set = m_pApp->GetDeviceSet();
+    ASSERT_NE(set, nullptr) << LastText();
+    ASSERT_NE(set->camera(), nullptr);
+    ASSERT_EQ(set->GetGrabber()->GetDeviceCount(), 2u);
+    EXPECT_TRUE(set->GetGrabber()->GetDevice(0)->IsConnected());
+    EXPECT_TRUE(set->GetGrabber()->GetDevice(1)->IsConnected());
+
+    m_pPage->Disconnect(false);
+    EXPECT_EQ(config.GetDeviceCount(), 0u) << "both entries go";
 }
