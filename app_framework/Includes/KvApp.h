@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,6 +86,16 @@ struct KvConnectionPageOptions {
     QString m_sTestSucceeded = QStringLiteral("Connection to device was successful!");
     // Runs before every Connect (Tessary's GenApi notice); it cannot stop it.
     std::function<void(KvApp&)> m_BeforeConnect;
+    // The option dialogs: the connection flags' three boxes; the ports'
+    // three labels, a note below them (none: null) and whether ports that
+    // collide with one another are refused.
+    std::array<const char*, 3> m_FlagLabels = {
+        "Setup device IP address at connect time",
+        "Internal automatic reconnection on connection lost",
+        "Interrupt Port Keep Alive (useful when a firewall is present)"};
+    std::array<const char*, 3> m_PortLabels = {"Command Port", "Data Port", "Interrupts Port"};
+    const char* m_pPortNote = nullptr;
+    bool m_bRefuseConflictingPorts = false;
 };
 
 // What a program built from the framework sets for itself; the defaults are

@@ -70,6 +70,15 @@ KvAppOptions TessaryOptions(const QString& configFolder) {
     options.m_ConnectionPage.m_sTestSucceeded =
         QStringLiteral("The ZE Redeze is powered and connected to the Ethernet network.");
     options.m_ConnectionPage.m_BeforeConnect = KvShowGenApiNoticeIfNeeded;
+    options.m_ConnectionPage.m_FlagLabels = {
+        "Apply IP Address to ZE Redeze when connecting with a Tessary configuration file",
+        "Reconnect automatically if image acquisition timeouts occur",
+        "Send keep-alive packets (to notify firewalls that the port remains open)"};
+    options.m_ConnectionPage.m_PortLabels = {"Command port", "Data port (channel 0)",
+                                             "Interrupts port"};
+    options.m_ConnectionPage.m_pPortNote =
+        "Use 0 for system defaults.\n(n is Channel 0; n+1 is Channel 1)";
+    options.m_ConnectionPage.m_bRefuseConflictingPorts = true;
     // Connection, Acquisition, Image Saving, Diagnostic and Debug: each page
     // joins this list, in its place, once it exists.
     options.m_Pages = {

@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFormLayout>
+#include <QLabel>
 #include <QMenuBar>
 
 #include "KvAppCommands.h"
+#include "KvConnectionDialogs.h"
+#include "KvConnectionRules.h"
 #include "KvMakerGuiLibrary.h"
 #include "KvSimpleMemoryManager.h"
 #include "TessaryFixture.h"
@@ -166,4 +170,51 @@ TEST_F(TessaryFixture, TheSplashPageAndTheAboutBoxComeFromTheMakersLibrary) {
     ASSERT_TRUE(KvTrigger(m_pApp->GetSheet(), KvCmd::ABOUT));
     qunsetenv("QL_SKIP_SPLASH");
     EXPECT_EQ(shown, "|About Tessary");
+}
+
+TEST(TessaryPorts, PortsThatWouldCollideOnTheHostAreRefused) {
+    const struct {
+        uint16_t m_nCommand, m_nData, m_nInterrupt;
+        bool m_bRefused;
+    } cases[] = {
+        {0, 0, 0, false},           {5000, 6000, 7000, false},  {0, 6000, 0, false},
+        {6000, 6000, 7000, true},   // command on the data port
+        {7000, 6000, 7000, true},   // command on the interrupt port
+        {6001, 6000, 7000, true},   // command on channel 1's port
+        {5000, 6000, 6001, true},   // interrupts on channel 1's port
+        {5000, 6000, 6000, false},  // interrupts may share the data port
+        {0, 65535, 0, false},       // no channel 1 port past the last one
+    };
+    for (const auto& c : cases) {
+        const KvString refusal = KvCheckPortConflict(c.m_nCommand, c.m_nData, c.m_nInterrupt);
+        EXPECT_EQ(!refusal.IsEmpty(), c.m_bRefused)
+            << c.m_nCommand << " " << c.m_nData << " " << c.m_nInterrupt;
+        if (c.m_bRefused) {
+            EXPECT_EQ(refusal,
+                      "One of the selected ports conflict. Please do not select numbers that are "
+                      "consecutive or equal to one another.");
+        }
+    }
+}
+
+TEST_F(TessaryFixture, ThePortsDialogRefusesCollidingPortsAndKeepsThePagesValues) {
+    StartApp();
+    const KvConnectionPageOptions& page = m_pApp->GetOptions().m_ConnectionPage;
+    KvStackPortsDialog dialog(0, 0, 0, page.m_PortLabels, page.m_pPortNote,
+                              page.m_bRefuseConflictingPorts);
+    auto* form = dialog.findChild<QFormLayout*>();
+    ASSERT_NE(form, nullptr);
+    QStringList labels;
+    for (int row = 0; row < 3; ++row) {
+        labels << qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget())->text();
+    }
+    EXPECT_EQ(labels, (QStringList{"Command port", "Data port (channel 0)", "Interrupts port"}));
+    KvType(&dialog, KvStackPortsDialog::ID_COMMAND_PORT, "6001");
+    KvType(&dialog, KvStackPortsDialog::ID_DATA_PORT, "6000");
+    dialog.accept();
+    EXPECT_EQ(LastText(),
+              "One of the selected ports conflict. Please do not select numbers that are "
+              "consecutive or equal to one another.");
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "the dialog stays open";
+    EXPECT_EQ(dialog.GetCommandPort(), 0);
 }
