@@ -70,7 +70,7 @@ public:
 protected:
     // The address and the data to write, as "%x" reads them; logs why and
     // gives nothing when either is no number.
-    bool ReadFields(const KvDebugLog& log, uint32_t& address, uint32_t& data) const;
+    bool ReadFields(const KvDebugLog& log, uint32_t& address, uint32_t& word) const;
     int Command() const;
     QComboBox* CommandCombo() const { return m_pCommand; }
 

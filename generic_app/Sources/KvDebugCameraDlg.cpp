@@ -18,8 +18,8 @@ KvDebugCameraDlg::KvDebugCameraDlg(QWidget* parent)
 
 void KvDebugCameraDlg::Execute(KvApp& app, const KvDebugLog& log) {
     KvDevice* device = DeviceOrLog(app, log);
-    uint32_t address = 0, data = 0;
-    if (!device || !ReadFields(log, address, data)) {
+    uint32_t address = 0, word = 0;
+    if (!device || !ReadFields(log, address, word)) {
         return;
     }
     const int command = Command();
@@ -27,10 +27,10 @@ void KvDebugCameraDlg::Execute(KvApp& app, const KvDebugLog& log) {
     bool done = false;
     switch (command) {
         case REGISTER_READ:
-            done = device->ReadRegisters(&address, &data, 1, 0) == KvCode::OK;
+            done = device->ReadRegisters(&address, &word, 1, 0) == KvCode::OK;
             break;
         case REGISTER_WRITE:
-            done = device->WriteRegister(address, data, 0) == KvCode::OK;
+            done = device->WriteRegister(address, word, 0) == KvCode::OK;
             break;
         default:
             // The device has no 16-bit configuration space of its own to
@@ -44,6 +44,6 @@ void KvDebugCameraDlg::Execute(KvApp& app, const KvDebugLog& log) {
     }
     log(QString::asprintf(reading ? "Device register read: %08x   data: %08x"
                                   : "Device register write: %08x   data: %08x",
-                          address, data));
-    ShowReadBack(data);
+                          address, word));
+    ShowReadBack(word);
 }

@@ -78,7 +78,7 @@ KvDebugRegisterPanel::KvDebugRegisterPanel(int dialogId, const QString& group, c
 }
 
 bool KvDebugRegisterPanel::ReadFields(const KvDebugLog& log, uint32_t& address,
-                                      uint32_t& data) const {
+                                      uint32_t& word) const {
     const auto a = KvParseHex(m_pAddress->text());
     const auto d = KvParseHex(m_pWrite->text());
     if (!a || !d) {
@@ -86,7 +86,7 @@ bool KvDebugRegisterPanel::ReadFields(const KvDebugLog& log, uint32_t& address,
         return false;
     }
     address = *a;
-    data = *d;
+    word = *d;
     return true;
 }
 

@@ -13,16 +13,14 @@ namespace {
 
 struct Read {
     const char* m_pEntry;
-    uint32_t m_nKind;  // the driver's access kind
-    const char* m_pDone;
-    const char* m_pFailed;
+    uint32_t m_nKind;       // the driver's access kind
+    const char* m_pWhat;  // what the log calls the read
 };
 const Read READS[] = {
-    {"Memory Read", 2, "Memory read - Reg: %08x   Data: %08x", "Memory read - Error!"},
-    {"PCI Read", 3, "PCI memory read - Reg: %08x   Data: %08x", "PCI memory read - Error!"},
-    {"MDI Read", 1, "Ethernet MDI read - Reg: %08x   Data: %08x", "Ethernet MDI read - Error!"},
-    {"Physical Read", 4, "Physical memory read - Reg: %08x   Data: %08x",
-     "Physical memory read - Error!"},
+    {"Memory Read", 2, "Memory read"},
+    {"PCI Read", 3, "PCI memory read"},
+    {"MDI Read", 1, "Ethernet MDI read"},
+    {"Physical Read", 4, "Physical memory read"},
 };
 
 }  // namespace
@@ -59,9 +57,9 @@ void KvDebugPciDlg::Execute(KvApp& app, const KvDebugLog& log) {
     uint32_t word = written;
     if (device->DeviceIoControl(KvDevice::IOCTL_READ_ADAPTER, request, sizeof request, &word,
                                 sizeof word) == KvCode::OK) {
-        log(QString::asprintf(read.m_pDone, address, word));
+        log(QString::asprintf("%s - Reg: %08x   Data: %08x", read.m_pWhat, address, word));
     } else {
-        log(QString::fromLatin1(read.m_pFailed));
+        log(QString::asprintf("%s - Error!", read.m_pWhat));
         word = written;  // a failed read leaves nothing in the word
     }
     ShowReadBack(word);

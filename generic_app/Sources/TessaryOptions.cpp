@@ -4,6 +4,7 @@
 #include "KvDebugPage.h"
 #include "KvDeviceDlg.h"
 #include "KvMakerGuiLibrary.h"
+#include "KvPropertySheet.h"
 #include "KvStandardCameraLink.h"
 #include "TipDlg.h"
 

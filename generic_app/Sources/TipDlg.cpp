@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "KvApp.h"
+#include "KvPropertySheet.h"
 #include "KvConfig.h"
 #include "KvSettings.h"
 #include "KvUiIds.h"
