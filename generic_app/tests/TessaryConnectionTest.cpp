@@ -56,7 +56,7 @@ protected:
 TEST_F(TessaryConnection, AKovraCameraBehindAZeRedezeConnectsThroughTheCameraRegistry) {
     SimKvsim sim("127.0.171.1", {"--model", "VKR-Q2"});
     StartApp();
-    EXPECT_TRUE(GenApiBox()->isHidden()) << "\"Enable GenAPI\" is off";
+    EXPECT_FALSE(GenApiBox()->isVisibleTo(m_pPage)) << "\"Enable GenAPI\" is off";
     Detect("127.0.171.1");
     EXPECT_EQ(Field(D::ID_CAMERA_TYPE), "VKR-Q2");
     EXPECT_FALSE(GenApiBox()->isChecked());
@@ -111,7 +111,7 @@ TEST_F(TessaryConnection, AGigEVisionCameraNeedsTheGenApiSetting) {
 
     Store("Enable GenAPI", 1);
     StartApp();
-    EXPECT_FALSE(GenApiBox()->isHidden());
+    EXPECT_TRUE(GenApiBox()->isVisibleTo(m_pPage));
     Detect("127.0.171.3");
     EXPECT_TRUE(GenApiBox()->isChecked()) << "no camera was identified behind it";
     EXPECT_FALSE(GenApiBox()->isEnabled());

@@ -19,7 +19,11 @@ KvResult KvDevice::ReadAdapterRegister(const void* input, uint32_t inputSize, vo
     uint32_t request[2];
     std::memcpy(request, input, sizeof request);
     KvNetworkAdapter adapter;
-    if (!KvFindNetworkAdapter(m_pClient->Local().m_nIp, adapter)) {
+    // A control socket bound to every address says nothing of the adapter:
+    // the one whose network holds the device's address is the one that
+    // reaches it.
+    const uint32_t local = m_pClient->Local().m_nIp;
+    if (!KvFindNetworkAdapter(local != 0 ? local : m_pClient->Device().m_nIp, adapter)) {
         return KV_ERROR("No network adapter reaches the device's address", KvCode::NOT_SUPPORTED);
     }
     uint32_t value = 0;
