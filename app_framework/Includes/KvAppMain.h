@@ -26,6 +26,9 @@ struct KvProgramStart {
     std::function<KvAppOptions()> m_MakeOptions;
     // Runs between the application object's settings and its start.
     std::function<void(KvApp&)> m_BeforeStart;
+    // Registers the dialogs of the libraries the program links besides the
+    // toolkit's own (which are always registered); may be null.
+    void (*m_pInstallDialogs)() = nullptr;
 };
 
 int KvRunProgram(int argc, char** argv, const KvProgramStart& start);

@@ -51,9 +51,11 @@ void KvApp::OnGenICam(bool configureButton) {
     if (!m_pDeviceSet) {
         return;
     }
-    KvWaitCursor wait;
+    // The sheet is the user's to work in: the wait cursor covers only what
+    // follows it.
     const KvResult shown = m_pDeviceSet->ShowDialog(m_pSheet.get());
     if (shown == KvCode::OK) {
+        KvWaitCursor wait;
         m_bConfigModified = true;
         const std::vector<KvChannelState> states = StopChannels();
         if (configureButton) {

@@ -24,6 +24,9 @@ int KvRunProgram(int argc, char** argv, const KvProgramStart& start) {
     KvUseQtSettings();
     KvInstallQtMessageBox();
     KvInstallToolkitDialogs();
+    if (start.m_pInstallDialogs) {
+        start.m_pInstallDialogs();
+    }
 
     KvApp app(start.m_MakeOptions());
     if (start.m_BeforeStart) {

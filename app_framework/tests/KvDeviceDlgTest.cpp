@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/sysinfo.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -216,8 +217,10 @@ TEST_F(KvDeviceDlgTest, APlainGigEVisionCameraTakesTheGenICamPath) {
     ASSERT_TRUE(KvClick(m_pApp->GetSheet(), KvCmd::GENICAM));
     EXPECT_EQ(Texts().back(), "No interface available") << "until the sheet is provided";
     KvResult answer = KvCode::ABORTED;
-    KvDialogHandlerScope sheet(KV_DIALOG_GIGE_SHEET,
-                               [&](const KvDialogRequest&) { return answer; });
+    KvDialogHandlerScope sheet(KV_DIALOG_GIGE_SHEET, [&](const KvDialogRequest&) {
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no wait cursor over the sheet";
+        return answer;
+    });
     ASSERT_TRUE(KvClick(m_pApp->GetSheet(), KvCmd::GENICAM));
     EXPECT_FALSE(m_pApp->IsConfigModified());
     answer = KvCode::OK;

@@ -3,6 +3,7 @@
 // works with it on the pages of one main sheet.
 #include "KovraGEVPages.h"
 #include "KvAppMain.h"
+#include "KvGigEVisionDialogs.h"
 
 namespace {
 
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
                              options.m_Pages = KovraGEVPages();
                              return options;
                          },
-                         {}});
+                         {},
+                         KvInstallGigEVisionDialogs});
 }

@@ -2,6 +2,7 @@
 // camera module behind a ZE Redeze, or to a GigE Vision device, and offers
 // the low-level tools a support engineer needs.
 #include "KvAppMain.h"
+#include "KvGigEVisionDialogs.h"
 #include "KvMakerGuiLibrary.h"
 #include "KvSettings.h"
 #include "TessaryOptions.h"
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
                              if (app.Store().GetInt("", "Skip Splash", 0) == 0) {
                                  KvShowMakerSplashPage();
                              }
-                         }});
+                         },
+                         KvInstallGigEVisionDialogs});
 }

@@ -9,9 +9,9 @@
 
 #include "ComRegistry.h"
 #include "ComServer.h"
+#include "KvQtMessageBox.h"
 #include "MainFrame.h"
 #include "ProjectXml.h"
-#include "QtMessageBox.h"
 #include "TelvaneInterfaces.h"
 #include "TelvaneTypeLibrary.h"
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     const QString icon = QString::fromStdString(ProgramFolder()) + "/kovra-terminal.png";
     application.setWindowIcon(QFile::exists(icon) ? QIcon(icon)
                                                   : QIcon::fromTheme("kovra-terminal"));
-    InstallQtMessageBoxHandler();
+    KvInstallQtMessageBox();
     ComRegistry::RegisterTypeLib(TelvaneTypeLibrary(ProgramFolder() + "/KovraTerminal"));
     RegisterShippedPlugins(false);
 
