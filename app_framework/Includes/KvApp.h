@@ -22,12 +22,14 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "DeviceSet.h"
+#include "KvAppMenus.h"
 #include "KvAppSettings.h"
 #include "KvConfig.h"
 #include "KvMessageBox.h"
@@ -56,7 +58,8 @@ enum class KvPageRole {
 class KvApp;
 
 // How the program makes one page of its main sheet. A program lists its
-// pages in the order the sheet shows them.
+// pages in the order the sheet shows them; m_Create may make none (a page a
+// setting switches off).
 struct KvPageEntry {
     KvPageRole m_eRole;
     // Shown only while the connection page works with the camera family's
@@ -74,14 +77,52 @@ KvPageEntry KvMakePageEntry(KvPageRole role, bool configuratorMode = false) {
 using KvOptionsPageFactory =
     std::function<std::unique_ptr<KvPropertyPage>(KvApp&, KvAppSettings& edited)>;
 
+// What the connection page does differently in each program.
+struct KvConnectionPageOptions {
+    // One check box "use &GenApi" (1227), offered while the setting "Enable
+    // GenAPI" is on, instead of the two radios of the application control
+    // mode; the sheet's pages stay as they are.
+    bool m_bGenApiCheckBox = false;
+    // What Test connection says when the device answered.
+    QString m_sTestSucceeded = QStringLiteral("Connection to device was successful!");
+    // Runs before every Connect (Tessary's GenApi notice); it cannot stop it.
+    std::function<void(KvApp&)> m_BeforeConnect;
+    // The option dialogs: the connection flags' three boxes; the ports'
+    // three labels, a note below them (none: null) and whether ports that
+    // collide with one another are refused.
+    std::array<const char*, 3> m_FlagLabels = {
+        "Setup device IP address at connect time",
+        "Internal automatic reconnection on connection lost",
+        "Interrupt Port Keep Alive (useful when a firewall is present)"};
+    std::array<const char*, 3> m_PortLabels = {"Command Port", "Data Port", "Interrupts Port"};
+    const char* m_pPortNote = nullptr;
+    bool m_bRefuseConflictingPorts = false;
+};
+
+// What a program built from the framework sets for itself; the defaults are
+// the camera application's.
 struct KvAppOptions {
     QString m_sTitle = QStringLiteral("Kovra GigEVision Application");
     // The per-user configuration folder; empty: the XDG one.
     QString m_sConfigFolder;
     std::vector<KvPageEntry> m_Pages;
     std::vector<KvOptionsPageFactory> m_OptionsPages;
-    // The help file, next to the executable.
+    // The help file, next to the executable; empty: none.
     QString m_sHelpFile = QStringLiteral("KovraGigE.chm");
+    KvSettingsKeys m_eSettingsKeys = KvSettingsKeys::KovraGEV;
+    std::vector<KvMenu> m_Menus = KvCameraAppMenus();
+    std::vector<KvSheetButton> m_SheetButtons = KvCameraAppSheetButtons();
+    // Non-zero: the memory manager is always a simple one of this many
+    // buffers; 0: the memory settings choose it.
+    uint32_t m_nFixedSimpleMemoryCount = 0;
+    // The question of Reset IP Device.
+    QString m_sResetDeviceQuestion = QStringLiteral(
+        "Resetting the device is equivalent to powering it off then on!\nYou will have to "
+        "reconnect to it and possibly reset its IP address\n\nContinue?");
+    // Commands the program carries out itself, ahead of the framework's own
+    // (Tessary's camera reset and about box).
+    std::map<int, std::function<void(KvApp&)>> m_Commands;
+    KvConnectionPageOptions m_ConnectionPage;
 };
 
 // What a channel was doing before StopChannels stopped it.
@@ -109,6 +150,7 @@ public:
 
     // ---- what the pages read and change --------------------------------
     const QString& GetTitle() const { return m_Options.m_sTitle; }
+    const KvAppOptions& GetOptions() const { return m_Options; }
     KvAppSettings& Settings() { return m_Settings; }
     // The settings store, for the sections pages keep themselves.
     KvSettings& Store() { return *m_pStore; }
@@ -125,7 +167,8 @@ public:
     KvImageBuffer* GetImageBuffer(uint32_t channel);
     void ApplyQueueSettings(uint32_t queueSize, bool dropNewFrames);
     // Asks before an acquisition whose queues would take more than 75 % of
-    // the available memory: 1 when the user refused to go on, else 0.
+    // the available memory (Tessary: its "Memory Threshold"): 1 when the
+    // user refused to go on, else 0.
     int CheckQueueMemory();
     KvMemoryManager* GetMemoryManager() const { return m_pMemoryManager.get(); }
 
@@ -217,7 +260,9 @@ private:
     void OnOpen();
     KvResult SaveLocked();
     // other commands
-    void OnGenICam();
+    // The GenICam button, or Tessary's Configure button, which also pauses
+    // the pages around the change and checks the queue memory.
+    void OnGenICam(bool configureButton);
     void OnResetIpDevice();
     // The device-reset wait dialog: resets the device and waits until it
     // answers the device finder again. True when it came back (addressChanged
@@ -231,7 +276,12 @@ private:
     void ToggleToolWindow(int id);
     void CloseToolWindows();
     void OnHelp();
+
+public:
+    // The program's own about box.
     void OnAbout();
+
+private:
     void OnOptions(bool startup);
     // The toolkit maker's tools: the program to start, empty when it is not installed.
     QString ToolPath(int id) const;

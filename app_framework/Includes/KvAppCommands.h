@@ -31,6 +31,8 @@ inline constexpr int ABOUT = 57664;  // "&About..."
 inline constexpr int HELP = 5001;     // "&Help"
 inline constexpr int CAMINFO = 999;   // "&CamInfo"
 inline constexpr int GENICAM = 1000;  // "&Gen<i>Cam"
+// Tessary's one button of the main sheet, "&Configure..."
+inline constexpr int CONFIGURE = 32821;
 // Tessary's menu only
 inline constexpr int SIGNAL_DIALOG = 32834;
 inline constexpr int GPIO_CONTROL = 32846;

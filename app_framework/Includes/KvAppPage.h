@@ -24,6 +24,11 @@ public:
     virtual void OnDeviceSetLeaving() {}
     // The application's device set was made, replaced or deleted.
     virtual void OnDeviceSetChanged() {}
+    // Tessary's Configure button is about to change the device's settings,
+    // and has changed them and restarted what ran: a page that tests the
+    // device pauses in between.
+    virtual void OnDeviceChanging() {}
+    virtual void OnDeviceChanged() {}
 
 private:
     KvApp& m_App;

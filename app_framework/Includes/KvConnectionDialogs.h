@@ -3,6 +3,7 @@
 // multi-target settings and the host's network ports.
 
 #include <QDialog>
+#include <array>
 #include <cstdint>
 
 #include "KvString.h"
@@ -20,7 +21,9 @@ public:
     static constexpr int ID_RECONNECT = 1148;
     static constexpr int ID_KEEP_ALIVE = 1149;
 
-    KvConnectionFlags(bool setIp, bool reconnect, bool keepAlive, QWidget* parent = nullptr);
+    // labels: the three boxes' texts, in the order of the ids.
+    KvConnectionFlags(bool setIp, bool reconnect, bool keepAlive,
+                      const std::array<const char*, 3>& labels, QWidget* parent = nullptr);
     bool GetSetIp() const;
     bool GetReconnect() const;
     bool GetKeepAlive() const;
@@ -69,8 +72,11 @@ public:
     static constexpr int ID_DATA_PORT = 1177;
     static constexpr int ID_INTERRUPT_PORT = 1178;
 
+    // labels: the three fields' texts; note: below them (null: none);
+    // refuseConflicts: ports that collide with one another are refused too.
     KvStackPortsDialog(uint16_t commandPort, uint16_t dataPort, uint16_t interruptPort,
-                       QWidget* parent = nullptr);
+                       const std::array<const char*, 3>& labels, const char* note,
+                       bool refuseConflicts, QWidget* parent = nullptr);
     uint16_t GetCommandPort() const { return m_nPorts[0]; }
     uint16_t GetDataPort() const { return m_nPorts[1]; }
     uint16_t GetInterruptPort() const { return m_nPorts[2]; }
@@ -83,4 +89,5 @@ public slots:
 private:
     QLineEdit* m_pEdits[3];
     uint16_t m_nPorts[3];
+    bool m_bRefuseConflicts;
 };

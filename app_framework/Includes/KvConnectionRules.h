@@ -55,3 +55,8 @@ KvString KvFormatGroupAddress(uint32_t address);
 // The text the stack ports dialog shows for a value it refuses, or empty: a
 // port must be 0 (the system chooses) or 1024..65535.
 KvString KvCheckStackPort(int64_t value);
+
+// Tessary's further rule for the three ports together (each already
+// accepted on its own): the text it shows for ports that would collide on
+// the host, or empty. The data port n carries channel 0 and n + 1 channel 1.
+KvString KvCheckPortConflict(uint16_t commandPort, uint16_t dataPort, uint16_t interruptPort);

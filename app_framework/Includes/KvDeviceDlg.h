@@ -17,7 +17,10 @@
 //   1003 "Camera type" (read-only)  1006 "Se&lect..."
 //   1207 "&Connect"              1206 "&Disconnect"
 //   group "Application control mode": radios 1227 "Use Gen<i>Cam node tree"
-//   and 1228 "Use Kovra Configurator".
+//   and 1228 "Use Kovra Configurator"; in Tessary one check box 1227 "use
+//   &GenApi" instead, shown while its setting "Enable GenAPI" is on.
+// In medium mode (Tessary) two devices carry one Camera Link camera: Detect
+// picks both and the camera type is "Standard CameraLink Camera".
 // It carries out the menu commands Test connection (3) and Reconnect (6).
 
 #include <QString>
@@ -28,13 +31,18 @@
 
 class KvDevice;
 class KvGigEVisionDevice;
+class KvDeviceFinder;
 class KvGrabber;
+struct KvDeviceRecord;
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
 // The camera type the page shows for a GigE Vision device.
 extern const KvString KV_GIGE_VISION_DEVICE_TYPE;
+// The camera type of medium mode.
+extern const KvString KV_MEDIUM_MODE_CAMERA_TYPE;
 
 class KvDeviceDlg : public KvAppPage {
     Q_OBJECT
@@ -113,6 +121,10 @@ private:
 
     // KvDeviceDetect.cpp
     void OnDetect();
+    // Medium mode: the second device, in the entry after the current one.
+    bool DetectSecondDevice(KvDeviceFinder& finder);
+    // The detected device into the current entry, with the defaults.
+    void WriteDeviceEntry(const KvDeviceRecord& entry);
     void IdentifyCamera(const KvString& ip, const KvString& mac, const KvString& adapter,
                         const KvString& name, int64_t mode);
     void ApplyTimingDefaults();
@@ -155,7 +167,9 @@ private:
     QPushButton* m_pFlags = nullptr;
     QPushButton* m_pMultiTarget = nullptr;
     QPushButton* m_pPorts = nullptr;
-    QRadioButton* m_pUseGenICam = nullptr;
+    // A radio, or Tessary's "use &GenApi" check box.
+    QAbstractButton* m_pUseGenICam = nullptr;
+    // Null with the check box.
     QRadioButton* m_pUseConfigurator = nullptr;
     QLineEdit* m_pDeviceName = nullptr;
 };

@@ -35,7 +35,7 @@ KvApp::KvApp(KvAppOptions options) : m_Options(std::move(options)) {
     const QString folder = ConfigFolder(m_Options.m_sConfigFolder);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
     m_pStore = std::make_unique<KvQtSettings>(KV_COMPANY_NAME, m_Options.m_sTitle.toStdString());
-    m_Settings.Load(*m_pStore, DisplayCount());
+    m_Settings.Load(*m_pStore, DisplayCount(), m_Options.m_eSettingsKeys);
     m_sLastConfigPath =
         QDir(folder).filePath(QStringLiteral("%1/%2/last_config.xml")
                                   .arg(QString::fromUtf8(KV_COMPANY_NAME), m_Options.m_sTitle));
@@ -47,7 +47,7 @@ KvApp::~KvApp() {
     // their own sections, and the application its values.
     m_pSheet.reset();
     m_Pages.clear();
-    m_Settings.Save(*m_pStore);
+    m_Settings.Save(*m_pStore, m_Options.m_eSettingsKeys);
     m_pStore->Flush();
     // Nothing may still grab into, or show, a queue that goes away: grabbing
     // stops and the display closes before the queues are deleted.
@@ -65,13 +65,19 @@ KvApp::~KvApp() {
 
 void KvApp::Start(const QStringList& args) {
     QCoreApplication::setApplicationName(m_Options.m_sTitle);
-    m_sHelpPath = QDir(QCoreApplication::applicationDirPath()).filePath(m_Options.m_sHelpFile);
+    if (!m_Options.m_sHelpFile.isEmpty()) {
+        m_sHelpPath = QDir(QCoreApplication::applicationDirPath()).filePath(m_Options.m_sHelpFile);
+    }
     const KvCommandLine line = KvCommandLine::Parse(args);
     BuildSheet();
     if (line.m_bOptions || (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0) {
         OnOptions(true);
     }
-    m_Settings.m_bMediumMode = false;
+    // Only Tessary has a medium mode: its stored value, or the one the
+    // start-up Options just chose.
+    if (m_Options.m_eSettingsKeys != KvSettingsKeys::Tessary) {
+        m_Settings.m_bMediumMode = false;
+    }
     CreateMemoryManager();
     m_bLastConfig = true;
     if (!line.m_sFileName.isEmpty()) {
@@ -81,8 +87,11 @@ void KvApp::Start(const QStringList& args) {
         LoadStartupFile(m_sLastConfigPath, true);
     }
     for (const KvPageEntry& entry : m_Options.m_Pages) {
-        m_Pages.push_back({entry, entry.m_Create(*this)});
-        m_pSheet->AddPage(m_Pages.back().m_pPage.get());
+        // A page the program's settings leave out is not made.
+        if (std::unique_ptr<KvAppPage> page = entry.m_Create(*this)) {
+            m_Pages.push_back({entry, std::move(page)});
+            m_pSheet->AddPage(m_Pages.back().m_pPage.get());
+        }
     }
     m_bStarted = true;
     UpdateMenu();
@@ -110,6 +119,11 @@ int KvApp::Run(const QStringList& args) {
 }
 
 void KvApp::CreateMemoryManager() {
+    if (m_Options.m_nFixedSimpleMemoryCount != 0) {
+        m_pMemoryManager =
+            std::make_unique<KvSimpleMemoryManager>(m_Options.m_nFixedSimpleMemoryCount);
+        return;
+    }
     if (m_Settings.m_bHighMemoryManager) {
         auto manager = std::make_unique<KvHighMemoryManager>(m_Settings.m_nHighMemoryFirstID,
                                                              m_Settings.m_nHighMemoryLastID,
@@ -186,9 +200,12 @@ int KvApp::CheckQueueMemory() {
         return 0;
     }
     const uint64_t available = (uint64_t{memory.freeram} + memory.bufferram) * memory.mem_unit;
-    if (needed > available / 4 * 3 &&
-        Message("The specified queue size exceeds 75% of the available physical memory!\n"
-                "Continue anyway?",
+    const uint32_t percent =
+        m_Options.m_eSettingsKeys == KvSettingsKeys::Tessary ? m_Settings.m_nMemoryThreshold : 75;
+    if (needed > available / 100 * percent &&
+        Message(KvString::Format("The specified queue size exceeds %u%% of the available "
+                                 "physical memory!\nContinue anyway?",
+                                 percent),
                 KvMB::YESNO | KvMB::ICONWARNING) == KvID::NO) {
         return 1;
     }

@@ -17,6 +17,7 @@
 
 #include "KvApp.h"
 #include "KvAppCommands.h"
+#include "KvAppPage.h"
 #include "KvDevice.h"
 #include "KvDeviceDlg.h"
 #include "KvImageBuffer.h"
@@ -46,7 +47,7 @@ QString Executable(const QString& path) {
 
 }  // namespace
 
-void KvApp::OnGenICam() {
+void KvApp::OnGenICam(bool configureButton) {
     if (!m_pDeviceSet) {
         return;
     }
@@ -57,6 +58,11 @@ void KvApp::OnGenICam() {
         KvWaitCursor wait;
         m_bConfigModified = true;
         const std::vector<KvChannelState> states = StopChannels();
+        if (configureButton) {
+            for (PageSlot& slot : m_Pages) {
+                slot.m_pPage->OnDeviceChanging();
+            }
+        }
         if (m_pDeviceSet->UpdateToCamera(false) != KvCode::OK) {
             Message(m_pDeviceSet->GetInfoString(), KvMB::OK | KvMB::ICONERROR);
             return;
@@ -64,7 +70,15 @@ void KvApp::OnGenICam() {
         for (uint32_t channel = 0; channel < states.size(); ++channel) {
             m_pDeviceSet->SetupBuffer(*GetImageBuffer(channel), channel);
         }
+        if (configureButton && CheckQueueMemory() != 0) {
+            return;
+        }
         RestartChannels(states);
+        if (configureButton) {
+            for (PageSlot& slot : m_Pages) {
+                slot.m_pPage->OnDeviceChanged();
+            }
+        }
     } else if (shown != KvCode::ABORTED) {
         // A dialog that could not be shown says why rather than doing nothing.
         Message(m_pDeviceSet->GetInfoString(), KvMB::OK | KvMB::ICONERROR);
@@ -75,10 +89,8 @@ void KvApp::OnGenICam() {
 }
 
 void KvApp::OnResetIpDevice() {
-    if (!m_pDeviceSet ||
-        Message("Resetting the device is equivalent to powering it off then on!\nYou will have to "
-                "reconnect to it and possibly reset its IP address\n\nContinue?",
-                KvMB::YESNO | KvMB::ICONQUESTION) != KvID::YES) {
+    if (!m_pDeviceSet || Message(KvString(m_Options.m_sResetDeviceQuestion.toStdString()),
+                                 KvMB::YESNO | KvMB::ICONQUESTION) != KvID::YES) {
         return;
     }
     StopChannels();
@@ -113,7 +125,9 @@ void KvApp::OnOptions(bool startup) {
                              .arg(m_Options.m_sTitle)
                              .toStdString()));
     }
-    edited.m_bMediumMode = false;
+    if (m_Options.m_eSettingsKeys != KvSettingsKeys::Tessary) {
+        edited.m_bMediumMode = false;
+    }
     m_Settings = edited;
     ApplyQueueSettings(m_Settings.m_nBufferQueueSize, m_Settings.m_bBufferQueueMode);
     ApplyDisplaySettings();

@@ -6,6 +6,7 @@
 
 #include "KvApp.h"
 #include "KvAppCommands.h"
+#include "KvAppMenus.h"
 #include "KvAppPage.h"
 #include "KvCameraInterface.h"
 #include "KvDevice.h"
@@ -15,49 +16,6 @@
 
 namespace {
 
-struct MenuItem {
-    int m_nId;  // 0: a separator
-    const char* m_pText;
-    const char* m_pShortcut;
-    bool m_bCheckable;
-};
-
-struct Menu {
-    const char* m_pTitle;
-    std::vector<MenuItem> m_Items;
-};
-
-// Menu 128.
-const Menu MENUS[] = {
-    {"&File",
-     {{KvCmd::NEW, "&New\tCtrl+N", "Ctrl+N", false},
-      {KvCmd::OPEN, "&Open...\tCtrl+O", "Ctrl+O", false},
-      {KvCmd::SAVE, "&Save...\tCtrl+S", "Ctrl+S", false},
-      {KvCmd::SAVE_AS, "Save &As...\tCtrl+V", "Ctrl+V", false},
-      {0, nullptr, nullptr, false},
-      {KvCmd::SAVE_ADAPTER_AS_INDEX, "Save adapter as index", nullptr, true},
-      {KvCmd::IGNORE_CONNECTIVITY, "Ignore connectivity information", nullptr, true},
-      {0, nullptr, nullptr, false},
-      {KvCmd::EXIT, "E&xit", nullptr, false}}},
-    {"C&amera",
-     {{KvCmd::RESET_CAMERA, "Reset Camera", nullptr, false},
-      {0, nullptr, nullptr, false},
-      {KvCmd::RESET_IP_DEVICE, "&Reset IP Device", nullptr, false},
-      {KvCmd::TEST_CONNECTION, "&Test connection", nullptr, false},
-      {KvCmd::RECONNECT, "Re&connect", nullptr, false},
-      {KvCmd::SAVE_TO_FLASH, "Sa&ve device configuration to flash...", nullptr, false},
-      {0, nullptr, nullptr, false},
-      {KvCmd::COLOR_ADJUSTMENTS, "Color Adjustments", nullptr, false},
-      {KvCmd::RESET_PLC_COUNT, "Set PLC Interrupt count to 0", nullptr, false}}},
-    {"&Tools",
-     {{KvCmd::INFORMATION_TOOL, "Run &Information Gathering Tool...", nullptr, false},
-      {KvCmd::STATISTICS_TOOL, "Run &Driver Statistics Tool...", nullptr, false},
-      {KvCmd::INSTALLATION_TOOL, "Run Driver Installation Tool...", nullptr, false},
-      {0, nullptr, nullptr, false},
-      {KvCmd::OPTIONS, "&Options...", nullptr, false}}},
-    {"Help", {{KvCmd::ABOUT, "&About...", nullptr, false}}},
-};
-
 bool HasUsableAddress(const KvConfig& config) {
     KvString ip;
     config.GetParameter(KvConfigParam::IP_ADDRESS, ip);
@@ -65,6 +23,59 @@ bool HasUsableAddress(const KvConfig& config) {
 }
 
 }  // namespace
+
+std::vector<KvMenuItem> KvFileCommands() {
+    return {{KvCmd::NEW, "&New\tCtrl+N", "Ctrl+N", false},
+            {KvCmd::OPEN, "&Open...\tCtrl+O", "Ctrl+O", false},
+            {KvCmd::SAVE, "&Save...\tCtrl+S", "Ctrl+S", false},
+            {KvCmd::SAVE_AS, "Save &As...\tCtrl+V", "Ctrl+V", false}};
+}
+
+KvMenu KvToolsMenu() {
+    return {"&Tools",
+            {{KvCmd::INFORMATION_TOOL, "Run &Information Gathering Tool...", nullptr, false},
+             {KvCmd::STATISTICS_TOOL, "Run &Driver Statistics Tool...", nullptr, false},
+             {KvCmd::INSTALLATION_TOOL, "Run Driver Installation Tool...", nullptr, false},
+             {0, nullptr, nullptr, false},
+             {KvCmd::OPTIONS, "&Options...", nullptr, false}}};
+}
+
+KvMenu KvHelpMenu() {
+    return {"Help", {{KvCmd::ABOUT, "&About...", nullptr, false}}};
+}
+
+const std::vector<KvMenu>& KvCameraAppMenus() {
+    static const std::vector<KvMenu> menus = [] {
+        KvMenu file{"&File", KvFileCommands()};
+        file.m_Items.insert(
+            file.m_Items.end(),
+            {{0, nullptr, nullptr, false},
+             {KvCmd::SAVE_ADAPTER_AS_INDEX, "Save adapter as index", nullptr, true},
+             {KvCmd::IGNORE_CONNECTIVITY, "Ignore connectivity information", nullptr, true},
+             {0, nullptr, nullptr, false},
+             {KvCmd::EXIT, "E&xit", nullptr, false}});
+        const KvMenu camera{
+            "C&amera",
+            {{KvCmd::RESET_CAMERA, "Reset Camera", nullptr, false},
+             {0, nullptr, nullptr, false},
+             {KvCmd::RESET_IP_DEVICE, "&Reset IP Device", nullptr, false},
+             {KvCmd::TEST_CONNECTION, "&Test connection", nullptr, false},
+             {KvCmd::RECONNECT, "Re&connect", nullptr, false},
+             {KvCmd::SAVE_TO_FLASH, "Sa&ve device configuration to flash...", nullptr, false},
+             {0, nullptr, nullptr, false},
+             {KvCmd::COLOR_ADJUSTMENTS, "Color Adjustments", nullptr, false},
+             {KvCmd::RESET_PLC_COUNT, "Set PLC Interrupt count to 0", nullptr, false}}};
+        return std::vector<KvMenu>{file, camera, KvToolsMenu(), KvHelpMenu()};
+    }();
+    return menus;
+}
+
+const std::vector<KvSheetButton>& KvCameraAppSheetButtons() {
+    static const std::vector<KvSheetButton> buttons = {{KvCmd::HELP, "&Help", true},
+                                                       {KvCmd::CAMINFO, "&CamInfo", false},
+                                                       {KvCmd::GENICAM, "&Gen<i>Cam", false}};
+    return buttons;
+}
 
 void KvApp::BuildSheet() {
     m_pSheet = std::make_unique<KvPropertySheet>(m_Options.m_sTitle);
@@ -75,9 +86,10 @@ void KvApp::BuildSheet() {
         m_pSheet->GetButton(id)->hide();
         m_pSheet->GetButton(id)->setEnabled(false);
     }
-    m_pSheet->AddCommandButton(KvCmd::HELP, tr("&Help"));
-    m_pSheet->AddCommandButton(KvCmd::CAMINFO, tr("&CamInfo"))->setEnabled(false);
-    m_pSheet->AddCommandButton(KvCmd::GENICAM, tr("&Gen<i>Cam"))->setEnabled(false);
+    for (const KvSheetButton& button : m_Options.m_SheetButtons) {
+        m_pSheet->AddCommandButton(button.m_nId, tr(button.m_pText))
+            ->setEnabled(button.m_bInitiallyEnabled);
+    }
     m_pSheet->GetButton(KvPropertySheet::ID_APPLY)->setText(tr("A&pply"));
     connect(m_pSheet.get(), &KvPropertySheet::CommandTriggered, this, &KvApp::OnCommand);
     m_pSheet->resize(640, 520);
@@ -85,9 +97,9 @@ void KvApp::BuildSheet() {
 
 void KvApp::BuildMenu() {
     QMenuBar* bar = m_pSheet->GetMenuBar();
-    for (const Menu& menu : MENUS) {
+    for (const KvMenu& menu : m_Options.m_Menus) {
         QMenu* qmenu = bar->addMenu(tr(menu.m_pTitle));
-        for (const MenuItem& item : menu.m_Items) {
+        for (const KvMenuItem& item : menu.m_Items) {
             if (item.m_nId == 0) {
                 qmenu->addSeparator();
                 continue;
@@ -119,13 +131,17 @@ void KvApp::UpdateMenu() {
             action->setEnabled(enabled && IsCommandAvailable(id));
         }
     };
-    KvFindCommand(m_pSheet.get(), KvCmd::SAVE_ADAPTER_AS_INDEX)
-        ->setChecked(m_Settings.m_bSaveAdapterAsIndex);
-    KvFindCommand(m_pSheet.get(), KvCmd::IGNORE_CONNECTIVITY)
-        ->setChecked(m_Settings.m_bIgnoreConnectivity);
+    // A program's menu may lack the toggles.
+    auto check = [this](int id, bool checked) {
+        if (QAction* action = KvFindCommand(m_pSheet.get(), id)) {
+            action->setChecked(checked);
+        }
+    };
+    check(KvCmd::SAVE_ADAPTER_AS_INDEX, m_Settings.m_bSaveAdapterAsIndex);
+    check(KvCmd::IGNORE_CONNECTIVITY, m_Settings.m_bIgnoreConnectivity);
     const bool haveSet = m_pDeviceSet != nullptr;
     const bool haveCamera = haveSet && m_pDeviceSet->camera();
-    const KvDevice* device = haveSet ? m_pDeviceSet->GetDevice() : nullptr;
+    KvDevice* device = haveSet ? m_pDeviceSet->GetDevice() : nullptr;
     set(KvCmd::TEST_CONNECTION, haveSet || HasUsableAddress(mConfig));
     set(KvCmd::RESET_CAMERA, haveCamera);
     set(KvCmd::RESET_IP_DEVICE, haveSet);
@@ -135,8 +151,10 @@ void KvApp::UpdateMenu() {
     set(KvCmd::COLOR_ADJUSTMENTS, haveCamera);
     // Items a program's menu may lack (KovraGEV carries none of the three).
     set(KvCmd::SERIAL_LINK, haveSet);
-    set(KvCmd::SIGNAL_DIALOG, haveCamera);
-    set(KvCmd::GPIO_CONTROL, haveCamera);
+    // The pulse generators and the PLC control bits are extensions of a ZE
+    // Redeze with a camera behind it.
+    set(KvCmd::SIGNAL_DIALOG, haveCamera && device && device->GetExtensionCountByType(0) > 0);
+    set(KvCmd::GPIO_CONTROL, haveCamera && device && device->GetExtensionCountByType(4101) > 0);
     auto check = [this](int id, bool checked) {
         if (QAction* action = KvFindCommand(m_pSheet.get(), id)) {
             action->setCheckable(true);
@@ -151,10 +169,15 @@ void KvApp::UpdateMenu() {
                          KvCmd::INSTALLATION_TOOL, KvCmd::OPTIONS, KvCmd::ABOUT, KvCmd::EXIT}) {
         set(id, true);
     }
-    m_pSheet->setWindowTitle(m_Options.m_sTitle);
+    m_pSheet->setWindowTitle(m_Settings.m_bMediumMode
+                                 ? m_Options.m_sTitle + QStringLiteral(" - Camera Link Medium Mode")
+                                 : m_Options.m_sTitle);
 }
 
 bool KvApp::IsCommandAvailable(int id) const {
+    if (m_Options.m_Commands.contains(id)) {
+        return true;
+    }
     switch (id) {
         case KvCmd::NEW:
         case KvCmd::OPEN:
@@ -167,6 +190,7 @@ bool KvApp::IsCommandAvailable(int id) const {
         case KvCmd::ABOUT:
         case KvCmd::HELP:
         case KvCmd::GENICAM:
+        case KvCmd::CONFIGURE:
             return true;
         case KvCmd::OPTIONS:
             return !m_Options.m_OptionsPages.empty();
@@ -189,6 +213,10 @@ bool KvApp::IsCommandAvailable(int id) const {
 }
 
 void KvApp::OnCommand(int id) {
+    if (const auto own = m_Options.m_Commands.find(id); own != m_Options.m_Commands.end()) {
+        own->second(*this);
+        return;
+    }
     switch (id) {
         case KvCmd::NEW:
             OnNew();
@@ -226,7 +254,8 @@ void KvApp::OnCommand(int id) {
             OnHelp();
             return;
         case KvCmd::GENICAM:
-            OnGenICam();
+        case KvCmd::CONFIGURE:
+            OnGenICam(id == KvCmd::CONFIGURE);
             return;
         case KvCmd::RESET_IP_DEVICE:
             OnResetIpDevice();

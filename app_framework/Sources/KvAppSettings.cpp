@@ -9,9 +9,14 @@ namespace {
 using Member =
     std::variant<bool KvAppSettings::*, uint16_t KvAppSettings::*, uint32_t KvAppSettings::*>;
 
+constexpr uint8_t BOTH = 3;
+constexpr uint8_t KOVRAGEV = static_cast<uint8_t>(KvSettingsKeys::KovraGEV);
+constexpr uint8_t TESSARY = static_cast<uint8_t>(KvSettingsKeys::Tessary);
+
 struct Entry {
     const char* m_pKey;
     Member m_Member;
+    uint8_t m_nPrograms = BOTH;  // whose key it is
 };
 
 // One row per value, in the order the settings are described; the defaults
@@ -34,31 +39,42 @@ const Entry ENTRIES[] = {
     {"AutomaticPacketSize", &KvAppSettings::m_bAutomaticPacketSize},
     {"DefaultHeartbeatInterval", &KvAppSettings::m_nHeartbeatInterval},
     {"DefaultHeartbeatExpiration", &KvAppSettings::m_nHeartbeatExpiration},
-    {"SaveAdapterAsIndex", &KvAppSettings::m_bSaveAdapterAsIndex},
+    {"SaveAdapterAsIndex", &KvAppSettings::m_bSaveAdapterAsIndex, KOVRAGEV},
     {"IgnoreConnectivity", &KvAppSettings::m_bIgnoreConnectivity},
     {"High Memory Manager", &KvAppSettings::m_bHighMemoryManager},
     {"High Memory First ID", &KvAppSettings::m_nHighMemoryFirstID},
     {"High Memory Last ID", &KvAppSettings::m_nHighMemoryLastID},
     {"High Memory Manager Delete Buffers", &KvAppSettings::m_bHighMemoryDeleteBuffers},
-    {"Simple Memory Manager Max Count", &KvAppSettings::m_nSimpleMemoryMaxCount},
+    {"Simple Memory Manager Max Count", &KvAppSettings::m_nSimpleMemoryMaxCount, KOVRAGEV},
     {"Buffer Queue Size", &KvAppSettings::m_nBufferQueueSize},
     {"Buffer Queue Mode", &KvAppSettings::m_bBufferQueueMode},
     {"Display Enabled", &KvAppSettings::m_bDisplayEnabled},
-    {"Bayer Interpolation", &KvAppSettings::m_bBayerInterpolation},
+    {"Bayer Interpolation", &KvAppSettings::m_bBayerInterpolation, KOVRAGEV},
     {"Display Fullscreen", &KvAppSettings::m_bDisplayFullscreen},
     {"Display Adapter Index", &KvAppSettings::m_nDisplayAdapterIndex},
     // The older key first: the newer one overrides it.
     {"RGB Mode", &KvAppSettings::m_nDisplayRGBMode},
     {"Display RGB Mode", &KvAppSettings::m_nDisplayRGBMode},
     {"Display Memory Type", &KvAppSettings::m_nDisplayMemoryType},
+    {"Medium Mode", &KvAppSettings::m_bMediumMode, TESSARY},
+    {"Memory Threshold", &KvAppSettings::m_nMemoryThreshold, TESSARY},
+    {"Display VSync", &KvAppSettings::m_bDisplayVSync, TESSARY},
+    {"Enable GenAPI", &KvAppSettings::m_bEnableGenApi, TESSARY},
 };
+
+bool IsKeyOf(const Entry& entry, KvSettingsKeys keys) {
+    return (entry.m_nPrograms & static_cast<uint8_t>(keys)) != 0;
+}
 
 constexpr uint32_t MIN_QUEUE_SIZE = 4;
 
 }  // namespace
 
-void KvAppSettings::Load(const KvSettings& settings, uint32_t displayCount) {
+void KvAppSettings::Load(const KvSettings& settings, uint32_t displayCount, KvSettingsKeys keys) {
     for (const Entry& entry : ENTRIES) {
+        if (!IsKeyOf(entry, keys)) {
+            continue;
+        }
         std::visit(
             [&](auto member) {
                 using Value = std::remove_reference_t<decltype(this->*member)>;
@@ -75,15 +91,20 @@ void KvAppSettings::Load(const KvSettings& settings, uint32_t displayCount) {
     }
 }
 
-void KvAppSettings::Save(KvSettings& settings) const {
+void KvAppSettings::Save(KvSettings& settings, KvSettingsKeys keys) const {
     for (const Entry& entry : ENTRIES) {
+        if (!IsKeyOf(entry, keys)) {
+            continue;
+        }
         std::visit(
             [&](auto member) {
                 settings.SetInt("", entry.m_pKey, static_cast<int64_t>(this->*member));
             },
             entry.m_Member);
     }
-    settings.SetInt("", "Medium Mode", m_bMediumMode ? 1 : 0);
+    if (keys == KvSettingsKeys::KovraGEV) {
+        settings.SetInt("", "Medium Mode", 0);  // written only: KovraGEV has no medium mode
+    }
 }
 
 bool KvAppSettings::MemoryManagerDiffers(const KvAppSettings& other) const {

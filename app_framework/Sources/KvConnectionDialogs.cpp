@@ -39,16 +39,14 @@ QCheckBox* CheckBox(int id, const QString& text, bool checked) {
 
 // ---- KvConnectionFlags ------------------------------------------------------
 
-KvConnectionFlags::KvConnectionFlags(bool setIp, bool reconnect, bool keepAlive, QWidget* parent)
+KvConnectionFlags::KvConnectionFlags(bool setIp, bool reconnect, bool keepAlive,
+                                     const std::array<const char*, 3>& labels, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(tr("Connection Flags"));
     auto* layout = new QVBoxLayout(this);
-    m_pSetIp = CheckBox(ID_SET_IP, tr("Setup device IP address at connect time"), setIp);
-    m_pReconnect =
-        CheckBox(ID_RECONNECT, tr("Internal automatic reconnection on connection lost"), reconnect);
-    m_pKeepAlive =
-        CheckBox(ID_KEEP_ALIVE, tr("Interrupt Port Keep Alive (useful when a firewall is present)"),
-                 keepAlive);
+    m_pSetIp = CheckBox(ID_SET_IP, tr(labels[0]), setIp);
+    m_pReconnect = CheckBox(ID_RECONNECT, tr(labels[1]), reconnect);
+    m_pKeepAlive = CheckBox(ID_KEEP_ALIVE, tr(labels[2]), keepAlive);
     layout->addWidget(m_pSetIp);
     layout->addWidget(m_pReconnect);
     layout->addWidget(m_pKeepAlive);
@@ -130,22 +128,24 @@ uint32_t KvMultiTargetDialog::GetAddress() const {
 // ---- KvStackPortsDialog -----------------------------------------------------
 
 KvStackPortsDialog::KvStackPortsDialog(uint16_t commandPort, uint16_t dataPort,
-                                       uint16_t interruptPort, QWidget* parent)
-    : QDialog(parent), m_nPorts{commandPort, dataPort, interruptPort} {
+                                       uint16_t interruptPort,
+                                       const std::array<const char*, 3>& labels, const char* note,
+                                       bool refuseConflicts, QWidget* parent)
+    : QDialog(parent),
+      m_nPorts{commandPort, dataPort, interruptPort},
+      m_bRefuseConflicts(refuseConflicts) {
     setWindowTitle(tr("Network Ports"));
     auto* form = new QFormLayout;
-    const struct {
-        int m_nId;
-        const char* m_pLabel;
-    } fields[] = {{ID_COMMAND_PORT, "Command Port"},
-                  {ID_DATA_PORT, "Data Port"},
-                  {ID_INTERRUPT_PORT, "Interrupts Port"}};
+    const int ids[] = {ID_COMMAND_PORT, ID_DATA_PORT, ID_INTERRUPT_PORT};
     for (int i = 0; i < 3; ++i) {
-        m_pEdits[i] = KvSetControlId(new QLineEdit(QString::number(m_nPorts[i])), fields[i].m_nId);
-        form->addRow(tr(fields[i].m_pLabel), m_pEdits[i]);
+        m_pEdits[i] = KvSetControlId(new QLineEdit(QString::number(m_nPorts[i])), ids[i]);
+        form->addRow(tr(labels[i]), m_pEdits[i]);
     }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    if (note) {
+        layout->addWidget(new QLabel(tr(note)));
+    }
     layout->addWidget(OkCancel(this));
 }
 
@@ -164,6 +164,14 @@ void KvStackPortsDialog::accept() {
         }
         ports[i] = static_cast<uint16_t>(value);
     }
+    if (m_bRefuseConflicts) {
+        if (const KvString conflict = KvCheckPortConflict(ports[0], ports[1], ports[2]);
+            !conflict.IsEmpty()) {
+            KvMessageBox(conflict.view(), QCoreApplication::applicationName().toStdString());
+            m_pEdits[0]->setFocus();
+            return;
+        }
+    }
     std::copy(std::begin(ports), std::end(ports), std::begin(m_nPorts));
     QDialog::accept();
 }
@@ -172,7 +180,7 @@ void KvStackPortsDialog::accept() {
 
 void KvDeviceDlg::OnConnectionFlags() {
     KvConnectionFlags dialog(m_bSetIpOnConnect, m_bInternalReconnection, m_bInterruptKeepAlive,
-                             this);
+                             App().GetOptions().m_ConnectionPage.m_FlagLabels, this);
     if (dialog.exec() == QDialog::Accepted) {
         m_bSetIpOnConnect = dialog.GetSetIp();
         m_bInternalReconnection = dialog.GetReconnect();
@@ -206,7 +214,10 @@ void KvDeviceDlg::OnMultiTarget() {
 }
 
 void KvDeviceDlg::OnNetworkPorts() {
-    KvStackPortsDialog dialog(m_nCommandPort, m_nDataPort, m_nInterruptPort, this);
+    const KvConnectionPageOptions& options = App().GetOptions().m_ConnectionPage;
+    KvStackPortsDialog dialog(m_nCommandPort, m_nDataPort, m_nInterruptPort,
+                              options.m_PortLabels, options.m_pPortNote,
+                              options.m_bRefuseConflictingPorts, this);
     if (dialog.exec() == QDialog::Accepted) {
         m_nCommandPort = dialog.GetCommandPort();
         m_nDataPort = dialog.GetDataPort();

@@ -118,6 +118,16 @@ KvString KvFormatGroupAddress(uint32_t address) {
                             (address >> 8) & 0xFF, address & 0xFF);
 }
 
+KvString KvCheckPortConflict(uint16_t commandPort, uint16_t dataPort, uint16_t interruptPort) {
+    const uint32_t secondChannel = uint32_t{dataPort} + 1;
+    const bool conflict =
+        (commandPort != 0 && (commandPort == dataPort || commandPort == interruptPort)) ||
+        interruptPort == secondChannel || commandPort == secondChannel;
+    return conflict ? KvString("One of the selected ports conflict. Please do not select numbers "
+                               "that are consecutive or equal to one another.")
+                    : KvString();
+}
+
 KvString KvCheckStackPort(int64_t value) {
     if (value < 0 || value > 65535) {
         return "Enter an integer between 0 and 65535.";

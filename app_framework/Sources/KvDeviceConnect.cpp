@@ -92,6 +92,9 @@ bool KvDeviceDlg::Connect() {
     if (config.GetDeviceCount() == 0) {
         return false;
     }
+    if (const auto& before = App().GetOptions().m_ConnectionPage.m_BeforeConnect) {
+        before(App());
+    }
     namespace P = KvConfigParam;
     config.SetParameter(P::CAMERA_TYPE, Field(ID_CAMERA_TYPE));
     config.SetParameter(P::MULTI_TARGET_MODE, m_nMultiTargetMode);
@@ -278,6 +281,7 @@ void KvDeviceDlg::OnTestConnection() {
     if (result.GetErrorInfo() != KvCode::OK) {
         App().Message(result.GetInfoString(), KvMB::OK | KvMB::ICONERROR);
     } else {
-        App().Message("Connection to device was successful!", KvMB::OK | KvMB::ICONINFORMATION);
+        App().Message(KvString(App().GetOptions().m_ConnectionPage.m_sTestSucceeded.toStdString()),
+                      KvMB::OK | KvMB::ICONINFORMATION);
     }
 }

@@ -23,9 +23,12 @@ void KvDeviceDlg::OnDetect() {
         }
         App().SetConfigModified(false);
     }
+    const bool medium = App().Settings().m_bMediumMode;
     KvDeviceFinder finder;
     KvDeviceRecord entry;
-    if (finder.SelectDevice(entry, this, nullptr) != KvCode::OK) {
+    if (finder.SelectDevice(entry, this,
+                            medium ? "ZE Redeze Selection - Medium mode - 1 of 2" : nullptr) !=
+        KvCode::OK) {
         return;
     }
     KvConfig& config = App().mConfig;
@@ -38,30 +41,14 @@ void KvDeviceDlg::OnDetect() {
     m_bDoNotJoin = false;
     m_sGroupAddress = entry.m_nMultiTargetMode == 1 ? entry.m_sMulticastAddress : KvString();
     const KvString name = entry.m_sName.IsEmpty() ? KvString("New device") : entry.m_sName;
-
-    namespace P = KvConfigParam;
-    const KvAppSettings& defaults = App().Settings();
-    config.SetParameter(P::DEVICE_NAME, name);
-    config.SetParameter(P::CAMERA_TYPE, KvString());
-    config.SetParameter(P::IP_ADDRESS, entry.m_sIp);
-    config.SetParameter(P::MAC_ADDRESS, entry.m_sMac);
-    config.SetParameter(P::COMMUNICATION_MODE, entry.m_nCommunicationMode);
-    config.SetParameter(P::ANSWER_TIMEOUT, defaults.m_nAnswerTimeout);
-    config.SetParameter(P::RETRY_COUNT, defaults.m_nCommandRetryCount);
-    config.SetParameter(P::FIRST_PACKET_TIMEOUT, defaults.m_nFirstPacketTimeout);
-    config.SetParameter(P::PACKET_TIMEOUT, defaults.m_nPacketTimeout);
-    config.SetParameter(P::REQUEST_TIMEOUT, defaults.m_nRequestTimeout);
-    config.SetParameter(P::PACKET_SIZE, defaults.m_nPacketSize);
-    config.SetParameter(P::ADAPTER_ID, entry.m_sAdapterID);
-    config.SetParameter(P::HEARTBEAT_INTERVAL, defaults.m_nHeartbeatInterval);
-    config.SetParameter(P::HEARTBEAT_EXPIRATION, defaults.m_nHeartbeatExpiration);
-    config.SetParameter(P::MULTI_TARGET_MODE, m_nMultiTargetMode);
-    config.SetParameter(P::MASTER, int64_t{m_bMaster ? 1 : 0});
-    config.SetParameter(P::MULTICAST_ADDRESS, m_sGroupAddress);
-    config.SetParameter(P::DEVICE_DETAIL_1, entry.m_sDetail1);
-    config.SetParameter(P::DEVICE_DETAIL_2, entry.m_sDetail2);
+    config.SetParameter(KvConfigParam::DEVICE_NAME, name);
+    config.SetParameter(KvConfigParam::CAMERA_TYPE, KvString());
+    WriteDeviceEntry(entry);
     m_nId[0] = entry.m_nId[0];
     m_nId[1] = entry.m_nId[1];
+    if (medium && !DetectSecondDevice(finder)) {
+        return;
+    }
 
     RefreshFromConfig();
     MarkModified();
@@ -70,7 +57,11 @@ void KvDeviceDlg::OnDetect() {
     m_bIdentified = m_nId[0] != 0;
     SetRadios(RadioCause::Detection);
     bool typeFound = false;
-    if (!IsGenICamSelected()) {
+    if (medium) {
+        // The two halves of a medium-mode camera are no model of the family.
+        SetField(ID_CAMERA_TYPE, KV_MEDIUM_MODE_CAMERA_TYPE);
+        typeFound = true;
+    } else if (!IsGenICamSelected()) {
         KvCameraRegistry registry;
         const KvCameraID id = KvCameraRegistry::GetCameraID(m_nId[0], m_nId[1]);
         if (registry.CountCameras(id) == 1 && registry.FindCamera(id) == KvCode::OK) {
@@ -88,13 +79,55 @@ void KvDeviceDlg::OnDetect() {
     }
 
     // A multicast slave may not use the console.
-    if (!(m_nMultiTargetMode == 1 && !m_bMaster)) {
+    if (!medium && !(m_nMultiTargetMode == 1 && !m_bMaster)) {
         IdentifyCamera(entry.m_sIp, entry.m_sMac, entry.m_sAdapterID, name,
                        entry.m_nCommunicationMode);
     }
     ApplyTimingDefaults();
     OnApplicationControlMode();
     UpdateControls();
+}
+
+void KvDeviceDlg::WriteDeviceEntry(const KvDeviceRecord& entry) {
+    namespace P = KvConfigParam;
+    KvConfig& config = App().mConfig;
+    const KvAppSettings& defaults = App().Settings();
+    config.SetParameter(P::IP_ADDRESS, entry.m_sIp);
+    config.SetParameter(P::MAC_ADDRESS, entry.m_sMac);
+    config.SetParameter(P::COMMUNICATION_MODE, entry.m_nCommunicationMode);
+    config.SetParameter(P::ANSWER_TIMEOUT, defaults.m_nAnswerTimeout);
+    config.SetParameter(P::RETRY_COUNT, defaults.m_nCommandRetryCount);
+    config.SetParameter(P::FIRST_PACKET_TIMEOUT, defaults.m_nFirstPacketTimeout);
+    config.SetParameter(P::PACKET_TIMEOUT, defaults.m_nPacketTimeout);
+    config.SetParameter(P::REQUEST_TIMEOUT, defaults.m_nRequestTimeout);
+    config.SetParameter(P::PACKET_SIZE, defaults.m_nPacketSize);
+    config.SetParameter(P::ADAPTER_ID, entry.m_sAdapterID);
+    config.SetParameter(P::HEARTBEAT_INTERVAL, defaults.m_nHeartbeatInterval);
+    config.SetParameter(P::HEARTBEAT_EXPIRATION, defaults.m_nHeartbeatExpiration);
+    // The second device of medium mode follows the first one's multicast role.
+    config.SetParameter(P::MULTI_TARGET_MODE, m_nMultiTargetMode);
+    config.SetParameter(P::MASTER, int64_t{m_bMaster ? 1 : 0});
+    config.SetParameter(P::MULTICAST_ADDRESS, m_sGroupAddress);
+    config.SetParameter(P::DEVICE_DETAIL_1, entry.m_sDetail1);
+    config.SetParameter(P::DEVICE_DETAIL_2, entry.m_sDetail2);
+}
+
+bool KvDeviceDlg::DetectSecondDevice(KvDeviceFinder& finder) {
+    KvDeviceRecord entry;
+    if (finder.SelectDevice(entry, this, "ZE Redeze Selection - Medium mode - 2 of 2") !=
+        KvCode::OK) {
+        return false;
+    }
+    KvConfig& config = App().mConfig;
+    if (config.GetDeviceCount() == 1) {
+        config.AddDevice();
+        config.GoLast();
+    } else {
+        config.SetParameter(KvConfigParam::CURRENT_DEVICE, int64_t{1});
+    }
+    WriteDeviceEntry(entry);
+    config.GoPrevious();
+    return true;
 }
 
 void KvDeviceDlg::IdentifyCamera(const KvString& ip, const KvString& mac, const KvString& adapter,

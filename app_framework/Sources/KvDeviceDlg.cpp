@@ -4,6 +4,7 @@
 #include "KvDeviceDlg.h"
 #include "KvQtText.h"
 
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include "KvUiIds.h"
 
 const KvString KV_GIGE_VISION_DEVICE_TYPE = "Gigabit Ethernet Vision Protocol Device";
+const KvString KV_MEDIUM_MODE_CAMERA_TYPE = "Standard CameraLink Camera";
 
 namespace {
 
@@ -111,13 +113,19 @@ void KvDeviceDlg::BuildControls() {
 
     auto* mode = new QGroupBox(tr("Application control mode"), this);
     auto* modeRow = new QHBoxLayout(mode);
-    m_pUseGenICam =
-        KvSetControlId(new QRadioButton(tr("Use Gen<i>Cam node tree"), mode), ID_USE_GENICAM);
-    m_pUseConfigurator =
-        KvSetControlId(new QRadioButton(tr("Use Kovra Configurator"), mode), ID_USE_CONFIGURATOR);
-    m_pUseConfigurator->setChecked(true);
-    modeRow->addWidget(m_pUseGenICam);
-    modeRow->addWidget(m_pUseConfigurator);
+    if (App().GetOptions().m_ConnectionPage.m_bGenApiCheckBox) {
+        m_pUseGenICam = KvSetControlId(new QCheckBox(tr("use &GenApi"), mode), ID_USE_GENICAM);
+        mode->setVisible(App().Settings().m_bEnableGenApi);
+        modeRow->addWidget(m_pUseGenICam);
+    } else {
+        m_pUseGenICam =
+            KvSetControlId(new QRadioButton(tr("Use Gen<i>Cam node tree"), mode), ID_USE_GENICAM);
+        m_pUseConfigurator = KvSetControlId(new QRadioButton(tr("Use Kovra Configurator"), mode),
+                                            ID_USE_CONFIGURATOR);
+        m_pUseConfigurator->setChecked(true);
+        modeRow->addWidget(m_pUseGenICam);
+        modeRow->addWidget(m_pUseConfigurator);
+    }
     modeRow->addStretch(1);
 
     auto* actions = new QHBoxLayout;
@@ -146,11 +154,14 @@ void KvDeviceDlg::BuildControls() {
     connect(m_pFlags, &QPushButton::clicked, this, &KvDeviceDlg::OnConnectionFlags);
     connect(m_pMultiTarget, &QPushButton::clicked, this, &KvDeviceDlg::OnMultiTarget);
     connect(m_pPorts, &QPushButton::clicked, this, &KvDeviceDlg::OnNetworkPorts);
-    for (QRadioButton* radio : {m_pUseGenICam, m_pUseConfigurator}) {
-        connect(radio, &QRadioButton::clicked, this, [this] {
-            OnApplicationControlMode();
-            UpdateControls();
-        });
+    for (QAbstractButton* choice :
+         {m_pUseGenICam, static_cast<QAbstractButton*>(m_pUseConfigurator)}) {
+        if (choice) {
+            connect(choice, &QAbstractButton::clicked, this, [this] {
+                OnApplicationControlMode();
+                UpdateControls();
+            });
+        }
     }
 }
 
@@ -234,7 +245,8 @@ void KvDeviceDlg::UpdateControls(bool configured) {
     m_pDeviceName->setEnabled(!connected);
     m_pMultiTarget->setEnabled(configured && !connected);
     m_pFlags->setEnabled(configured && !connected);
-    m_pSelect->setEnabled(configured && !connected && !IsGenICamSelected());
+    m_pSelect->setEnabled(configured && !connected && !IsGenICamSelected() &&
+                          !App().Settings().m_bMediumMode);
     m_pPorts->setEnabled(configured && !connected &&
                          KvCommunicationMode::HasSelectablePorts(GetCommunicationMode()));
     m_pConnect->setEnabled(haveAddress && !(connected && !IsModified()) &&
@@ -253,7 +265,10 @@ void KvDeviceDlg::SetRadios(RadioCause cause) {
     const int64_t mode = GetCommunicationMode();
     bool genicam = false;
     bool enabled = false;
-    if (IsConfigured() && KvCommunicationMode::IsGigEVision(mode)) {
+    // Tessary offers the GenICam path only while its setting allows it.
+    const bool offered =
+        !App().GetOptions().m_ConnectionPage.m_bGenApiCheckBox || App().Settings().m_bEnableGenApi;
+    if (offered && IsConfigured() && KvCommunicationMode::IsGigEVision(mode)) {
         enabled = m_bIdentified;
         const bool preference = cause == RadioCause::Detection
                                     ? App().Settings().m_bSelectGEVOverAluvo
@@ -265,11 +280,19 @@ void KvDeviceDlg::SetRadios(RadioCause cause) {
         enabled = false;
     }
     m_pUseGenICam->setEnabled(enabled);
-    m_pUseConfigurator->setEnabled(enabled);
-    (genicam ? m_pUseGenICam : m_pUseConfigurator)->setChecked(true);
+    if (m_pUseConfigurator) {
+        m_pUseConfigurator->setEnabled(enabled);
+        // Radios of one group: checking one clears the other.
+        (genicam ? static_cast<QAbstractButton*>(m_pUseGenICam) : m_pUseConfigurator)
+            ->setChecked(true);
+    } else {
+        m_pUseGenICam->setChecked(genicam);
+    }
     if (KvPropertySheet* sheet = App().GetSheet()) {
-        if (QPushButton* button = sheet->GetButton(KvCmd::GENICAM)) {
-            button->setEnabled(genicam && App().GetDeviceSet());
+        for (const int id : {KvCmd::GENICAM, KvCmd::CONFIGURE}) {
+            if (QPushButton* button = sheet->GetButton(id)) {
+                button->setEnabled(genicam && App().GetDeviceSet());
+            }
         }
     }
 }
@@ -288,7 +311,7 @@ void KvDeviceDlg::OnApplicationControlMode() {
         SetField(ID_CAMERA_TYPE, KV_GIGE_VISION_DEVICE_TYPE);
         m_pConnect->setEnabled(true);
     } else {
-        m_pSelect->setEnabled(true);
+        m_pSelect->setEnabled(!App().Settings().m_bMediumMode);
         if (type == KV_GIGE_VISION_DEVICE_TYPE) {
             SetField(ID_CAMERA_TYPE, m_sRememberedType);
         }

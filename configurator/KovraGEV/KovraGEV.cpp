@@ -1,32 +1,19 @@
 // KovraGEV: the camera program of the suite. It finds a ZE Redeze with a
 // Kovra camera, or a GigE Vision camera, on the network, connects to it and
 // works with it on the pages of one main sheet.
-#include <QApplication>
-#include <QIcon>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "KovraGEVDemo.h"
 #include "KovraGEVPages.h"
-#include "KvApp.h"
+#include "KvAppMain.h"
 #include "KvGigEVisionDialogs.h"
-#include "KvQtMessageBox.h"
-#include "KvQtSettings.h"
-#include "KvToolkitDialogs.h"
 
 namespace {
 
 const char* const USAGE =
     "Usage: KovraGEV [options] [CONFIGURATION.xml]\n"
     "The Kovra GigEVision Application: finds a ZE Redeze with a Kovra camera, or a GigE\n"
-    "Vision camera, on the network, connects to it and acquires images.\n"
-    "\n"
-    "  CONFIGURATION.xml  a configuration file to load at start-up\n"
-    "  options            show the Options sheet first (also -options, --options; or hold\n"
-    "                     Ctrl while the program starts)\n"
-    "  --help             this text\n"
-    "\n"
+    "Vision camera, on the network, connects to it and acquires images.\n" KV_PROGRAM_OPTIONS_USAGE
     "For a run nobody sits in front of (scripts/demo):\n"
     "  --device ADDRESS   the detection dialog answered with the device at ADDRESS\n"
     "  --acquire          start continuous acquisition once connected\n"
@@ -41,40 +28,27 @@ const char* const USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(USAGE, stdout);
-            return 0;
-        }
-    }
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Varkel Inc"));
-    QApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/KovraGEV.png")));
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
     KovraGEVDemoOptions demoOptions;
-    if (QString error; !demoOptions.Parse(args, error)) {
-        std::fprintf(stderr, "KovraGEV: %s\n%s", error.toUtf8().constData(), USAGE);
-        return 2;
-    }
-    KvUseQtSettings();
-    // Nobody could answer a box on the offscreen platform: its text goes to
-    // standard error and its default button answers.
-    if (QApplication::platformName() != QLatin1String("offscreen")) {
-        KvInstallQtMessageBox();
-    }
-    KvInstallToolkitDialogs();
-    KvInstallGigEVisionDialogs();
-
-    KvAppOptions options;
-    options.m_Pages = KovraGEVPages();
-    options.m_OptionsPages = KovraGEVOptionsPages();
-    KvApp app(options);
     std::unique_ptr<KovraGEVDemo> demo;
-    if (demoOptions.Any()) {
-        demo = std::make_unique<KovraGEVDemo>(app, demoOptions);
-    }
-    const int result = app.Run(args);
-    return demo ? demo->ExitCode() : result;
+    KvProgramStart start;
+    start.m_pUsage = USAGE;
+    start.m_sVersion = QStringLiteral(KV_VERSION);
+    start.m_sIcon = QStringLiteral(":/KovraGEV.png");
+    start.m_MakeOptions = [] {
+        KvAppOptions options;
+        options.m_Pages = KovraGEVPages();
+        options.m_OptionsPages = KovraGEVOptionsPages();
+        return options;
+    };
+    start.m_TakeArguments = [&](QStringList& args, QString& error) {
+        return demoOptions.Parse(args, error);
+    };
+    start.m_BeforeStart = [&](KvApp& app) {
+        if (demoOptions.Any()) {
+            demo = std::make_unique<KovraGEVDemo>(app, demoOptions);
+        }
+    };
+    start.m_ExitCode = [&](int result) { return demo ? demo->ExitCode() : result; };
+    start.m_pInstallDialogs = KvInstallGigEVisionDialogs;
+    return KvRunProgram(argc, argv, start);
 }

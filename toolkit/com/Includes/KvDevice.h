@@ -350,7 +350,13 @@ public:
     // One datagram to the device's control port from the channel's socket
     // (opens the path for the stream through host firewalls).
     KvResult SendData(const KvChannel& channel, const void* data, uint32_t size);
-    // 26 for codes other than IOCTL_CONTINUOUS_MODE.
+    // DeviceIoControl code: reads a register of the host's network adapter
+    // that reaches the device (KvNetworkAdapter.h). Input of 8 bytes: the
+    // access kind and the address (32 bits each, host order); output of 4
+    // bytes: the value. 23 while not connected, 26 for a register Linux does
+    // not show.
+    static constexpr uint32_t IOCTL_READ_ADAPTER = 0x22200C;
+    // 26 for other codes.
     KvResult DeviceIoControl(uint32_t code, const void* input, uint32_t inputSize, void* output,
                              uint32_t outputSize, uint32_t* returned = nullptr);
     // Counters of an open channel since it opened; 18 when it is not open.
@@ -360,6 +366,9 @@ public:
 
 private:
     KvResult OpenChannel(uint32_t id, KvStreamChannel*& channel);
+    // IOCTL_READ_ADAPTER (KvDeviceAdapter.cpp).
+    KvResult ReadAdapterRegister(const void* input, uint32_t inputSize, void* output,
+                                 uint32_t outputSize, uint32_t* returned);
     // Applies the access flags of a write before it is sent.
     void OnWriteFlags(uint32_t flags);
     // The largest candidate size whose test packet arrives; 26 (and

@@ -270,10 +270,13 @@ KvResult KvDevice::SendData(const KvChannel& channel, const void* data, uint32_t
     return KvCode::OK;
 }
 
-KvResult KvDevice::DeviceIoControl(uint32_t code, const void* input, uint32_t inputSize, void*,
-                                   uint32_t, uint32_t* returned) {
+KvResult KvDevice::DeviceIoControl(uint32_t code, const void* input, uint32_t inputSize,
+                                   void* output, uint32_t outputSize, uint32_t* returned) {
     if (returned) {
         *returned = 0;
+    }
+    if (code == IOCTL_READ_ADAPTER) {
+        return ReadAdapterRegister(input, inputSize, output, outputSize, returned);
     }
     if (code != IOCTL_CONTINUOUS_MODE) {
         return KV_ERROR("Unknown device control code " + std::to_string(code),

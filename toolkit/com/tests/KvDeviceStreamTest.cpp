@@ -323,7 +323,8 @@ TEST(KvDeviceStream, ContinuousModeReportsDroppedImagesAndSmallBuffersOverrun) {
     ASSERT_EQ(f.m_Device.DeviceIoControl(KvDevice::IOCTL_CONTINUOUS_MODE, enable, sizeof enable,
                                          nullptr, 0),
               KvCode::OK);
-    EXPECT_EQ(f.m_Device.DeviceIoControl(0x22200C, enable, 8, nullptr, 0), KvCode::NOT_SUPPORTED);
+    // A code the device does not know (0x22200C reads the host adapter).
+    EXPECT_EQ(f.m_Device.DeviceIoControl(0x222010, enable, 8, nullptr, 0), KvCode::NOT_SUPPORTED);
     // Frames come while nobody waits (the receiver has counted them all as
     // dropped before anything is armed), then one receive.
     f.Start(SimAcquisitionMode::MULTI_FRAME, 3);
