@@ -155,15 +155,16 @@ void KvApp::UpdateMenu() {
     // Redeze with a camera behind it.
     set(KvCmd::SIGNAL_DIALOG, haveCamera && device && device->GetExtensionCountByType(0) > 0);
     set(KvCmd::GPIO_CONTROL, haveCamera && device && device->GetExtensionCountByType(4101) > 0);
-    auto check = [this](int id, bool checked) {
+    // The three show whether their link or window is open.
+    auto toggle = [this](int id, bool on) {
         if (QAction* action = KvFindCommand(m_pSheet.get(), id)) {
             action->setCheckable(true);
-            action->setChecked(checked);
+            action->setChecked(on);
         }
     };
-    check(KvCmd::SERIAL_LINK, device && device->IsSystemSerialPortEnabled());
-    check(KvCmd::SIGNAL_DIALOG, m_pSignalDialog != nullptr);
-    check(KvCmd::GPIO_CONTROL, m_pGPIOControlPage != nullptr);
+    toggle(KvCmd::SERIAL_LINK, device && device->IsSystemSerialPortEnabled());
+    toggle(KvCmd::SIGNAL_DIALOG, m_pSignalDialog != nullptr);
+    toggle(KvCmd::GPIO_CONTROL, m_pGPIOControlPage != nullptr);
     for (const int id : {KvCmd::NEW, KvCmd::OPEN, KvCmd::SAVE, KvCmd::SAVE_AS,
                          KvCmd::RESET_PLC_COUNT, KvCmd::INFORMATION_TOOL, KvCmd::STATISTICS_TOOL,
                          KvCmd::INSTALLATION_TOOL, KvCmd::OPTIONS, KvCmd::ABOUT, KvCmd::EXIT}) {
