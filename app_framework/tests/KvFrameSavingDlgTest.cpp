@@ -21,6 +21,7 @@
 #include "KvTiffFile.h"
 #include "KvUiTest.h"
 #include "KvVideoCompressor.h"
+#include "SimChildProcess.h"
 #include "SimKvsim.h"
 #include "SimTestPattern.h"
 
@@ -34,19 +35,6 @@ constexpr uint32_t H = 480;
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
-}
-
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char chunk[65536];
-    for (size_t n; pipe != nullptr && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-        out.append(chunk, n);
-    }
-    if (pipe != nullptr) {
-        pclose(pipe);
-    }
-    return out;
 }
 
 // The camera's frame id whose pattern these bytes are; 0 when none of the
@@ -203,13 +191,13 @@ TEST_F(KvFrameSavingDlgTest, AMovieHoldsTheCamerasFrames) {
     EXPECT_EQ(Text(S::ID_LOCATION).toStdString(), movie);
     ASSERT_TRUE(KvClick(m_pPage, S::ID_START));
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().first;
-    const std::string probe = RunCommand(
+    const std::string probe = SimShellOutput(
         "ffprobe -v error -count_frames -show_entries stream=width,height,nb_read_frames -of "
         "default=nw=1 '" +
         movie + "'");
     EXPECT_EQ(probe, "width=640\nheight=480\nnb_read_frames=4\n");
     const std::string decoded =
-        RunCommand("ffmpeg -v error -i '" + movie + "' -f rawvideo -pix_fmt gray -");
+        SimShellOutput("ffmpeg -v error -i '" + movie + "' -f rawvideo -pix_fmt gray -");
     ASSERT_EQ(decoded.size(), 4u * W * H);
     const auto* bytes = reinterpret_cast<const uint8_t*>(decoded.data());
     const uint64_t first = PatternId({bytes, W * H});

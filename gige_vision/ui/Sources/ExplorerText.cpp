@@ -51,18 +51,7 @@ std::string Caching(ECachingMode mode) {
 }
 
 std::string Visibility(EVisibility visibility) {
-    switch (visibility) {
-        case Beginner:
-            return "Beginner";
-        case Expert:
-            return "Expert";
-        case Guru:
-            return "Guru";
-        case Invisible:
-            return "Invisible";
-        default:
-            return "Undefined";
-    }
+    return VisibilityName(visibility);
 }
 
 std::string IntegerRange(int64_t minimum, int64_t maximum, bool hex) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -170,6 +171,22 @@ inline std::string SimRunProgram(const std::vector<std::string>& argv, int& stat
     }
     status = child.Finish(limit);
     return child.Output();
+}
+
+// What a shell command line (a pipeline, redirections) prints on its
+// standard output; empty when the shell cannot be started.
+inline std::string SimShellOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return out;
+    }
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+        out.append(chunk, n);
+    }
+    ::pclose(pipe);
+    return out;
 }
 
 // True when PATH holds the program.

@@ -22,19 +22,6 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char chunk[65536];
-    for (size_t n; pipe != nullptr && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-        out.append(chunk, n);
-    }
-    if (pipe != nullptr) {
-        pclose(pipe);
-    }
-    return out;
-}
-
 // Runs kvtool with its error output joined to what it prints.
 std::string Kvtool(const std::vector<std::string>& argv, int& status) {
     std::string command = "exec";
@@ -164,12 +151,12 @@ TEST_F(KvtoolSaving, AMovieOfTheCamerasFrames) {
         Grab(m_sAddress, {"--count", "5", "--format", "avi", "--codec", "ffv1", "--output", movie}),
         status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_EQ(RunCommand("ffprobe -v error -count_frames -show_entries "
+    EXPECT_EQ(SimShellOutput("ffprobe -v error -count_frames -show_entries "
                          "stream=codec_name,width,height,nb_read_frames -of default=nw=1 '" +
                          movie.string() + "'"),
               "codec_name=ffv1\nwidth=100\nheight=480\nnb_read_frames=5\n");
     const std::string decoded =
-        RunCommand("ffmpeg -v error -i '" + movie.string() + "' -f rawvideo -pix_fmt gray -");
+        SimShellOutput("ffmpeg -v error -i '" + movie.string() + "' -f rawvideo -pix_fmt gray -");
     ASSERT_EQ(decoded.size(), 5u * W * H);
     const auto* frames = reinterpret_cast<const uint8_t*>(decoded.data());
     // Each decoded frame is a camera frame, later than the one before.
