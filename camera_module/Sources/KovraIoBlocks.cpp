@@ -69,6 +69,16 @@ KvResult CheckCCProgram(int64_t program, KvErrorInterface& error) {
     return KvCode::OK;
 }
 
+// One pulse generator's extension and its setting, read.
+KvResult ReadGenerator(KvDevice& device, uint32_t id, KvDeviceExtension*& pg, PulseSetting& setting,
+                       bool& running, KvErrorInterface& error) {
+    pg = Extension(device, id, error);
+    if (!pg) {
+        return error.GetErrorInfo();
+    }
+    return ReadPulse(*pg, setting, running) == KvCode::OK ? KvCode::OK : error.SetErrorInfo(*pg);
+}
+
 // The generator the train runs on under the GPIO program (pulse generator 0
 // under program 0, 2 under program 4), read.
 KvResult ReadProgramGenerator(KvDevice& device, int64_t program, KvDeviceExtension*& pg,
@@ -76,11 +86,8 @@ KvResult ReadProgramGenerator(KvDevice& device, int64_t program, KvDeviceExtensi
     if (const KvResult r = CheckCCProgram(program, error)) {
         return r;
     }
-    pg = Extension(device, program == 0 ? CC_GENERATORS[0] : CC_GENERATORS[1], error);
-    if (!pg) {
-        return error.GetErrorInfo();
-    }
-    return ReadPulse(*pg, setting, running) == KvCode::OK ? KvCode::OK : error.SetErrorInfo(*pg);
+    return ReadGenerator(device, program == 0 ? CC_GENERATORS[0] : CC_GENERATORS[1], pg, setting,
+                         running, error);
 }
 
 }  // namespace
@@ -118,14 +125,11 @@ KvResult KovraWriteCCPulseGenerator(KvDevice& device, const KovraPulseTrain& tra
 
 KvResult KovraReadCCPulseGenerator(KvDevice& device, KovraPulseTrain& train,
                                    KvErrorInterface& error) {
-    KvDeviceExtension* pg = Extension(device, CC_GENERATORS[0], error);
-    if (!pg) {
-        return error.GetErrorInfo();
-    }
+    KvDeviceExtension* pg = nullptr;
     PulseSetting setting;
     bool running = false;
-    if (ReadPulse(*pg, setting, running) != KvCode::OK) {
-        return error.SetErrorInfo(*pg);
+    if (const KvResult r = ReadGenerator(device, CC_GENERATORS[0], pg, setting, running, error)) {
+        return r;
     }
     KvDeviceExtension* counter = Extension(device, COUNTER_0, error);
     if (!counter) {
@@ -192,14 +196,12 @@ KvResult KovraStartCCPulseGenerator(KvDevice& device, int64_t program, KvErrorIn
 }
 
 KvResult KovraStopCCPulseGenerator(KvDevice& device, KvErrorInterface& error) {
-    KvDeviceExtension* first = Extension(device, CC_GENERATORS[0], error);
-    if (!first) {
-        return error.GetErrorInfo();
-    }
+    KvDeviceExtension* first = nullptr;
     PulseSetting setting;
     bool running = false;
-    if (ReadPulse(*first, setting, running) != KvCode::OK) {
-        return error.SetErrorInfo(*first);
+    if (const KvResult r =
+            ReadGenerator(device, CC_GENERATORS[0], first, setting, running, error)) {
+        return r;
     }
     for (uint32_t id : CC_GENERATORS) {
         KvDeviceExtension* pg = Extension(device, id, error);
