@@ -38,6 +38,8 @@ const char* KvToolUsage() {
            "  xml-check FILE...        load each GenICam file (XML or zipped) without a\n"
            "                           device: its node count and load time, or its first\n"
            "                           problem; no --address needed\n"
+           "  cameras                  the camera kinds of the camera registry and the\n"
+           "                           module files they come from; no --address needed\n"
            "  --help                   this text\n";
 }
 
@@ -64,9 +66,13 @@ bool ParseKvToolArgs(const std::vector<std::string>& argv, KvToolArgs& args, std
         error = "no command given";
         return false;
     }
-    if (args.m_sAddress.empty() && args.m_Interfaces.empty() && args.m_sCommand != "xml-check") {
+    if (args.m_sAddress.empty() && args.m_Interfaces.empty() && !KvToolCommandIsLocal(args.m_sCommand)) {
         error = "--address is needed";
         return false;
     }
     return true;
+}
+
+bool KvToolCommandIsLocal(const std::string& command) {
+    return command == "xml-check" || command == "cameras";
 }

@@ -15,3 +15,5 @@ struct KvToolArgs {
 // False with a message for the user when the line cannot be used.
 bool ParseKvToolArgs(const std::vector<std::string>& argv, KvToolArgs& args, std::string& error);
 const char* KvToolUsage();
+// Commands that work on this machine alone and need no --address.
+bool KvToolCommandIsLocal(const std::string& command);

@@ -225,6 +225,7 @@ constexpr KvToolCommand COMMANDS[] = {
     {"console", 0, 64, KvToolConsole},     {"link-serial", 0, 1, KvToolLinkSerial},
     {"gev", 1, 5, RunKvToolGev},           {"grab", 0, 64, KvToolGrab},
     {"camera", 1, 6, KvToolCamera},        {"xml-check", 1, 4096, KvToolXmlCheck},
+    {"cameras", 0, 0, KvToolCameras},
 };
 
 }  // namespace

@@ -42,3 +42,4 @@ int KvToolLinkSerial(const KvToolArgs& args);  // KvToolLinkSerial.cpp
 int KvToolGrab(const KvToolArgs& args);        // KvToolGrab.cpp
 int KvToolCamera(const KvToolArgs& args);      // KvToolCamera.cpp
 int KvToolXmlCheck(const KvToolArgs& args);    // KvToolXmlCheck.cpp
+int KvToolCameras(const KvToolArgs& args);     // KvToolCameras.cpp

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
                   << KvToolUsage();
         return 2;
     }
-    if (command->m_sName != "discover" && command->m_sName != "xml-check" &&
+    if (command->m_sName != "discover" && !KvToolCommandIsLocal(args.m_sCommand) &&
         args.m_sAddress.empty()) {
         std::cerr << "kvtool: --address is needed\n";
         return 2;
