@@ -7,8 +7,9 @@
 
 include(GNUInstallDirs)
 set(KV_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/kovra)
-# Libraries and programs beside each other; camera modules one folder down.
-set(CMAKE_INSTALL_RPATH "$ORIGIN;$ORIGIN/..")
+# Libraries and programs beside each other, camera modules one folder down
+# (kvtool links the Kovra camera module itself).
+set(CMAKE_INSTALL_RPATH "$ORIGIN;$ORIGIN/..;$ORIGIN/cameras")
 
 # kv_install(TARGET...): installed into the program folder, in the sub-folder
 # its build output has under bin/ (camera modules land in cameras/).
