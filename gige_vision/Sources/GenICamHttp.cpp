@@ -1,8 +1,7 @@
 // Downloads of GenICam files named by an HTTP URL.
-#include <curl/curl.h>
-
 #include <memory>
 
+#include "CurlLibrary.h"
 #include "KvGigEVisionDeviceImpl.h"
 
 namespace {
@@ -56,43 +55,45 @@ std::string Problem(CURLcode result, long status, const std::string& body, curl_
 
 bool KvHttpGet(const std::string& url, std::string& body, std::string& problem,
                long timeoutSeconds) {
-    problem = DOWNLOAD_FAILED;
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised) {
+    std::string missing;
+    const CurlLibrary* lib = LoadCurlLibrary(missing);
+    if (!lib) {
+        problem = std::string(DOWNLOAD_FAILED) + " (" + missing + ")";
         return false;
     }
-    const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
+    problem = DOWNLOAD_FAILED;
+    const std::unique_ptr<CURL, void (*)(CURL*)> curl(lib->easy_init(), lib->easy_cleanup);
     if (!curl) {
         return false;
     }
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "GenICam");
+    lib->easy_setopt(c, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(c, CURLOPT_USERAGENT, "GenICam");
     // Only HTTP(S), also where a redirection points: a source naming another
     // scheme fetches nothing.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(c, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    lib->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // Always from the server, never from a cache on the way.
-    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-    struct curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(HTTP_PIECE));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Append);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    lib->easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+    struct curl_slist* headers = lib->slist_append(nullptr, "Cache-Control: no-cache");
+    headers = lib->slist_append(headers, "Pragma: no-cache");
+    lib->easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    lib->easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(HTTP_PIECE));
+    lib->easy_setopt(c, CURLOPT_WRITEFUNCTION, &Append);
+    lib->easy_setopt(c, CURLOPT_WRITEDATA, &body);
     // A file announced larger than the cap is refused before its body comes.
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_BODY));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
-    const CURLcode result = curl_easy_perform(c);
+    lib->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_BODY));
+    lib->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
+    lib->easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
+    const CURLcode result = lib->easy_perform(c);
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    lib->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t announced = -1;
-    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    curl_slist_free_all(headers);
+    lib->easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    lib->slist_free_all(headers);
     // Only a whole body is a download: one cut short would be parsed as a
     // file it is not. Where the server announced the length, the body must
     // have it.

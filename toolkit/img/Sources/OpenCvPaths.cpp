@@ -1,10 +1,13 @@
 #include "OpenCvPaths.h"
 
+// OpenCV's headers for its codes and types only: the conversion itself runs in
+// the module OpenCvColour loads.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "BayerRows.h"
 #include "KvConversionFlags.h"
+#include "OpenCvColour.h"
 #include "RowFilter.h"
 
 namespace KvImgDetail {
@@ -104,15 +107,14 @@ int CvType(L layout) {
 }
 
 bool Convert(const FrameJob& job, L source, L destination, int code) {
-    const cv::Mat in(int(job.height), int(job.width), CvType(source),
-                     const_cast<uint8_t*>(job.source), job.sourceStride);
-    cv::Mat out(int(job.height), int(job.width), CV_8UC(Channels(destination)), job.destination,
-                job.destinationStride);
-    const uint8_t* before = out.data;
-    cv::cvtColor(in, out, code);
-    // cvtColor writes in place when the destination has the right shape; a
-    // reallocation would mean our frame was not written.
-    return out.data == before;
+    KvCvtColorFunction* cvtColor = OpenCvColour();
+    if (!cvtColor) {
+        return false;
+    }
+    const KvCvtColorJob cv{job.source,      job.sourceStride,      CvType(source),
+                           job.destination, job.destinationStride, Channels(destination),
+                           int(job.width),  int(job.height),       code};
+    return cvtColor(&cv);
 }
 
 // OpenCV copies the nearest inner pixels into the frame's border; ours are

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "ConvertHelper.h"
 #include "KvConversionFlags.h"
 #include "KvPixelType.h"
@@ -55,6 +59,16 @@ TEST(BayerInterpolation, EveryPatternIsExactToTheEdges) {
         EXPECT_EQ(Convert(0x20010, 0x20002, kMosaic, 5, 3, c.flag | kInterpolate), c.rgb);
         EXPECT_EQ(Convert(0x20010, 0x20007, kMosaic, 5, 3, c.flag | kInterpolate), ToBgra(c.rgb));
     }
+}
+
+// 8-bit mosaics are interpolated by OpenCV, whose module the first such
+// conversion loads: the exact results above are its results, not only ours.
+TEST(BayerInterpolation, EightBitMosaicsGoThroughOpenCv) {
+    Convert(0x20010, 0x20002, kMosaic, 5, 3, KvConversion::BAYER_GRBG | kInterpolate);
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), {}};
+    EXPECT_NE(mapped.find("libKvImgOpenCv.so"), std::string::npos);
+    EXPECT_NE(mapped.find("libopencv_imgproc"), std::string::npos);
 }
 
 TEST(BayerInterpolation, DeepMosaicsGiveTheSameColoursFromTheirTopBits) {
