@@ -14,13 +14,7 @@
 #include <fstream>
 #include <string_view>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
+#include "FfmpegLibrary.h"
 
 namespace {
 
@@ -62,6 +56,11 @@ void PutLittle32(std::fstream& file, std::streamoff at, uint32_t value) {
 }  // namespace
 
 struct KvVideoCompressor::Encoder {
+    explicit Encoder(const FfmpegLibrary& library) : ff(&library) {}
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    const FfmpegLibrary* ff;
     AVFormatContext* m_pFormat = nullptr;
     AVCodecContext* m_pCodec = nullptr;
     AVStream* m_pStream = nullptr;
@@ -73,32 +72,32 @@ struct KvVideoCompressor::Encoder {
     bool m_bHeaderWritten = false;
 
     ~Encoder() {
-        sws_freeContext(m_pScaler);
-        av_packet_free(&m_pPacket);
-        av_frame_free(&m_pFrame);
-        avcodec_free_context(&m_pCodec);
+        ff->sws_freeContext(m_pScaler);
+        ff->av_packet_free(&m_pPacket);
+        ff->av_frame_free(&m_pFrame);
+        ff->avcodec_free_context(&m_pCodec);
         if (m_pFormat != nullptr && m_bFileOpen) {
-            avio_closep(&m_pFormat->pb);
+            ff->avio_closep(&m_pFormat->pb);
         }
-        avformat_free_context(m_pFormat);
+        ff->avformat_free_context(m_pFormat);
     }
 
     // Sends a frame (null: the end) and writes every packet the encoder has.
     bool Encode(AVFrame* frame) {
-        if (avcodec_send_frame(m_pCodec, frame) < 0) {
+        if (ff->avcodec_send_frame(m_pCodec, frame) < 0) {
             return false;
         }
         for (;;) {
-            const int received = avcodec_receive_packet(m_pCodec, m_pPacket);
+            const int received = ff->avcodec_receive_packet(m_pCodec, m_pPacket);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
                 return true;
             }
             if (received < 0) {
                 return false;
             }
-            av_packet_rescale_ts(m_pPacket, m_pCodec->time_base, m_pStream->time_base);
+            ff->av_packet_rescale_ts(m_pPacket, m_pCodec->time_base, m_pStream->time_base);
             m_pPacket->stream_index = m_pStream->index;
-            if (av_interleaved_write_frame(m_pFormat, m_pPacket) < 0) {
+            if (ff->av_interleaved_write_frame(m_pFormat, m_pPacket) < 0) {
                 return false;
             }
         }
@@ -107,8 +106,13 @@ struct KvVideoCompressor::Encoder {
 
 std::vector<KvVideoCodec> KvAvailableVideoCodecs() {
     std::vector<KvVideoCodec> codecs;
+    std::string missing;
+    const FfmpegLibrary* ff = LoadFfmpegLibrary(missing);
+    if (ff == nullptr) {
+        return codecs;  // no compressor on this machine
+    }
     for (const CodecEntry& entry : CODECS) {
-        if (avcodec_find_encoder_by_name(entry.m_pName) != nullptr) {
+        if (ff->avcodec_find_encoder_by_name(entry.m_pName) != nullptr) {
             codecs.push_back({entry.m_pName, entry.m_bLossless, entry.m_bHasQuality});
         }
     }
@@ -130,8 +134,10 @@ std::string KvVideoCompressor::GetCodecName() {
     if (m_Choice.m_sCodec == UNCOMPRESSED) {
         return "Full Frames (Uncompressed)";
     }
-    const AVCodec* codec = FindEntry(m_Choice.m_sCodec) != nullptr
-                               ? avcodec_find_encoder_by_name(m_Choice.m_sCodec.c_str())
+    std::string missing;
+    const FfmpegLibrary* ff = LoadFfmpegLibrary(missing);
+    const AVCodec* codec = ff != nullptr && FindEntry(m_Choice.m_sCodec) != nullptr
+                               ? ff->avcodec_find_encoder_by_name(m_Choice.m_sCodec.c_str())
                                : nullptr;
     if (codec == nullptr) {
         KV_ERROR("Cannot open the video compressor!", KvCode::EXCEPTION);
@@ -162,13 +168,18 @@ KvResult KvVideoCompressor::Start(const std::string& path, uint16_t width, uint1
         Stop();
     }
     ClearErrorInfo();
+    std::string missing;
+    const FfmpegLibrary* ff = LoadFfmpegLibrary(missing);
+    if (ff == nullptr) {
+        return Fail("Cannot find a suitable compressor!", KvCode::EXCEPTION, __LINE__);
+    }
     // FFmpeg's notes (rates reduced, colour range) are no failure of the
     // movie; its errors come back through the calls below.
-    av_log_set_level(AV_LOG_ERROR);
+    ff->av_log_set_level(AV_LOG_ERROR);
     m_sPath = path;
     const CodecEntry* entry = FindEntry(m_Choice.m_sCodec);
     const AVCodec* codec =
-        entry != nullptr ? avcodec_find_encoder_by_name(entry->m_pName) : nullptr;
+        entry != nullptr ? ff->avcodec_find_encoder_by_name(entry->m_pName) : nullptr;
     if (codec == nullptr) {
         return Fail("Cannot find a suitable compressor!", KvCode::EXCEPTION, __LINE__);
     }
@@ -184,18 +195,18 @@ KvResult KvVideoCompressor::Start(const std::string& path, uint16_t width, uint1
         m_nStartRate = RATE_SCALE;
     }
 
-    m_pEncoder = std::make_unique<Encoder>();
+    m_pEncoder = std::make_unique<Encoder>(*ff);
     Encoder& e = *m_pEncoder;
     e.m_eInput = bytesPerPixel == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    e.m_pFrame = av_frame_alloc();
-    e.m_pPacket = av_packet_alloc();
+    e.m_pFrame = ff->av_frame_alloc();
+    e.m_pPacket = ff->av_packet_alloc();
     if (e.m_pFrame == nullptr || e.m_pPacket == nullptr) {
         return Fail("Cannot allocate memory for a temporary buffer!", KvCode::NOT_FOUND, __LINE__);
     }
     e.m_pFrame->format = entry->m_eFormat;
     e.m_pFrame->width = width;
     e.m_pFrame->height = height;
-    if (av_frame_get_buffer(e.m_pFrame, 0) < 0) {
+    if (ff->av_frame_get_buffer(e.m_pFrame, 0) < 0) {
         return Fail("Cannot allocate memory for a temporary buffer!", KvCode::NOT_FOUND, __LINE__);
     }
 
@@ -210,16 +221,16 @@ KvResult KvVideoCompressor::Start(const std::string& path, uint16_t width, uint1
         unlink(path.c_str());
         return result;
     };
-    if (avformat_alloc_output_context2(&e.m_pFormat, nullptr, "avi", path.c_str()) < 0 ||
-        avio_open(&e.m_pFormat->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
+    if (ff->avformat_alloc_output_context2(&e.m_pFormat, nullptr, "avi", path.c_str()) < 0 ||
+        ff->avio_open(&e.m_pFormat->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
         return failAndRemove("Cannot open movie file for writing!", KvCode::NOT_FOUND, __LINE__);
     }
     e.m_bFileOpen = true;
-    e.m_pStream = avformat_new_stream(e.m_pFormat, nullptr);
+    e.m_pStream = ff->avformat_new_stream(e.m_pFormat, nullptr);
     if (e.m_pStream == nullptr) {
         return failAndRemove("Cannot create video stream!", KvCode::EXCEPTION, __LINE__);
     }
-    e.m_pCodec = avcodec_alloc_context3(codec);
+    e.m_pCodec = ff->avcodec_alloc_context3(codec);
     if (e.m_pCodec == nullptr) {
         return failAndRemove("Not enough memory to start the compressor!", KvCode::EXCEPTION,
                              __LINE__);
@@ -244,24 +255,24 @@ KvResult KvVideoCompressor::Start(const std::string& path, uint16_t width, uint1
     if (e.m_pFormat->oformat->flags & AVFMT_GLOBALHEADER) {
         e.m_pCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    if (avcodec_open2(e.m_pCodec, codec, nullptr) < 0) {
+    if (ff->avcodec_open2(e.m_pCodec, codec, nullptr) < 0) {
         return failAndRemove("Compression is not supported for this image buffer!",
                              KvCode::EXCEPTION, __LINE__);
     }
-    if (avcodec_parameters_from_context(e.m_pStream->codecpar, e.m_pCodec) < 0) {
+    if (ff->avcodec_parameters_from_context(e.m_pStream->codecpar, e.m_pCodec) < 0) {
         return failAndRemove("Cannot create video stream!", KvCode::EXCEPTION, __LINE__);
     }
     e.m_pStream->time_base = e.m_pCodec->time_base;
     e.m_pStream->avg_frame_rate = e.m_pCodec->framerate;
     if (entry->m_eFormat != e.m_eInput) {
-        e.m_pScaler = sws_getContext(width, height, e.m_eInput, width, height, entry->m_eFormat,
+        e.m_pScaler = ff->sws_getContext(width, height, e.m_eInput, width, height, entry->m_eFormat,
                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (e.m_pScaler == nullptr) {
             return failAndRemove("Compression is not supported for this image buffer!",
                                  KvCode::EXCEPTION, __LINE__);
         }
     }
-    if (avformat_write_header(e.m_pFormat, nullptr) < 0) {
+    if (ff->avformat_write_header(e.m_pFormat, nullptr) < 0) {
         return failAndRemove("Cannot set stream format. It probably isn't supported by the Codec!",
                              KvCode::EXCEPTION, __LINE__);
     }
@@ -282,17 +293,18 @@ KvResult KvVideoCompressor::AddFrame(const void* pixels, uint64_t timestamp) {
         m_nFirstTimestamp = timestamp;
     }
     Encoder& e = *m_pEncoder;
-    if (av_frame_make_writable(e.m_pFrame) < 0) {
+    const FfmpegLibrary* ff = e.ff;
+    if (ff->av_frame_make_writable(e.m_pFrame) < 0) {
         return KV_ERROR("Cannot compress image!", KvCode::EXCEPTION);
     }
     const int rowBytes = m_nWidth * m_nBytesPerPixel;
     if (e.m_pScaler != nullptr) {
         const uint8_t* planes[1] = {static_cast<const uint8_t*>(pixels)};
         const int strides[1] = {rowBytes};
-        sws_scale(e.m_pScaler, planes, strides, 0, m_nHeight, e.m_pFrame->data,
+        ff->sws_scale(e.m_pScaler, planes, strides, 0, m_nHeight, e.m_pFrame->data,
                   e.m_pFrame->linesize);
     } else {
-        av_image_copy_plane(e.m_pFrame->data[0], e.m_pFrame->linesize[0],
+        ff->av_image_copy_plane(e.m_pFrame->data[0], e.m_pFrame->linesize[0],
                             static_cast<const uint8_t*>(pixels), rowBytes, rowBytes, m_nHeight);
     }
     e.m_pFrame->pts = m_nFrames;
@@ -312,7 +324,7 @@ void KvVideoCompressor::Stop() {
     Encoder& e = *m_pEncoder;
     e.Encode(nullptr);
     if (e.m_bHeaderWritten) {
-        av_write_trailer(e.m_pFormat);
+        e.ff->av_write_trailer(e.m_pFormat);
     }
     Release();
     PatchRate();
