@@ -33,6 +33,8 @@ const char* KvSimUsage() {
            "                    instead of its own; every address the file names reads 0\n"
            "                    until written and keeps what is written\n"
            "  --drop PERCENT    drop this share of stream packets (0 to 100; resends are kept)\n"
+           "  --drop-resends PERCENT  drop this share of resent packets too (0 to 100), so\n"
+           "                    that some frames stay incomplete\n"
            "  --link-rate MBPS  line rate of the stream in Mbit/s (default 1000; 0 = unlimited)\n"
            "  --fail-address A  answer reads and writes of the register at A (0x... or decimal,\n"
            "                    a multiple of 4) with an invalid-address status; repeatable\n"
@@ -172,14 +174,14 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 return false;
             }
             options.m_Redeze.m_nConsoleBaud = static_cast<uint32_t>(baud);
-        } else if (arg == "--drop") {
+        } else if (arg == "--drop" || arg == "--drop-resends") {
             char* end = nullptr;
             const double percent = std::strtod(value.c_str(), &end);
             if (value.empty() || *end != '\0' || !(percent >= 0 && percent <= 100)) {
-                error = "--drop takes a percentage from 0 to 100";
+                error = arg + " takes a percentage from 0 to 100";
                 return false;
             }
-            options.m_dDropPercent = percent;
+            (arg == "--drop" ? options.m_dDropPercent : options.m_dResendDropPercent) = percent;
         } else if (arg == "--link-rate") {
             char* end = nullptr;
             const unsigned long rate = std::strtoul(value.c_str(), &end, 10);

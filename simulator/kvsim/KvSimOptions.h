@@ -18,6 +18,7 @@ struct KvSimOptions {
     SimGigEOptions& m_Device = m_Redeze.m_Device;
     bool m_bGigE = false;         // the plain GigE Vision camera personality
     double m_dDropPercent = 0;    // share of stream packets dropped on purpose
+    double m_dResendDropPercent = 0;  // and of resent packets
     uint32_t m_nLinkMbps = 1000;  // line rate of the stream
     uint32_t m_nChannels = 0;     // of a decoder module; 0: its own count
     bool m_bHelp = false;

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     }
     SimGvspSenderOptions streamOptions;
     streamOptions.m_dDropPercent = options.m_dDropPercent;
+    streamOptions.m_dResendDropPercent = options.m_dResendDropPercent;
     streamOptions.m_nLinkMbps = options.m_nLinkMbps;
     SimGvspSender sender(device, *source, streamOptions);
     if (!sender.Start(options.m_sAddress, error)) {
@@ -77,11 +78,12 @@ int main(int argc, char** argv) {
     sender.Stop();
     // What the stream did, for a receiver's statistics to be held against.
     const SimGvspSender::Counters sent = sender.GetCounters();
-    std::printf("kvsim: stream frames %llu packets %llu dropped %llu resent %llu\n",
+    std::printf("kvsim: stream frames %llu packets %llu dropped %llu resent %llu resends dropped %llu\n",
                 static_cast<unsigned long long>(sent.m_nFrames),
                 static_cast<unsigned long long>(sent.m_nPackets),
                 static_cast<unsigned long long>(sent.m_nDropped),
-                static_cast<unsigned long long>(sent.m_nResent));
+                static_cast<unsigned long long>(sent.m_nResent),
+                static_cast<unsigned long long>(sent.m_nResendsDropped));
     std::printf("kvsim: stopped by signal %d\n", received);
     return 0;
 }

@@ -11,8 +11,9 @@
 // address, the stream leaves from there with a new port, which the device
 // reports before it answers anyone. Frames come from an image source.
 //
-// A share of first transmissions can be dropped on purpose (never resends),
-// so hosts can test their recovery against it.
+// A share of first transmissions can be dropped on purpose, so hosts can test
+// their recovery against it, and a share of resent packets too, so that some
+// frames stay incomplete however often the host asks again.
 //
 // The recording modes keep frames in the camera's memory (SimRecording)
 // instead of sending them; the readout modes send them later as new blocks
@@ -31,7 +32,8 @@
 class SimGigEDevice;
 
 struct SimGvspSenderOptions {
-    double m_dDropPercent = 0;  // 0 to 100
+    double m_dDropPercent = 0;        // first transmissions, 0 to 100
+    double m_dResendDropPercent = 0;  // resent packets, 0 to 100
     uint32_t m_nDropSeed = 1;
     size_t m_nHistoryFrames = 8;  // frames kept for resends
     // The line rate the stream may use, in megabits per second (0: as fast
@@ -47,6 +49,7 @@ public:
         uint64_t m_nPackets = 0;
         uint64_t m_nDropped = 0;
         uint64_t m_nResent = 0;
+        uint64_t m_nResendsDropped = 0;
         uint64_t m_nTestPackets = 0;
     };
 
@@ -94,7 +97,8 @@ private:
                                          std::span<uint8_t> header, size_t& headerSize) const;
     void Flush(std::vector<Outgoing>& batch, const SimStreamChannel& channel);
     void ApplyFragmentation(bool doNotFragment);
-    bool DropThisPacket();
+    // Draws whether the next packet is lost, threshold out of 2^32.
+    bool DropThisPacket(uint32_t threshold);
 
     SimGigEDevice& m_Device;
     SimImageSource& m_Source;
@@ -120,6 +124,7 @@ private:
     uint64_t m_nFrameId = 0;
     uint32_t m_nRandom = 1;
     uint32_t m_nDropThreshold = 0;  // of 2^32
+    uint32_t m_nResendDropThreshold = 0;
 
     mutable std::mutex m_mCounters;
     Counters m_Counters;

@@ -76,8 +76,12 @@ SimGvspSender::SimGvspSender(SimGigEDevice& device, SimImageSource& source,
     : m_Device(device), m_Source(source), m_Options(options) {
     m_History.resize(std::max<size_t>(1, m_Options.m_nHistoryFrames));
     m_nRandom = m_Options.m_nDropSeed ? m_Options.m_nDropSeed : 1;
-    const double share = std::clamp(m_Options.m_dDropPercent, 0.0, 100.0) / 100.0;
-    m_nDropThreshold = static_cast<uint32_t>(std::min(share * 4294967296.0, 4294967295.0));
+    const auto threshold = [](double percent) {
+        const double share = std::clamp(percent, 0.0, 100.0) / 100.0;
+        return static_cast<uint32_t>(std::min(share * 4294967296.0, 4294967295.0));
+    };
+    m_nDropThreshold = threshold(m_Options.m_dDropPercent);
+    m_nResendDropThreshold = threshold(m_Options.m_dResendDropPercent);
 }
 
 SimGvspSender::~SimGvspSender() {
@@ -293,15 +297,15 @@ bool SimGvspSender::FrameDue(const SimAcquisition& acquisition, const SimStreamC
            (mode == CONTINUOUS_READOUT && m_Recording.Unread() == 0);
 }
 
-bool SimGvspSender::DropThisPacket() {
-    if (m_nDropThreshold == 0) {
+bool SimGvspSender::DropThisPacket(uint32_t threshold) {
+    if (threshold == 0) {
         return false;
     }
     // xorshift32: a fixed seed drops the same packets on every run.
     m_nRandom ^= m_nRandom << 13;
     m_nRandom ^= m_nRandom >> 17;
     m_nRandom ^= m_nRandom << 5;
-    return m_nRandom < m_nDropThreshold;
+    return m_nRandom < threshold;
 }
 
 void SimGvspSender::ApplyFragmentation(bool doNotFragment) {
@@ -399,7 +403,7 @@ void SimGvspSender::Transmit(Frame& frame, const SimStreamChannel& channel) {
             Flush(batch, channel);
             ServiceRequests();
         }
-        if (DropThisPacket()) {
+        if (DropThisPacket(m_nDropThreshold)) {
             ++dropped;
             continue;
         }
@@ -511,7 +515,12 @@ void SimGvspSender::Resend(const Gvcp::PacketResendRequest& request,
     const uint32_t last = std::min(request.m_nLastPacketId, frame->m_nPayloadPackets + 1);
     std::vector<Outgoing> batch;
     batch.reserve(BATCH);
+    uint64_t dropped = 0;
     for (uint32_t id = request.m_nFirstPacketId; id <= last; ++id) {
+        if (DropThisPacket(m_nResendDropThreshold)) {
+            ++dropped;
+            continue;
+        }
         Outgoing& packet = batch.emplace_back();
         packet.m_Data = BuildPacket(*frame, id, Gvcp::Status::PACKET_RESEND, packet.m_Header,
                                     packet.m_nHeaderSize);
@@ -521,5 +530,6 @@ void SimGvspSender::Resend(const Gvcp::PacketResendRequest& request,
     }
     Flush(batch, channel);
     std::lock_guard lock(m_mCounters);
-    m_Counters.m_nResent += last - request.m_nFirstPacketId + 1;
+    m_Counters.m_nResent += last - request.m_nFirstPacketId + 1 - dropped;
+    m_Counters.m_nResendsDropped += dropped;
 }

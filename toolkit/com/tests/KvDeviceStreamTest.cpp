@@ -36,10 +36,10 @@ uint32_t Feature(uint32_t offset) {
 // A camera streaming its pattern on one address, and our device connected to it.
 struct StreamFixture {
     explicit StreamFixture(const std::string& address, double dropPercent = 0,
-                           bool automaticPacketSize = false)
+                           bool automaticPacketSize = false, double resendDropPercent = 0)
         : m_Sim(address),
           m_Source(m_Sim.m_Device),
-          m_Sender(m_Sim.m_Device, m_Source, Options(dropPercent)) {
+          m_Sender(m_Sim.m_Device, m_Source, Options(dropPercent, resendDropPercent)) {
         std::string error;
         EXPECT_TRUE(m_Sender.Start(address, error)) << error;
         EXPECT_EQ(m_Config.AddDevice(), KvCode::OK);
@@ -55,9 +55,10 @@ struct StreamFixture {
                                          std::bit_cast<uint32_t>(FRAME_RATE)),
                   KvCode::OK);
     }
-    static SimGvspSenderOptions Options(double dropPercent) {
+    static SimGvspSenderOptions Options(double dropPercent, double resendDropPercent) {
         SimGvspSenderOptions options;
         options.m_dDropPercent = dropPercent;
+        options.m_dResendDropPercent = resendDropPercent;
         return options;
     }
     void Start(uint32_t mode, uint32_t frames = 1) {
@@ -228,6 +229,36 @@ TEST(KvDeviceStream, WithoutResendAnIncompleteImageIsBadOrPassedWithItsStatus) {
         });
         EXPECT_GT(incomplete, 0u);
         EXPECT_GT(withLinesMissing, 0u);
+    }
+}
+
+// When the resent packets are lost as well, an image stays incomplete however
+// often it is asked for again: it ends as lost data, or is passed with its
+// status when the caller wants bad images, and is never handed over as good.
+TEST(KvDeviceStream, AnImageWhoseResendsAreLostTooIsNeverGood) {
+    struct Case {
+        const char* address;
+        uint32_t flags;
+    };
+    for (const Case& c : {Case{"127.0.166.1", 0u},
+                          Case{"127.0.166.2", uint32_t{KvDevice::RECEIVE_PASS_BAD_IMAGES}}}) {
+        SCOPED_TRACE(c.flags);
+        StreamFixture f(c.address, 5, false, 100);
+        const bool pass = c.flags & KvDevice::RECEIVE_PASS_BAD_IMAGES;
+        size_t incomplete = 0;
+        ReceiveImages(f, 6, c.flags, [&](Slot& slot, KvResult result) {
+            const DriverSharedMemory& info = slot.m_Info;
+            if (info.m_nLostPacketCount == 0) {
+                EXPECT_EQ(result, KvCode::OK);
+                EXPECT_EQ(SimFindPatternMismatch(info.m_nImageID, slot.m_Data), IMAGE_BYTES);
+                return;
+            }
+            ++incomplete;
+            EXPECT_EQ(result, pass ? KvCode::OK : KvCode::DATA_LOST);
+            EXPECT_GT(info.m_nResendRequestCount, 0u) << "the lost packets were asked for";
+        });
+        EXPECT_GT(incomplete, 0u) << "5 % of about 55 packets per image are lost for good";
+        EXPECT_GT(f.m_Sender.GetCounters().m_nResendsDropped, 0u);
     }
 }
 
