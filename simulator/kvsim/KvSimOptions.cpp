@@ -29,6 +29,8 @@ const char* KvSimUsage() {
            "                    (1 to 4, default 2; frames go out on channel 0)\n"
            "  --gige            the plain GigE Vision camera (its own GenICam file, test-pattern\n"
            "                    frames on stream channel 0)\n"
+           "  --sensor WxH      the plain camera's sensor size (default 1024x768; width a\n"
+           "                    multiple of 16 up to 8192, height even up to 8192)\n"
            "  --genicam FILE    the plain camera serving this GenICam file (text, not zipped)\n"
            "                    instead of its own; every address the file names reads 0\n"
            "                    until written and keeps what is written\n"
@@ -44,6 +46,25 @@ const char* KvSimUsage() {
 }
 
 namespace {
+
+// "WxH" within the sizes the plain camera's registers accept.
+bool ParseSensorSize(const std::string& text, uint32_t& width, uint32_t& height) {
+    char* end = nullptr;
+    const unsigned long w = std::strtoul(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != 'x') {
+        return false;
+    }
+    const char* heightText = end + 1;
+    const unsigned long h = std::strtoul(heightText, &end, 10);
+    if (end == heightText || *end != '\0' || w < 16 || w % 16 ||
+        w > SimCameraFeatures::MAX_SENSOR_WIDTH || h < 8 || h % 2 ||
+        h > SimCameraFeatures::MAX_SENSOR_HEIGHT) {
+        return false;
+    }
+    width = static_cast<uint32_t>(w);
+    height = static_cast<uint32_t>(h);
+    return true;
+}
 
 bool ParseByte(const std::string& text, uint8_t& out) {
     char* end = nullptr;
@@ -137,6 +158,13 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 return false;
             }
             options.m_Device.m_eXml = value == "zip" ? SimXmlVariant::ZIP : SimXmlVariant::PLAIN;
+        } else if (arg == "--sensor") {
+            if (!ParseSensorSize(value, options.m_Device.m_nSensorWidth,
+                                 options.m_Device.m_nSensorHeight)) {
+                error = "--sensor takes WIDTHxHEIGHT: a width from 16 to 8192 in steps of 16, "
+                        "an even height from 8 to 8192";
+                return false;
+            }
         } else if (arg == "--genicam") {
             if (!ReadGenICamFile(value, options, error)) {
                 return false;

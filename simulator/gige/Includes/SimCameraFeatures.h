@@ -31,8 +31,12 @@ public:
         RECORDED_FRAME_COUNT = 0x44,  // frames in the camera's memory (read-only)
         END = 0x48,
     };
-    static constexpr uint32_t SENSOR_WIDTH_PIXELS = 1024;
-    static constexpr uint32_t SENSOR_HEIGHT_LINES = 768;
+    // The sensor unless told otherwise; any size up to the largest, in
+    // steps of the width's and height's increments, can be asked for.
+    static constexpr uint32_t DEFAULT_SENSOR_WIDTH = 1024;
+    static constexpr uint32_t DEFAULT_SENSOR_HEIGHT = 768;
+    static constexpr uint32_t MAX_SENSOR_WIDTH = 8192;
+    static constexpr uint32_t MAX_SENSOR_HEIGHT = 8192;
 
     // What the device's flash keeps of the camera: the user's settings, not
     // the run-time state (lock, acquisition).
@@ -49,7 +53,11 @@ public:
         float m_fGainDb = 0.0f;
     };
 
-    SimCameraFeatures();
+    // A sensor of this size (within 16 to MAX_SENSOR_WIDTH, a multiple of 16,
+    // by 8 to MAX_SENSOR_HEIGHT, even); the image starts at 640 x 480 or the
+    // whole sensor when that is smaller.
+    explicit SimCameraFeatures(uint32_t sensorWidth = DEFAULT_SENSOR_WIDTH,
+                               uint32_t sensorHeight = DEFAULT_SENSOR_HEIGHT);
 
     uint32_t Base() const override { return KvDeviceReg::FEATURES_BASE; }
     uint32_t Size() const override { return KvDeviceReg::FEATURES_SIZE; }
@@ -80,6 +88,8 @@ private:
     uint16_t WriteWord(uint32_t offset, uint32_t value);
     bool FormatLocked() const { return m_nTlParamsLocked != 0 || m_bAcquiring; }
 
+    uint32_t m_nSensorWidth;
+    uint32_t m_nSensorHeight;
     uint32_t m_nWidth = Configuration{}.m_nWidth;
     uint32_t m_nHeight = Configuration{}.m_nHeight;
     uint32_t m_nOffsetX = Configuration{}.m_nOffsetX;

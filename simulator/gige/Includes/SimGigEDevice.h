@@ -78,6 +78,9 @@ struct SimGigEOptions {
     // that answers every address the file may name: zeros until written.
     std::string m_sGenICamXml;
     std::string m_sGenICamFileName;
+    // The camera's sensor.
+    uint32_t m_nSensorWidth = SimCameraFeatures::DEFAULT_SENSOR_WIDTH;
+    uint32_t m_nSensorHeight = SimCameraFeatures::DEFAULT_SENSOR_HEIGHT;
 };
 
 // What the device keeps across a restart (its flash). It starts out as the

@@ -1,5 +1,6 @@
 #include "SimCameraFeatures.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -45,7 +46,10 @@ bool FloatInRange(uint32_t bits, float low, float high, float& out) {
 
 }  // namespace
 
-SimCameraFeatures::SimCameraFeatures() = default;
+SimCameraFeatures::SimCameraFeatures(uint32_t sensorWidth, uint32_t sensorHeight)
+    : m_nSensorWidth(sensorWidth), m_nSensorHeight(sensorHeight) {
+    Boot(Configuration{});
+}
 
 SimCameraFeatures::Configuration SimCameraFeatures::GetConfiguration() const {
     return {m_nWidth,           m_nHeight,     m_nOffsetX,    m_nOffsetY,   m_nPixelFormat,
@@ -53,10 +57,11 @@ SimCameraFeatures::Configuration SimCameraFeatures::GetConfiguration() const {
 }
 
 void SimCameraFeatures::Boot(const Configuration& c) {
-    m_nWidth = c.m_nWidth;
-    m_nHeight = c.m_nHeight;
-    m_nOffsetX = c.m_nOffsetX;
-    m_nOffsetY = c.m_nOffsetY;
+    // A configuration kept from a larger sensor shrinks to this one.
+    m_nWidth = std::min(c.m_nWidth, m_nSensorWidth);
+    m_nHeight = std::min(c.m_nHeight, m_nSensorHeight);
+    m_nOffsetX = c.m_nOffsetX <= m_nSensorWidth - m_nWidth ? c.m_nOffsetX : 0;
+    m_nOffsetY = c.m_nOffsetY <= m_nSensorHeight - m_nHeight ? c.m_nOffsetY : 0;
     m_nPixelFormat = c.m_nPixelFormat;
     m_nAcquisitionMode = c.m_nAcquisitionMode;
     m_nFrameCount = c.m_nFrameCount;
@@ -136,10 +141,10 @@ uint16_t SimCameraFeatures::ReadWord(uint32_t offset, uint32_t& value) const {
             value = m_bAcquiring ? 1 : 0;
             break;
         case SENSOR_WIDTH:
-            value = SENSOR_WIDTH_PIXELS;
+            value = m_nSensorWidth;
             break;
         case SENSOR_HEIGHT:
-            value = SENSOR_HEIGHT_LINES;
+            value = m_nSensorHeight;
             break;
         case RECORDED_FRAME_COUNT:
             value = m_nRecordedFrames;
@@ -158,28 +163,28 @@ uint16_t SimCameraFeatures::WriteWord(uint32_t offset, uint32_t value) {
         case WIDTH:
             if (FormatLocked())
                 return WRITE_PROTECT;
-            if (value < 16 || value % 16 || value > SENSOR_WIDTH_PIXELS - m_nOffsetX)
+            if (value < 16 || value % 16 || value > m_nSensorWidth - m_nOffsetX)
                 return INVALID_PARAMETER;
             m_nWidth = value;
             return SUCCESS;
         case HEIGHT:
             if (FormatLocked())
                 return WRITE_PROTECT;
-            if (value < 8 || value % 2 || value > SENSOR_HEIGHT_LINES - m_nOffsetY)
+            if (value < 8 || value % 2 || value > m_nSensorHeight - m_nOffsetY)
                 return INVALID_PARAMETER;
             m_nHeight = value;
             return SUCCESS;
         case OFFSET_X:
             if (FormatLocked())
                 return WRITE_PROTECT;
-            if (value % 16 || value > SENSOR_WIDTH_PIXELS - m_nWidth)
+            if (value % 16 || value > m_nSensorWidth - m_nWidth)
                 return INVALID_PARAMETER;
             m_nOffsetX = value;
             return SUCCESS;
         case OFFSET_Y:
             if (FormatLocked())
                 return WRITE_PROTECT;
-            if (value % 2 || value > SENSOR_HEIGHT_LINES - m_nHeight)
+            if (value % 2 || value > m_nSensorHeight - m_nHeight)
                 return INVALID_PARAMETER;
             m_nOffsetY = value;
             return SUCCESS;

@@ -159,7 +159,8 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
     m_pBootstrap = bootstrap.get();
     m_AddressSpace.AddBlock(std::move(bootstrap));
 
-    auto camera = std::make_unique<SimCameraFeatures>();
+    auto camera =
+        std::make_unique<SimCameraFeatures>(options.m_nSensorWidth, options.m_nSensorHeight);
     m_pCamera = camera.get();
     if (foreign) {
         m_pUnservedCamera = std::move(camera);

@@ -27,25 +27,28 @@ std::string ImageName(uint32_t id) {
     return name;
 }
 
-// A 640 x 480 8-bit bitmap (stored bottom-up) holding the camera's frame id;
-// answers the pixels that differ.
-size_t CheckMono8Bitmap(const std::filesystem::path& path, uint32_t id) {
+// A width x height 8-bit bitmap (stored bottom-up; width a multiple of 4, so
+// rows are not padded) holding the camera's frame id; answers the pixels that
+// differ.
+size_t CheckMono8Bitmap(const std::filesystem::path& path, uint32_t id, size_t width = 640,
+                        size_t height = 480) {
     const std::vector<uint8_t> bmp = ReadFile(path);
     EXPECT_GT(bmp.size(), 54u) << path;
     if (bmp.size() <= 54) {
         return SIZE_MAX;
     }
-    EXPECT_EQ(Little32(bmp, 18), 640u);
-    EXPECT_EQ(Little32(bmp, 22), 480u);
+    EXPECT_EQ(Little32(bmp, 18), width);
+    EXPECT_EQ(Little32(bmp, 22), height);
     const size_t pixels = Little32(bmp, 10);
-    EXPECT_EQ(bmp.size(), pixels + 640 * 480);
-    if (bmp.size() != pixels + 640 * 480) {
+    EXPECT_EQ(bmp.size(), pixels + width * height);
+    if (bmp.size() != pixels + width * height) {
         return SIZE_MAX;
     }
     size_t wrong = 0;
-    for (size_t y = 0; y < 480; ++y) {
-        for (size_t x = 0; x < 640; ++x) {
-            wrong += bmp[pixels + (479 - y) * 640 + x] != SimPatternByte(id, y * 640 + x);
+    for (size_t y = 0; y < height; ++y) {
+        for (size_t x = 0; x < width; ++x) {
+            wrong += bmp[pixels + (height - 1 - y) * width + x] !=
+                     SimPatternByte(id, y * width + x);
         }
     }
     return wrong;
@@ -236,5 +239,44 @@ TEST(KvtoolGevGrab, SavesTheWorkersImagesAsBitmapsOfTheCamerasFramesAndReportsTh
     EXPECT_EQ(status, 1) << "no output folder";
     kvtool({"grab", "--count", "0", "--output", folder.m_Path}, status);
     EXPECT_EQ(status, 1);
+    EXPECT_EQ(kvsim.Kill(SIGINT), 0);
+}
+
+// A camera of the sensor size asked for: kvsim --sensor 4096x3072 streams whole
+// 4K frames once the image is set to the sensor, and refuses sizes its
+// registers could not take.
+TEST(KvtoolGevGrab, ASensorOfFourThousandColumnsGivesWholeFrames) {
+    int status = -1;
+    SimRunProgram({KVSIM_PATH, "--gige", "--sensor", "4100x3072"}, status);
+    EXPECT_EQ(status, 2) << "a width off its increment";
+
+    // A slow line, so that a receiver on a busy machine keeps up with the
+    // 8400 packets of each frame.
+    SimChildProcess kvsim;
+    ASSERT_TRUE(kvsim.Start({KVSIM_PATH, "--address", "127.0.166.3", "--gige", "--sensor",
+                             "4096x3072", "--link-rate", "250"}));
+    ASSERT_TRUE(kvsim.WaitForOutput("serving", 10s));
+    TempFolder folder("kvtool-gev-grab-4k");
+    const auto kvtool = [&status](std::vector<std::string> command) {
+        command.insert(command.begin(), {KVTOOL_PATH, "--address", "127.0.166.3", "gev"});
+        return SimRunProgram(command, status);
+    };
+    kvtool({"set", "Width", "4096"});
+    ASSERT_EQ(status, 0);
+    kvtool({"set", "Height", "3072"});
+    ASSERT_EQ(status, 0);
+    kvtool({"set", "AcquisitionFrameRate", "1"});
+    ASSERT_EQ(status, 0);
+    std::string out = kvtool({"set", "Width", "4112"});
+    EXPECT_NE(status, 0) << "wider than the sensor: " << out;
+
+    out = kvtool({"grab", "--count", "2", "--output", folder.m_Path});
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("(4096x3072, pixel format 0x01080001, 12582912 bytes)"), std::string::npos)
+        << out;
+    for (uint32_t id = 1; id <= 2; ++id) {
+        EXPECT_EQ(CheckMono8Bitmap(folder.m_Path / ImageName(id), id, 4096, 3072), 0u)
+            << "differs from the camera's frame " << id;
+    }
     EXPECT_EQ(kvsim.Kill(SIGINT), 0);
 }
