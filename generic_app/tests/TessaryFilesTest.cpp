@@ -70,6 +70,7 @@ TEST_F(TessaryFiles, AnOlderDocumentLoadsOnlyWhenTheUserAgrees) {
                       c.m_bAsked ? std::vector<std::string>{QUESTION} : std::vector<std::string>{})
                 << c.m_pFile;
             if (c.m_bAsked) {
+                ASSERT_GT(m_Boxes.Shown().size(), before) << c.m_pFile;
                 EXPECT_EQ(m_Boxes.Shown().back().m_nStyle & KvMB::BUTTON_MASK, KvMB::YESNO);
             } else {
                 break;  // nothing was asked: no second answer to try
