@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DeviceSet.h"
@@ -99,6 +100,16 @@ struct KvConnectionPageOptions {
     bool m_bRefuseConflictingPorts = false;
 };
 
+// What the Image Saving page does differently in each program.
+struct KvFrameSavingOptions {
+    // The first format writes the image ids of the acquired frames into one
+    // text file ("T&ext file with acquired image IDs") instead of TIFF files,
+    // and the page keeps nothing between runs of the program: every start
+    // offers the desktop's "image_id.txt" and "movie.avi", ten images and a
+    // continuous run.
+    bool m_bImageIdList = false;
+};
+
 // What a program built from the framework sets for itself; the defaults are
 // the camera application's.
 struct KvAppOptions {
@@ -123,6 +134,20 @@ struct KvAppOptions {
     // (Tessary's camera reset and about box).
     std::map<int, std::function<void(KvApp&)>> m_Commands;
     KvConnectionPageOptions m_ConnectionPage;
+    KvFrameSavingOptions m_FrameSaving;
+    // Save to flash offers a pair of radios per choice and, in the GigE
+    // Vision modes, only what the device's firmware can keep there.
+    bool m_bFlashRadioPairs = false;
+    // The conversion flags of displays and conversions: false, the camera's
+    // or device's own for a colour pixel type, interpolated when the "Bayer
+    // Interpolation" setting is on; true, the device set's pixel conversion
+    // flags exactly as it reports them (the program has no such setting).
+    bool m_bDeviceConversionFlags = false;
+    // A configuration document older than this version (major, minor) is
+    // loaded only once the user agreed to m_sOldDocumentQuestion; {0, 0}:
+    // every version loads without a question.
+    std::pair<uint32_t, uint32_t> m_OldDocumentVersion{0, 0};
+    QString m_sOldDocumentQuestion;
 };
 
 // What a channel was doing before StopChannels stopped it.
@@ -184,10 +209,12 @@ public:
     KvDisplayEx* GetDisplay() const { return m_pDisplay.get(); }
     void SetDisplay(std::shared_ptr<KvDisplayEx> display) { m_pDisplay = std::move(display); }
     void MakeDisplay();
-    // The pixel conversion flags of every display and conversion: 0 for a
-    // device set whose pixel type is not a colour one, else its conversion
-    // flags, with Bayer interpolation when the setting is on.
+    // The pixel conversion flags of every display and conversion (see
+    // KvAppOptions::m_bDeviceConversionFlags).
     uint32_t GetConversionFlags() const;
+    // What the display window is given: the conversion flags, and the
+    // monitor's refresh to wait for when the setting "Display VSync" is on.
+    uint32_t GetDisplayFlags() const;
     // Stops grabbing and closes the display of every data channel, and says
     // what each was doing; RestartChannels brings back what was running.
     std::vector<KvChannelState> StopChannels();
@@ -253,6 +280,9 @@ private:
     void CreateMemoryManager();
     void LoadStartupFile(const QString& path, bool lastConfiguration);
     KvResult LoadConfig(KvXMLDocument& doc, const QString& path);
+    // Whether a document may be loaded: false when it is older than the
+    // program trusts and the user declined to go on.
+    bool AcceptDocumentVersion(const KvXMLDocument& doc) const;
     void BuildSheet();
     void BuildMenu();
     // File commands

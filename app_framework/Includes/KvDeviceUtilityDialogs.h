@@ -5,7 +5,10 @@
 //   KvResetDialog (dialog 177 "Resetting device"): resets the device and
 //     waits until it answers the device finder again; OK when it did.
 //   FlashConfigDialog (dialog 161 "Save device configuration to flash"):
-//     check boxes 1168 IP address, 1169 name, 1170 configuration, 1171 state.
+//     check boxes 1168 IP address, 1169 name, 1170 configuration, 1171 state;
+//     or ("Save to ZE Redeze's Flash Memory") a pair of radios for each, the
+//     first meaning yes: 1232/1233 IP address, 1234/1235 name, 1236/1237
+//     configuration, 1238/1239 state.
 //   KvSerialConfigDialog (dialog 116 "Serial Port Configuration"): combos
 //     1103 baud rate, 1105 bits, 1104 parity, 1106 stop, 1069 port.
 //   KvSignalDialog (dialog 136 "Pulse Generators", modeless): selection 1126;
@@ -46,11 +49,31 @@ private:
     bool m_bAddressChanged = false;
 };
 
+// How the flash dialog offers its choices.
+struct KvFlashOffer {
+    // A pair of radios per choice instead of a check box.
+    bool m_bRadioPairs = false;
+    // (radios) The device can keep only its default state, and only its
+    // default configuration: those choices are made and cannot be changed.
+    bool m_bDefaultStateOnly = false;
+    bool m_bDefaultConfigurationOnly = false;
+};
+
 class FlashConfigDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Id { ID_SAVE_IP = 1168, ID_SAVE_NAME = 1169, ID_SAVE_CONFIG = 1170, ID_SAVE_STATE = 1171 };
-    explicit FlashConfigDialog(QWidget* parent);
+    enum Id {
+        ID_SAVE_IP = 1168,
+        ID_SAVE_NAME = 1169,
+        ID_SAVE_CONFIG = 1170,
+        ID_SAVE_STATE = 1171,
+        // the radios: the first of each pair; the second is one more
+        ID_IP_RADIOS = 1232,
+        ID_NAME_RADIOS = 1234,
+        ID_CONFIG_RADIOS = 1236,
+        ID_STATE_RADIOS = 1238,
+    };
+    explicit FlashConfigDialog(QWidget* parent, const KvFlashOffer& offer = {});
 
     bool m_bSaveConfig = true;
     bool m_bSaveIp = true;
@@ -58,6 +81,12 @@ public:
     bool m_bSaveState = false;
 
     void accept() override;
+
+private:
+    void BuildCheckBoxes();
+    void BuildRadioPairs(const KvFlashOffer& offer);
+
+    const bool m_bRadioPairs;
 };
 
 class KvSerialConfigDialog : public QDialog {

@@ -46,6 +46,10 @@ public:
     bool OnKillActive() override;
     void OnDeviceSetLeaving() override;
     void OnDeviceSetChanged() override;
+    // A test that runs while the device's settings change would count the
+    // frames of the change as faults: it pauses, and goes on afterwards.
+    void OnDeviceChanging() override;
+    void OnDeviceChanged() override;
 
     bool IsRunning() const;
     const DiagnosticThread& Thread() const { return *m_pThread; }
@@ -65,6 +69,8 @@ private:
 
     std::unique_ptr<DiagnosticThread> m_pThread;
     bool m_bStartedOnce = false;
+    // The test was paused by a change of the device's settings.
+    bool m_bPausedForChange = false;
     QTreeWidget* m_pList = nullptr;
     QLabel* m_pErrorCount = nullptr;
     QLabel* m_pMissedCount = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 // The Image Saving page: saves the frames of the acquisition page's data
 // channel as TIFF, raw or bitmap files, or as one AVI movie, a fixed number
-// of them or until stopped. The page only chooses and checks; the saving
+// of them or until stopped. Where the program asks for it
+// (KvFrameSavingOptions) the first format lists the frames' image ids in a
+// text file instead of writing TIFF files. The page only chooses and checks; the saving
 // machinery below it (app_framework/saving) writes, on its own thread.
 
 #include <array>
@@ -18,6 +20,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QGroupBox;
+class KvImageIdList;
 class KvVideoCompressor;
 class SavingThread;
 
@@ -52,6 +55,7 @@ public:
 
     // The format whose radio is checked.
     KvSavingFormat GetFormat() const;
+
     bool IsSaving() const { return m_pThread != nullptr; }
 
 private:
@@ -62,6 +66,8 @@ private:
             m_pCompressor;  // the movie's, from the first codec choice
     };
 
+    // The index of the checked format radio (and of its entry).
+    size_t CheckedIndex() const;
     void BuildControls();
     void UpdateControls();
     void ShowFormat();
@@ -76,6 +82,9 @@ private:
 
     std::array<FormatEntry, 4> m_Entries;
     std::unique_ptr<SavingThread> m_pThread;
+    // The list of an image-id run, open from its start to its end.
+    std::unique_ptr<KvImageIdList> m_pIdList;
+    const bool m_bImageIdList;
     uint32_t m_nImgCount = 10;
     bool m_bIsFixed = true;
     bool m_bRightPad = true;

@@ -18,6 +18,23 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 
+// How the Options pages differ between the programs; the defaults are the
+// camera application's.
+struct KvOptionsPagesStyle {
+    // The Memory Options page: the program chooses its memory manager.
+    bool m_bMemoryPage = true;
+    // Application page: the box "Camera Link medium Mode" (1159), and
+    // "Automatic retrieval of GenICam XML" as 1240, offered only while the
+    // setting "Enable GenAPI" is on.
+    bool m_bMediumModeBox = false;
+    // Buffer page: the queue sizes 1 to 1024 whatever the memory manager, and
+    // the "Memory usage threshold" (1234) of the queue memory check.
+    bool m_bMemoryThreshold = false;
+    // Display page: "Synchronize with monitor's refresh rate" (1230) in
+    // place of Bayer interpolation, and labels for the two combos.
+    bool m_bVSync = false;
+};
+
 // What every Options page has: the application (for its message boxes) and
 // the settings it edits.
 class KvOptionsPage : public KvPropertyPage {
@@ -58,12 +75,15 @@ private:
 class KvApplicationOptionsPage : public KvOptionsPage {
     Q_OBJECT
 public:
-    KvApplicationOptionsPage(KvApp& app, KvAppSettings& edited);
+    KvApplicationOptionsPage(KvApp& app, KvAppSettings& edited, bool mediumModeBox = false);
     void OnInitDialog() override;
+    bool OnSetActive() override;
     bool OnKillActive() override;
 
 private:
+    const bool m_bMediumModeBox;
     std::vector<std::pair<QCheckBox*, bool KvAppSettings::*>> m_Boxes;
+    QCheckBox* m_pAutoGenicamXml = nullptr;
 };
 
 // Memory Options: which memory manager the next start uses, and its values.
@@ -93,22 +113,28 @@ private:
 class KvBufferOptionsPage : public KvOptionsPage {
     Q_OBJECT
 public:
-    // largest: the largest queue size offered.
-    KvBufferOptionsPage(KvApp& app, KvAppSettings& edited, uint32_t largest);
+    // largest, smallest: the queue sizes offered; memoryThreshold: the page
+    // edits the "Memory Threshold" too.
+    KvBufferOptionsPage(KvApp& app, KvAppSettings& edited, uint32_t largest, uint32_t smallest = 4,
+                        bool memoryThreshold = false);
     void OnInitDialog() override;
     bool OnKillActive() override;
 
 private:
     uint32_t m_nLargest;
+    uint32_t m_nSmallest;
     QComboBox* m_pMode = nullptr;
     QComboBox* m_pSize = nullptr;
+    QComboBox* m_pThreshold = nullptr;  // null without the threshold
 };
 
 // Display Options.
 class KvDisplayOptionsPage : public KvOptionsPage {
     Q_OBJECT
 public:
-    KvDisplayOptionsPage(KvApp& app, KvAppSettings& edited);
+    // vsync: "Synchronize with monitor's refresh rate" instead of Bayer
+    // interpolation.
+    KvDisplayOptionsPage(KvApp& app, KvAppSettings& edited, bool vsync = false);
     void OnInitDialog() override;
     bool OnKillActive() override;
 
@@ -120,9 +146,10 @@ private:
     QComboBox* m_pAdapter = nullptr;
     QComboBox* m_pColourOrder = nullptr;
     QComboBox* m_pMemoryType = nullptr;
-    QCheckBox* m_pBayer = nullptr;
+    // Bayer interpolation, or the monitor's refresh.
+    QCheckBox* m_pLastBox = nullptr;
+    bool KvAppSettings::*m_pLastBoxValue = nullptr;
 };
 
-// The Options sheet's pages in their order; withMemoryPage: the program
-// chooses its memory manager (KovraGEV), else it has no Memory Options page.
-std::vector<KvOptionsPageFactory> KvOptionsPageList(bool withMemoryPage);
+// The Options sheet's pages in their order.
+std::vector<KvOptionsPageFactory> KvOptionsPageList(const KvOptionsPagesStyle& style = {});

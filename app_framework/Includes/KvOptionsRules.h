@@ -33,6 +33,9 @@ inline constexpr int REUSE_LAST_CONFIGURATION = 1160;
 inline constexpr int SELECT_CAMERA_AFTER_DETECT = 1153;
 inline constexpr int SELECT_GEV_OVER_ALUVO = 1202;
 inline constexpr int AUTO_GENICAM_XML = 1230;
+// (Tessary's: medium mode, and the GenICam box under another number)
+inline constexpr int MEDIUM_MODE = 1159;
+inline constexpr int AUTO_GENICAM_XML_GENERIC = 1240;
 // Memory Options
 inline constexpr int FIRST_ID = 1162;
 inline constexpr int FIRST_ID_LABEL = 1163;
@@ -46,6 +49,7 @@ inline constexpr int MAX_COUNT_LABEL = 1172;
 // Buffer Options
 inline constexpr int QUEUE_MODE = 1192;
 inline constexpr int QUEUE_SIZE = 1194;
+inline constexpr int MEMORY_THRESHOLD = 1234;  // Tessary's
 // Display Options
 inline constexpr int DISPLAY_ENABLED = 1193;
 inline constexpr int FULLSCREEN = 1194;
@@ -53,6 +57,7 @@ inline constexpr int ADAPTER = 1195;
 inline constexpr int BAYER = 1196;
 inline constexpr int COLOUR_ORDER = 1197;
 inline constexpr int MEMORY_TYPE = 1198;
+inline constexpr int DISPLAY_VSYNC = 1230;  // Tessary's, in Bayer interpolation's place
 }  // namespace KvOptionsId
 
 // The framework's standard texts for a number field that is refused.
@@ -84,8 +89,9 @@ KvOptionsRefusal KvCheckMemoryValues(const KvAppSettings& values);
 // The largest queue size the buffer page offers: 16 with the High Memory
 // Manager, else the simple manager's maximum count.
 uint32_t KvLargestQueueSize(const KvAppSettings& values);
-// The powers of two from 4 up to largest (4 alone when largest is smaller).
-std::vector<uint32_t> KvQueueSizeChoices(uint32_t largest);
+// The powers of two from smallest up to largest (smallest alone when largest
+// is smaller).
+std::vector<uint32_t> KvQueueSizeChoices(uint32_t largest, uint32_t smallest = 4);
 
 // Display page: combo index of the colour order ("uses RGB" 0, "uses BGR" 1)
 // and of the memory type (video memory 0, system memory 1), and back.

@@ -45,7 +45,7 @@ void KvAcquisitionPage::Start() {
     const bool displayEnabled = App().Settings().m_bDisplayEnabled;
     m_sDeviceName = DeviceName(*set);
     buffer.Reset();
-    const uint32_t flags = App().GetConversionFlags();
+    const uint32_t flags = App().GetDisplayFlags();
     m_nColumns = KvDisplayEx::GetColumnCount(set->GetChannelCount());
     m_nRows = KvDisplayEx::GetRowCount(set->GetChannelCount());
     display.SetCurrentSystemDisplay(App().Settings().m_nDisplayAdapterIndex);

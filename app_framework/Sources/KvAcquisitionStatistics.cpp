@@ -74,7 +74,7 @@ void KvAcquisitionPage::RefreshStatistics() {
             QString::asprintf("Count = %lu, Int = 0x%02X. Mask = 0x%02X, Time = %lu",
                               static_cast<unsigned long>(plc.m_nCount.load()), plc.m_nBits.load(),
                               plc.m_nMask.load(), static_cast<unsigned long>(plc.m_nTime.load())));
-    display.SetConversionFlags(App().GetConversionFlags());
+    display.SetConversionFlags(App().GetDisplayFlags());
 }
 
 // The user closed the display window: what the page started stops on every

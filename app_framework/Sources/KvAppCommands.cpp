@@ -57,12 +57,14 @@ void KvApp::OnGenICam(bool configureButton) {
     if (shown == KvCode::OK) {
         KvWaitCursor wait;
         m_bConfigModified = true;
-        const std::vector<KvChannelState> states = StopChannels();
+        // A page's own test stops before the channels do, so that it never
+        // runs on a channel stopped under it.
         if (configureButton) {
             for (PageSlot& slot : m_Pages) {
                 slot.m_pPage->OnDeviceChanging();
             }
         }
+        const std::vector<KvChannelState> states = StopChannels();
         if (m_pDeviceSet->UpdateToCamera(false) != KvCode::OK) {
             Message(m_pDeviceSet->GetInfoString(), KvMB::OK | KvMB::ICONERROR);
             return;

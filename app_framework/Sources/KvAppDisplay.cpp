@@ -17,6 +17,9 @@ void KvApp::MakeDisplay() {
 }
 
 uint32_t KvApp::GetConversionFlags() const {
+    if (m_pDeviceSet && m_Options.m_bDeviceConversionFlags) {
+        return m_pDeviceSet->GetConversionFlags();
+    }
     if (!m_pDeviceSet || (m_pDeviceSet->GetPixelType() & KvPixelID::FAMILY_COLOR) == 0) {
         return 0;
     }
@@ -25,6 +28,10 @@ uint32_t KvApp::GetConversionFlags() const {
         flags |= KvConversion::INTERPOLATE;
     }
     return flags;
+}
+
+uint32_t KvApp::GetDisplayFlags() const {
+    return GetConversionFlags() | (m_Settings.m_bDisplayVSync ? KvConversion::DISPLAY_VSYNC : 0);
 }
 
 bool KvApp::DisplayShowsChannel(uint32_t channel) const {
@@ -44,7 +51,7 @@ void KvApp::ReopenChannelDisplay(uint32_t channel) {
         return;
     }
     m_pDisplay->SetRGBFilter(channel, m_pDeviceSet->GetRGBFilter());
-    m_pDisplay->OpenChannel(channel, GetImageBuffer(channel), GetConversionFlags());
+    m_pDisplay->OpenChannel(channel, GetImageBuffer(channel), GetDisplayFlags());
 }
 
 void KvApp::CloseDisplayWindow() {

@@ -50,6 +50,22 @@ KvResult KvApp::LoadConfig(KvXMLDocument& doc, const QString& path) {
     return result;
 }
 
+bool KvApp::AcceptDocumentVersion(const KvXMLDocument& doc) const {
+    const auto [oldestMajor, oldestMinor] = m_Options.m_OldDocumentVersion;
+    if (oldestMajor == 0 && oldestMinor == 0) {
+        return true;
+    }
+    // A document that carries no readable version was written before
+    // documents carried one, so it is older still.
+    uint32_t major = 0, minor = 0;
+    doc.GetVersion(major, minor);
+    if (std::pair(major, minor) >= std::pair(oldestMajor, oldestMinor)) {
+        return true;
+    }
+    return Message(KvFromQString(m_Options.m_sOldDocumentQuestion),
+                   KvMB::YESNO | KvMB::ICONQUESTION) == KvID::YES;
+}
+
 void KvApp::LoadStartupFile(const QString& path, bool lastConfiguration) {
     KvXMLDocument doc;
     if (OpenConfigurationFile(doc, path) != KvCode::OK) {
@@ -62,6 +78,9 @@ void KvApp::LoadStartupFile(const QString& path, bool lastConfiguration) {
                     KvMB::YESNO | KvMB::ICONQUESTION) != KvID::YES) {
             return;
         }
+    }
+    if (!AcceptDocumentVersion(doc)) {
+        return;
     }
     const KvResult result = LoadConfig(doc, path);
     if (result != KvCode::OK && result != KvCode::NOT_FOUND) {
@@ -144,6 +163,9 @@ KvResult KvApp::LoadConfigurationFile(const QString& given, KvErrorInterface& er
             Message(doc.GetInfoString(), KvMB::OK | KvMB::ICONERROR);
             return error.SetErrorInfo(doc);
         }
+        if (!AcceptDocumentVersion(doc)) {
+            return error.SetErrorInfo("User aborted", KvCode::ABORTED, SOURCE, __LINE__);
+        }
         if (m_Settings.m_bIgnoreConnectivity) {
             if (!force && mConfig.GetDeviceCount() == 0) {
                 Message(
@@ -210,6 +232,8 @@ KvResult KvApp::SaveLocked() {
     } else if (m_pDeviceSet && (result = m_pDeviceSet->SaveToXML(doc)) != KvCode::OK) {
         failed = &m_pDeviceSet->Object();
     } else {
+        // Everything the program keeps in the file was written just now.
+        doc.SetVersion(KvXMLDocument::VERSION_MAJOR, KvXMLDocument::VERSION_MINOR);
         QDir().mkpath(QFileInfo(m_sCurrentFile).absolutePath());
         if ((result = doc.SaveDocument(KvFromQString(m_sCurrentFile))) != KvCode::OK) {
             failed = &doc;

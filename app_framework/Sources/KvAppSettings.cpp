@@ -1,4 +1,5 @@
 #include "KvAppSettings.h"
+#include <algorithm>
 
 #include <variant>
 
@@ -66,7 +67,11 @@ bool IsKeyOf(const Entry& entry, KvSettingsKeys keys) {
     return (entry.m_nPrograms & static_cast<uint8_t>(keys)) != 0;
 }
 
-constexpr uint32_t MIN_QUEUE_SIZE = 4;
+// The shortest queue the Options sheet offers: 4 in KovraGEV; Tessary's
+// list begins with 1.
+uint32_t MinQueueSize(KvSettingsKeys keys) {
+    return keys == KvSettingsKeys::Tessary ? 1 : 4;
+}
 
 }  // namespace
 
@@ -83,9 +88,7 @@ void KvAppSettings::Load(const KvSettings& settings, uint32_t displayCount, KvSe
             },
             entry.m_Member);
     }
-    if (m_nBufferQueueSize < MIN_QUEUE_SIZE) {
-        m_nBufferQueueSize = MIN_QUEUE_SIZE;
-    }
+    m_nBufferQueueSize = std::max(m_nBufferQueueSize, MinQueueSize(keys));
     if (m_nDisplayAdapterIndex >= displayCount) {
         m_nDisplayAdapterIndex = 0;
     }

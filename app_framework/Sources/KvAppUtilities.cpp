@@ -26,7 +26,20 @@ void KvApp::OnSaveToFlash() {
     if (!device) {
         return;
     }
-    FlashConfigDialog dialog(m_pSheet.get());
+    KvFlashOffer offer;
+    offer.m_bRadioPairs = m_Options.m_bFlashRadioPairs;
+    int64_t mode = 0;
+    mConfig.GetParameter(KvConfigParam::COMMUNICATION_MODE, mode);
+    if (offer.m_bRadioPairs && KvCommunicationMode::IsGigEVision(mode)) {
+        // Reached as a GigE Vision device, it boots in its default state;
+        // firmware before 1.21 boots in its default configuration too.
+        offer.m_bDefaultStateOnly = true;
+        int64_t major = 0, minor = 0;
+        device->GetParameter(KvDeviceParam::FIRMWARE_MAJOR, major);
+        device->GetParameter(KvDeviceParam::FIRMWARE_MINOR, minor);
+        offer.m_bDefaultConfigurationOnly = major * 100 + minor < 121;
+    }
+    FlashConfigDialog dialog(m_pSheet.get(), offer);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }

@@ -33,15 +33,30 @@ const Box BOXES[] = {
 
 }  // namespace
 
-KvApplicationOptionsPage::KvApplicationOptionsPage(KvApp& app, KvAppSettings& edited)
-    : KvOptionsPage(tr("Application Options"), app, edited) {
+KvApplicationOptionsPage::KvApplicationOptionsPage(KvApp& app, KvAppSettings& edited,
+                                                   bool mediumModeBox)
+    : KvOptionsPage(tr("Application Options"), app, edited), m_bMediumModeBox(mediumModeBox) {
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(tr("Application Control"));
     auto* column = new QVBoxLayout(group);
-    for (const Box& box : BOXES) {
-        auto* check = KvSetControlId(new QCheckBox(tr(box.m_pText)), box.m_nId);
+    auto add = [&](const char* text, int id, bool KvAppSettings::*value) {
+        auto* check = KvSetControlId(new QCheckBox(tr(text)), id);
         column->addWidget(check);
-        m_Boxes.emplace_back(check, box.m_pValue);
+        m_Boxes.emplace_back(check, value);
+        return check;
+    };
+    if (m_bMediumModeBox) {
+        add("Camera Link medium Mode", KvOptionsId::MEDIUM_MODE, &KvAppSettings::m_bMediumMode);
+    }
+    for (const Box& box : BOXES) {
+        const bool genicam = box.m_nId == KvOptionsId::AUTO_GENICAM_XML;
+        QCheckBox* check =
+            add(box.m_pText,
+                genicam && m_bMediumModeBox ? KvOptionsId::AUTO_GENICAM_XML_GENERIC : box.m_nId,
+                box.m_pValue);
+        if (genicam) {
+            m_pAutoGenicamXml = check;
+        }
     }
     layout->addWidget(group);
     layout->addStretch();
@@ -51,6 +66,15 @@ void KvApplicationOptionsPage::OnInitDialog() {
     for (const auto& [check, value] : m_Boxes) {
         check->setChecked(m_Edited.*value);
     }
+}
+
+bool KvApplicationOptionsPage::OnSetActive() {
+    // Without the GenICam path the retrieval of its XML is nothing to choose.
+    if (m_bMediumModeBox && !m_Edited.m_bEnableGenApi) {
+        m_pAutoGenicamXml->setEnabled(false);
+        m_pAutoGenicamXml->setVisible(false);
+    }
+    return true;
 }
 
 bool KvApplicationOptionsPage::OnKillActive() {

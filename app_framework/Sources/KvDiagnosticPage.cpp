@@ -160,8 +160,23 @@ void KvDiagnosticPage::OnDeviceSetChanged() {
     UpdateButtons();
 }
 
+void KvDiagnosticPage::OnDeviceChanging() {
+    if (IsRunning()) {
+        OnStop();
+        m_bPausedForChange = true;
+    }
+}
+
+void KvDiagnosticPage::OnDeviceChanged() {
+    if (!IsRunning() && m_bPausedForChange) {
+        OnStart();
+    }
+    m_bPausedForChange = false;
+}
+
 void KvDiagnosticPage::OnStart() {
     DeviceSet* set = App().GetDeviceSet();
+    m_bPausedForChange = false;
     if (!set || IsRunning()) {
         return;
     }

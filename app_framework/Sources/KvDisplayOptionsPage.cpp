@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -11,8 +12,10 @@
 
 namespace Id = KvOptionsId;
 
-KvDisplayOptionsPage::KvDisplayOptionsPage(KvApp& app, KvAppSettings& edited)
-    : KvOptionsPage(tr("Display Options"), app, edited) {
+KvDisplayOptionsPage::KvDisplayOptionsPage(KvApp& app, KvAppSettings& edited, bool vsync)
+    : KvOptionsPage(tr("Display Options"), app, edited),
+      m_pLastBoxValue(vsync ? &KvAppSettings::m_bDisplayVSync
+                            : &KvAppSettings::m_bBayerInterpolation) {
     auto* layout = new QVBoxLayout(this);
     auto* mode = new QGroupBox(tr("Display Mode"));
     auto* modeColumn = new QVBoxLayout(mode);
@@ -21,13 +24,23 @@ KvDisplayOptionsPage::KvDisplayOptionsPage(KvApp& app, KvAppSettings& edited)
     m_pAdapter = KvSetControlId(new QComboBox, Id::ADAPTER);
     m_pColourOrder = KvSetControlId(new QComboBox, Id::COLOUR_ORDER);
     m_pColourOrder->addItems({tr("Display adapter uses RGB"), tr("Display adapter uses BGR")});
-    m_pBayer = KvSetControlId(new QCheckBox(tr("Bayer Interpolation")), Id::BAYER);
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_pEnabled, m_pFullscreen, m_pAdapter,
-                                                           m_pColourOrder, m_pBayer}) {
+    m_pLastBox = vsync
+                     ? KvSetControlId(new QCheckBox(tr("Synchronize with monitor's refresh rate")),
+                                      Id::DISPLAY_VSYNC)
+                     : KvSetControlId(new QCheckBox(tr("Bayer Interpolation")), Id::BAYER);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_pEnabled, m_pFullscreen, m_pAdapter}) {
         modeColumn->addWidget(widget);
     }
+    if (vsync) {
+        modeColumn->addWidget(new QLabel(tr("Color mode")));
+    }
+    modeColumn->addWidget(m_pColourOrder);
+    modeColumn->addWidget(m_pLastBox);
     auto* memory = new QGroupBox(tr("Display memory"));
     auto* memoryColumn = new QVBoxLayout(memory);
+    if (vsync) {
+        memoryColumn->addWidget(new QLabel(tr("Display memory type")));
+    }
     m_pMemoryType = KvSetControlId(new QComboBox, Id::MEMORY_TYPE);
     m_pMemoryType->addItems(
         {tr("Use the video memory of the display adapter"), tr("Use system memory")});
@@ -42,7 +55,7 @@ KvDisplayOptionsPage::KvDisplayOptionsPage(KvApp& app, KvAppSettings& edited)
 void KvDisplayOptionsPage::OnInitDialog() {
     m_pEnabled->setChecked(m_Edited.m_bDisplayEnabled);
     m_pFullscreen->setChecked(m_Edited.m_bDisplayFullscreen);
-    m_pBayer->setChecked(m_Edited.m_bBayerInterpolation);
+    m_pLastBox->setChecked(m_Edited.*m_pLastBoxValue);
     m_pColourOrder->setCurrentIndex(KvColourOrderIndex(m_Edited.m_nDisplayRGBMode));
     m_pMemoryType->setCurrentIndex(KvMemoryTypeIndex(m_Edited.m_nDisplayMemoryType));
     const int count = std::max<int>(1, static_cast<int>(QGuiApplication::screens().size()));
@@ -59,8 +72,8 @@ void KvDisplayOptionsPage::OnInitDialog() {
 
 void KvDisplayOptionsPage::UpdateEnabling() {
     const bool enabled = m_pEnabled->isChecked();
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{m_pFullscreen, m_pColourOrder, m_pMemoryType, m_pBayer}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_pFullscreen, m_pColourOrder,
+                                                           m_pMemoryType, m_pLastBox}) {
         widget->setEnabled(enabled);
     }
     m_pAdapter->setEnabled(enabled && m_pFullscreen->isChecked());
@@ -69,7 +82,7 @@ void KvDisplayOptionsPage::UpdateEnabling() {
 bool KvDisplayOptionsPage::OnKillActive() {
     m_Edited.m_bDisplayEnabled = m_pEnabled->isChecked();
     m_Edited.m_bDisplayFullscreen = m_pFullscreen->isChecked();
-    m_Edited.m_bBayerInterpolation = m_pBayer->isChecked();
+    m_Edited.*m_pLastBoxValue = m_pLastBox->isChecked();
     m_Edited.m_nDisplayAdapterIndex =
         static_cast<uint16_t>(std::max(0, m_pAdapter->currentIndex()));
     m_Edited.m_nDisplayRGBMode = KvRgbModeFromIndex(m_pColourOrder->currentIndex());

@@ -23,13 +23,10 @@
 
 #include "DeviceSet.h"
 #include "KvApp.h"
-#include "KvCameraInterface.h"
-#include "KvConversionFlags.h"
 #include "KvFrameWriter.h"
 #include "KvImageBuffer.h"
+#include "KvImageIdList.h"
 #include "KvPerfMonitor.h"
-#include "KvPersistentRepository.h"
-#include "KvPixelType.h"
 #include "KvSettings.h"
 #include "KvUiIds.h"
 #include "KvVideoCodecDialog.h"
@@ -65,9 +62,22 @@ private:
 
 }  // namespace
 
-KvFrameSavingDlg::KvFrameSavingDlg(KvApp& app) : KvAppPage(app, tr("Image Saving")) {
+KvFrameSavingDlg::KvFrameSavingDlg(KvApp& app)
+    : KvAppPage(app, tr("Image Saving")),
+      m_bImageIdList(app.GetOptions().m_FrameSaving.m_bImageIdList) {
     const std::string desktop =
         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+    if (m_bImageIdList) {
+        // Nothing is kept between runs of the program.
+        for (FormatEntry& entry : m_Entries) {
+            entry.m_sLocation = desktop;
+        }
+        m_Entries[0].m_sLocation = desktop + "/image_id.txt";
+        m_Entries[3].m_sLocation = desktop + "/movie.avi";
+        m_bIsFixed = false;
+        BuildControls();
+        return;
+    }
     KvSettings& store = App().Store();
     for (size_t format = 0; format < m_Entries.size(); ++format) {
         const std::string fallback = format == 3 ? desktop + "/movie.avi" : desktop;
@@ -83,6 +93,9 @@ KvFrameSavingDlg::KvFrameSavingDlg(KvApp& app) : KvAppPage(app, tr("Image Saving
 
 KvFrameSavingDlg::~KvFrameSavingDlg() {
     m_pThread.reset();
+    if (m_bImageIdList) {
+        return;
+    }
     KvSettings& store = App().Store();
     for (size_t format = 0; format < m_Entries.size(); ++format) {
         store.SetString(SECTION, LocationKey(format), m_Entries[format].m_sLocation);
@@ -118,10 +131,11 @@ void KvFrameSavingDlg::BuildControls() {
 
     auto* format = new QGroupBox(tr("Format"), this);
     auto* grid = new QGridLayout(format);
-    const std::pair<int, const char*> formats[] = {{ID_TIFF, "TIFF"},
-                                                   {ID_RAW, "&Raw data files"},
-                                                   {ID_BMP, "Windows &BMP files"},
-                                                   {ID_MOVIE, "&Movie"}};
+    const std::pair<int, const char*> formats[] = {
+        {ID_TIFF, m_bImageIdList ? "T&ext file with acquired image IDs" : "TIFF"},
+        {ID_RAW, "&Raw data files"},
+        {ID_BMP, "Windows &BMP files"},
+        {ID_MOVIE, "&Movie"}};
     for (size_t i = 0; i < m_pFormats.size(); ++i) {
         m_pFormats[i] =
             KvSetControlId(new QRadioButton(tr(formats[i].second), format), formats[i].first);
@@ -160,6 +174,7 @@ void KvFrameSavingDlg::BuildControls() {
     paddingRow->addWidget(m_pRightPad);
     paddingRow->addWidget(m_pLeftPad);
     layout->addWidget(m_pPadding);
+    m_pPadding->setVisible(!m_bImageIdList);
 
     auto* run = new QHBoxLayout;
     m_pStart = button(ID_START, tr("&Start"));
@@ -204,13 +219,19 @@ void KvFrameSavingDlg::BuildControls() {
     UpdateControls();
 }
 
-KvSavingFormat KvFrameSavingDlg::GetFormat() const {
+size_t KvFrameSavingDlg::CheckedIndex() const {
     for (size_t i = 0; i < m_pFormats.size(); ++i) {
         if (m_pFormats[i]->isChecked()) {
-            return static_cast<KvSavingFormat>(i);
+            return i;
         }
     }
-    return KvSavingFormat::Tiff;
+    return 0;
+}
+
+KvSavingFormat KvFrameSavingDlg::GetFormat() const {
+    const size_t index = CheckedIndex();
+    return index == 0 && m_bImageIdList ? KvSavingFormat::ImageIds
+                                        : static_cast<KvSavingFormat>(index);
 }
 
 void KvFrameSavingDlg::UpdateControls() {
@@ -239,8 +260,7 @@ void KvFrameSavingDlg::UpdateControls() {
 }
 
 void KvFrameSavingDlg::ShowFormat() {
-    m_pLocation->setText(
-        QString::fromStdString(m_Entries[static_cast<size_t>(GetFormat())].m_sLocation));
+    m_pLocation->setText(QString::fromStdString(m_Entries[CheckedIndex()].m_sLocation));
     UpdateControls();
 }
 
@@ -253,10 +273,16 @@ void KvFrameSavingDlg::OnNumberEdited(const QString& text) {
 
 void KvFrameSavingDlg::OnBrowse() {
     const auto format = GetFormat();
-    FormatEntry& entry = m_Entries[static_cast<size_t>(format)];
+    FormatEntry& entry = m_Entries[CheckedIndex()];
     QFileDialog dialog(this);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (format == KvSavingFormat::Movie) {
+    if (format == KvSavingFormat::ImageIds) {
+        // The list is one file: a folder could never be opened as one.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({tr("Text Files (*.txt)"), tr("All files (*)")});
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        dialog.selectFile(QString::fromStdString(entry.m_sLocation));
+    } else if (format == KvSavingFormat::Movie) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters({tr("AVI Files (*.avi)"), tr("All files (*)")});
         // A name typed without an extension becomes a movie, not a text file.
@@ -299,7 +325,7 @@ void KvFrameSavingDlg::Warn(const std::string& text, const char* caption) const 
 bool KvFrameSavingDlg::CheckRun(uint64_t pixelType, uint32_t width, uint32_t height,
                                 double frameRate) {
     const KvSavingFormat format = GetFormat();
-    FormatEntry& entry = m_Entries[static_cast<size_t>(format)];
+    FormatEntry& entry = m_Entries[CheckedIndex()];
     if ((format == KvSavingFormat::Bmp || format == KvSavingFormat::Movie) &&
         !KvFrameWriter::CanConvert(format, pixelType)) {
         Warn("Grabbed images cannot be converted to bitmap format!", "Error!");
@@ -313,6 +339,15 @@ bool KvFrameSavingDlg::CheckRun(uint64_t pixelType, uint32_t width, uint32_t hei
     if (entry.m_sLocation.empty()) {
         Warn("You must select a valid location for the sequence!", "Invalid sequence location!");
         return false;
+    }
+    if (format == KvSavingFormat::ImageIds) {
+        m_pIdList = std::make_unique<KvImageIdList>();
+        if (m_pIdList->Open(entry.m_sLocation) != KvCode::OK) {
+            m_pIdList.reset();
+            Warn("Cannot create id file!", "File Error!");
+            return false;
+        }
+        return true;
     }
     std::string error;
     if (KvCheckSavingLocation(format, entry.m_sLocation, error) != KvCode::OK) {
@@ -345,14 +380,7 @@ void KvFrameSavingDlg::OnStart() {
     m_bIsFixed = m_pFixed->isChecked();
 
     // The frames as the display converts them.
-    int64_t pixelType = 0, flags = 0;
-    set->Object().GetParameter(KvCameraParam::PIXEL_TYPE, pixelType);
-    set->Object().GetParameter(KvCameraParam::CONVERSION_FLAGS, flags);
-    uint32_t conversion = 0;
-    if (pixelType & KvPixelID::FAMILY_COLOR) {
-        conversion = static_cast<uint32_t>(flags) |
-                     (App().Settings().m_bBayerInterpolation ? KvConversion::INTERPOLATE : 0);
-    }
+    const uint32_t conversion = App().GetConversionFlags();
     // A channel that grabs has its queue sized for its frames already (and
     // a queue in use cannot be resized).
     if (!set->IsGrabbing(channel) && set->SetupBuffer(queue, channel) != KvCode::OK) {
@@ -396,8 +424,9 @@ void KvFrameSavingDlg::OnStart() {
         m_pProgress->setRange(0, m_bIsFixed ? static_cast<int>(m_nImgCount) : 0);
         m_pProgress->setValue(0);
         QEventLoop loop;
-        KvSavingRun run{format, m_Entries[static_cast<size_t>(format)].m_sLocation, m_bIsFixed,
-                        m_nImgCount, m_bRightPad};
+        KvSavingRun run{format,      m_Entries[CheckedIndex()].m_sLocation,
+                        m_bIsFixed,  m_nImgCount,
+                        m_bRightPad, m_pIdList.get()};
         m_pThread = std::make_unique<SavingThread>(
             queue, frames, run, format == KvSavingFormat::Movie ? movie : nullptr,
             [this](uint32_t saved) {
@@ -419,6 +448,7 @@ void KvFrameSavingDlg::OnStart() {
     }
     // The end of a run: grabbing goes on, everything else as it was.
     m_pThread.reset();
+    m_pIdList.reset();
     if (format == KvSavingFormat::Movie && movie != nullptr) {
         movie->Stop();
     }

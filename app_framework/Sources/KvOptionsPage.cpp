@@ -30,25 +30,29 @@ bool KvOptionsPage::ReadNumber(int control, uint32_t& value) {
     return true;
 }
 
-std::vector<KvOptionsPageFactory> KvOptionsPageList(bool withMemoryPage) {
+std::vector<KvOptionsPageFactory> KvOptionsPageList(const KvOptionsPagesStyle& style) {
     std::vector<KvOptionsPageFactory> pages{
         [](KvApp& app, KvAppSettings& edited) {
             return std::make_unique<KvConnectionOptionPage>(app, edited);
         },
-        [](KvApp& app, KvAppSettings& edited) {
-            return std::make_unique<KvApplicationOptionsPage>(app, edited);
+        [style](KvApp& app, KvAppSettings& edited) {
+            return std::make_unique<KvApplicationOptionsPage>(app, edited, style.m_bMediumModeBox);
         },
     };
-    if (withMemoryPage) {
+    if (style.m_bMemoryPage) {
         pages.push_back([](KvApp& app, KvAppSettings& edited) {
             return std::make_unique<KvMemoryOptionsPage>(app, edited);
         });
     }
-    pages.push_back([](KvApp& app, KvAppSettings& edited) {
-        return std::make_unique<KvBufferOptionsPage>(app, edited, KvLargestQueueSize(edited));
+    pages.push_back([style](KvApp& app, KvAppSettings& edited) {
+        // With the threshold the memory manager is the fixed simple one,
+        // whatever its settings say.
+        return style.m_bMemoryThreshold
+                   ? std::make_unique<KvBufferOptionsPage>(app, edited, 1024, 1, true)
+                   : std::make_unique<KvBufferOptionsPage>(app, edited, KvLargestQueueSize(edited));
     });
-    pages.push_back([](KvApp& app, KvAppSettings& edited) {
-        return std::make_unique<KvDisplayOptionsPage>(app, edited);
+    pages.push_back([style](KvApp& app, KvAppSettings& edited) {
+        return std::make_unique<KvDisplayOptionsPage>(app, edited, style.m_bVSync);
     });
     return pages;
 }

@@ -16,7 +16,6 @@ constexpr uint32_t FEWEST_BUFFER_IDS = 5;
 constexpr uint32_t FEWEST_SIMPLE_BUFFERS = 5;
 constexpr uint32_t MOST_SIMPLE_BUFFERS = 1024;
 constexpr uint32_t HIGH_MEMORY_LARGEST_QUEUE = 16;
-constexpr uint32_t SMALLEST_QUEUE = 4;
 
 struct ConnectionField {
     uint32_t m_nParam;  // device parameter whose range applies
@@ -113,9 +112,9 @@ uint32_t KvLargestQueueSize(const KvAppSettings& values) {
     return values.m_bHighMemoryManager ? HIGH_MEMORY_LARGEST_QUEUE : values.m_nSimpleMemoryMaxCount;
 }
 
-std::vector<uint32_t> KvQueueSizeChoices(uint32_t largest) {
-    std::vector<uint32_t> sizes{SMALLEST_QUEUE};
-    for (uint64_t size = uint64_t{SMALLEST_QUEUE} * 2; size <= largest; size *= 2) {
+std::vector<uint32_t> KvQueueSizeChoices(uint32_t largest, uint32_t smallest) {
+    std::vector<uint32_t> sizes{smallest};
+    for (uint64_t size = uint64_t{smallest} * 2; size <= largest; size *= 2) {
         sizes.push_back(static_cast<uint32_t>(size));
     }
     return sizes;

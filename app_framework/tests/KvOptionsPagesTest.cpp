@@ -29,7 +29,7 @@ protected:
         KvAppOptions options;
         options.m_sConfigFolder = m_Folder.path();
         options.m_Pages = ConnectionOnly();
-        options.m_OptionsPages = KvOptionsPageList(true);
+        options.m_OptionsPages = KvOptionsPageList();
         m_pApp = std::make_unique<KvApp>(options);
         m_pApp->Start({});
     }
@@ -174,7 +174,8 @@ TEST_F(KvOptionsPagesTest, PagesFollowTheStoredSettings) {
         m_pApp->Settings().m_nBufferQueueSize = q.m_nStored;
         InOptions(BUFFER, [&](KvPropertySheet& sheet) {
             EXPECT_EQ(Items(sheet, Id::QUEUE_SIZE), q.m_Sizes) << q.m_nMaxCount;
-            EXPECT_EQ(KvFindControl<QComboBox>(On(sheet), Id::QUEUE_SIZE)->currentText(), q.m_sShown);
+            EXPECT_EQ(KvFindControl<QComboBox>(On(sheet), Id::QUEUE_SIZE)->currentText(),
+                      q.m_sShown);
             EXPECT_EQ(Items(sheet, Id::QUEUE_MODE),
                       (QStringList{"Remove first frame when full", "Drop new frames when full"}));
         });

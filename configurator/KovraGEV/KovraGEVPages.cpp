@@ -23,5 +23,5 @@ std::vector<KvPageEntry> KovraGEVPages() {
 }
 
 std::vector<KvOptionsPageFactory> KovraGEVOptionsPages() {
-    return KvOptionsPageList(true);
+    return KvOptionsPageList();
 }

@@ -1,8 +1,11 @@
 #include "TessaryOptions.h"
 
+#include "KvAcquisitionPage.h"
 #include "KvAppCommands.h"
 #include "KvDebugPage.h"
 #include "KvDeviceDlg.h"
+#include "KvDiagnosticPage.h"
+#include "KvFrameSavingDlg.h"
 #include "KvMakerGuiLibrary.h"
 #include "KvOptionsPages.h"
 #include "KvPropertySheet.h"
@@ -81,12 +84,28 @@ KvAppOptions TessaryOptions(const QString& configFolder) {
     options.m_ConnectionPage.m_pPortNote =
         "Use 0 for system defaults.\n(n is Channel 0; n+1 is Channel 1)";
     options.m_ConnectionPage.m_bRefuseConflictingPorts = true;
-    // Connection, Acquisition, Image Saving, Diagnostic and Debug: each page
-    // joins this list, in its place, once it exists.
     options.m_Pages = {
         KvMakePageEntry<KvDeviceDlg>(KvPageRole::Connection),
+        KvMakePageEntry<KvAcquisitionPage>(KvPageRole::Acquisition),
+        KvMakePageEntry<KvFrameSavingDlg>(KvPageRole::ImageSaving),
+        KvMakePageEntry<KvDiagnosticPage>(KvPageRole::Diagnostic),
         {KvPageRole::Debug, false, KvDebugPage::CreateIfEnabled},
     };
-    options.m_OptionsPages = KvOptionsPageList(false);  // no Memory Options page
+    options.m_FrameSaving.m_bImageIdList = true;
+    options.m_bFlashRadioPairs = true;
+    // Any camera module's flags, as it reports them: there is no Bayer
+    // interpolation setting.
+    options.m_bDeviceConversionFlags = true;
+    options.m_OldDocumentVersion = {2, 3};
+    options.m_sOldDocumentQuestion = QStringLiteral(
+        "This XML document is from an earlier version of Tessary. There are known issues which "
+        "may result in some settings not being applied correctly. Do you wish to continue "
+        "loading this configuration?");
+    KvOptionsPagesStyle optionsPages;
+    optionsPages.m_bMemoryPage = false;
+    optionsPages.m_bMediumModeBox = true;
+    optionsPages.m_bMemoryThreshold = true;
+    optionsPages.m_bVSync = true;
+    options.m_OptionsPages = KvOptionsPageList(optionsPages);
     return options;
 }

@@ -56,6 +56,13 @@ protected:
         KvPumpEvents();
     }
 
+    // Detects the device and connects; the connection must succeed.
+    void DetectAndConnect(const QString& ip) {
+        Detect(ip);
+        ASSERT_TRUE(KvClick(m_pPage, KvDeviceDlg::ID_CONNECT));
+        ASSERT_NE(m_pApp->GetDeviceSet(), nullptr) << LastText();
+    }
+
     QString Field(int id) const { return KvFindControl<QLineEdit>(m_pPage, id)->text(); }
 
     std::vector<std::string> Texts() const {

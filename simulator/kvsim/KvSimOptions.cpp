@@ -15,6 +15,7 @@ const char* KvSimUsage() {
            "  --xml plain|zip   packing of the GenICam file the first URL names (default plain)\n"
            "  --serial S        serial number (up to 15 characters)\n"
            "  --name N          user-defined name (up to 15 characters)\n"
+           "  --device-version V  the firmware version it reports (default 1.0.0)\n"
            "  --model VKR-XX    model of the Kovra camera (default VKR-Q1)\n"
            "  --color           a colour camera (default monochrome)\n"
            "  --temperature DEG the camera's temperature at power-up (default 35)\n"
@@ -175,6 +176,12 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 return false;
             }
             (arg == "--serial" ? identity.m_sSerialNumber : identity.m_sUserName) = value;
+        } else if (arg == "--device-version") {
+            if (value.empty() || value.size() > 31) {
+                error = "--device-version takes 1 to 31 characters";
+                return false;
+            }
+            identity.m_sDeviceVersion = value;
         } else if (arg == "--model") {
             const KovraModelInfo* model = FindKovraModel(value);
             if (!model) {

@@ -16,14 +16,16 @@
 #include "KvResultCodes.h"
 #include "KvSavingFormat.h"
 
+class KvImageIdList;
 class KvPixelConverter;
 class KvVideoCompressor;
 
 class KvFrameWriter {
 public:
-    // movie: the started compressor of a movie run; not used otherwise.
+    // movie: the started compressor of a movie run; ids: the open list of an
+    // image-id run; each is not used otherwise.
     KvFrameWriter(KvSavingFormat format, std::string location, const KvFrameFormat& frames,
-                  bool rightPad, KvVideoCompressor* movie);
+                  bool rightPad, KvVideoCompressor* movie, KvImageIdList* ids = nullptr);
     ~KvFrameWriter();
     KvFrameWriter(const KvFrameWriter&) = delete;
     KvFrameWriter& operator=(const KvFrameWriter&) = delete;
@@ -54,6 +56,7 @@ private:
     KvFrameFormat m_Frames;
     bool m_bRightPad;
     KvVideoCompressor* m_pMovie;
+    KvImageIdList* m_pIdList;
     std::unique_ptr<KvPixelConverter> m_pConverter;
     std::vector<uint8_t> m_WorkBuffer;
     uint64_t m_nBytes = 0;

@@ -11,8 +11,10 @@
 
 #include "KvResultCodes.h"
 
-// In the order of the page's format radios (and of its stored locations).
-enum class KvSavingFormat : uint32_t { Tiff = 0, Raw = 1, Bmp = 2, Movie = 3 };
+// In the order of the page's format radios (and of its stored locations);
+// ImageIds takes TIFF's place where a program lists image ids instead
+// (KvImageIdList.h).
+enum class KvSavingFormat : uint32_t { Tiff = 0, Raw = 1, Bmp = 2, Movie = 3, ImageIds = 4 };
 
 // The format a command line names: "tiff", "raw", "bmp" or "avi".
 std::optional<KvSavingFormat> KvSavingFormatFromName(std::string_view name);

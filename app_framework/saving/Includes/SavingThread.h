@@ -16,6 +16,7 @@
 #include "KvSavingFormat.h"
 
 class KvBufferQueue;
+class KvImageIdList;
 class KvVideoCompressor;
 
 struct KvSavingRun {
@@ -24,6 +25,7 @@ struct KvSavingRun {
     bool m_bFixed = true;
     uint32_t m_nCount = 10;  // frames of a fixed run
     bool m_bRightPad = true;
+    KvImageIdList* m_pIdList = nullptr;  // the open list of an ImageIds run
 };
 
 // How a run ended.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "KvImageBuffer.h"
+#include "KvImageIdList.h"
 #include "KvPixelTypeFactory.h"
 #include "KvTiffFrame.h"
 #include "KvVideoCompressor.h"
@@ -16,12 +17,14 @@ constexpr uint64_t MOVIE_TYPE = KvPixelID::BGR32;
 }  // namespace
 
 KvFrameWriter::KvFrameWriter(KvSavingFormat format, std::string location,
-                             const KvFrameFormat& frames, bool rightPad, KvVideoCompressor* movie)
+                             const KvFrameFormat& frames, bool rightPad, KvVideoCompressor* movie,
+                             KvImageIdList* ids)
     : m_eFormat(format),
       m_sLocation(std::move(location)),
       m_Frames(frames),
       m_bRightPad(rightPad),
-      m_pMovie(movie) {}
+      m_pMovie(movie),
+      m_pIdList(ids) {}
 
 KvFrameWriter::~KvFrameWriter() = default;
 
@@ -37,6 +40,10 @@ bool KvFrameWriter::CanConvert(KvSavingFormat format, uint64_t pixelType) {
 }
 
 KvResult KvFrameWriter::Prepare(std::string& error) {
+    if (m_eFormat == KvSavingFormat::ImageIds && (m_pIdList == nullptr || !m_pIdList->IsOpen())) {
+        error = "Cannot create id file!";
+        return KvCode::CANNOT_CREATE;
+    }
     if (m_eFormat != KvSavingFormat::Movie) {
         return KvCode::OK;
     }
@@ -84,6 +91,9 @@ KvResult KvFrameWriter::WriteTiff(const std::string& path, const void* data, siz
 
 KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, uint64_t timestamp,
                               std::string& error) {
+    if (m_eFormat == KvSavingFormat::ImageIds) {
+        return m_pIdList->Add(imageID, error);
+    }
     KvResult result = KvCode::OK;
     const std::string path = KvSavedFramePath(m_sLocation, imageID, m_eFormat);
     switch (m_eFormat) {
@@ -128,6 +138,8 @@ KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, u
             }
             m_nBytes += m_WorkBuffer.size();
             return KvCode::OK;
+        case KvSavingFormat::ImageIds:
+            break;  // written above
     }
     if (result == KvCode::OK) {
         std::error_code ec;

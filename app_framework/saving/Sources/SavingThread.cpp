@@ -48,7 +48,8 @@ KvSavingResult SavingThread::GetResult() const {
 void SavingThread::Run() {
     KvSavingResult result;
     const uint64_t droppedBefore = m_Queue.GetDroppedCount();
-    KvFrameWriter writer(m_Run.m_eFormat, m_Run.m_sLocation, m_Frames, m_Run.m_bRightPad, m_pMovie);
+    KvFrameWriter writer(m_Run.m_eFormat, m_Run.m_sLocation, m_Frames, m_Run.m_bRightPad, m_pMovie,
+                         m_Run.m_pIdList);
     writer.m_OnLibraryMessage = [&result](const std::string& text) {
         result.m_Warnings.push_back(text);
     };

@@ -80,6 +80,10 @@ inline constexpr const char* KV_DIALOG_DEVICE_PAGES = "KvDevice::AddPropertyPage
 namespace KvDeviceParam {
 inline constexpr uint32_t MODULE_TYPE = 1;
 inline constexpr uint32_t MODULE_FEATURES = 2;
+// The firmware version the device reports (its version text "major.minor..."),
+// 0 and 0 when it reports none that reads so.
+inline constexpr uint32_t FIRMWARE_MAJOR = 4;
+inline constexpr uint32_t FIRMWARE_MINOR = 5;
 inline constexpr uint32_t ANSWER_TIMEOUT = 6;
 inline constexpr uint32_t FIRST_PACKET_TIMEOUT = 7;
 inline constexpr uint32_t PACKET_TIMEOUT = 8;
@@ -297,7 +301,7 @@ private:
     std::unique_ptr<GvcpClient> m_pClient;
     std::atomic<bool> m_bConnected{false};
     std::atomic<bool> m_bLost{false};
-    bool m_bOurDevice = false;  // carries our extension marker
+    bool m_bOurDevice = false;    // carries our extension marker
     uint32_t m_nFlashGroups = 0;  // the flash groups our device can keep, read at connect
     uint32_t m_nFlags = 0;
     mutable std::mutex m_mCallbacks;

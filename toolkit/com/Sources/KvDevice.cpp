@@ -1,7 +1,10 @@
 #include "KvDevice.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "GvcpClient.h"
@@ -26,7 +29,19 @@ bool IsReadOnlyForUsers(uint32_t id) {
     return id == KvDeviceParam::IP_ADDRESS || id == KvDeviceParam::MAC_ADDRESS ||
            id == KvDeviceParam::COMMUNICATION_MODE || id == KvDeviceParam::CONTROL ||
            id == KvDeviceParam::DATA_CHANNELS || id == KvDeviceParam::MODULE_TYPE ||
-           id == KvDeviceParam::MODULE_FEATURES;
+           id == KvDeviceParam::MODULE_FEATURES || id == KvDeviceParam::FIRMWARE_MAJOR ||
+           id == KvDeviceParam::FIRMWARE_MINOR;
+}
+
+// "1.21.3 build 7" reads as 1 and 21; a text that does not begin with two
+// numbers and a dot between them reads as 0 and 0.
+std::pair<int64_t, int64_t> FirmwareVersion(const std::vector<uint8_t>& text) {
+    unsigned major = 0, minor = 0;
+    const std::string version(text.begin(), std::find(text.begin(), text.end(), uint8_t{0}));
+    if (std::sscanf(version.c_str(), "%5u.%5u", &major, &minor) != 2) {
+        return {0, 0};
+    }
+    return {major, minor};
 }
 
 // "[a.b.c.d]" or "a.b.c.d" to "a.b.c.d".
@@ -95,7 +110,8 @@ KvDevice::KvDevice() : m_pClient(std::make_unique<GvcpClient>()) {
     for (uint32_t id :
          {KvDeviceParam::IP_ADDRESS, KvDeviceParam::MAC_ADDRESS, KvDeviceParam::COMMUNICATION_MODE,
           KvDeviceParam::CONTROL, KvDeviceParam::DATA_CHANNELS, KvDeviceParam::MODULE_TYPE,
-          KvDeviceParam::MODULE_FEATURES}) {
+          KvDeviceParam::MODULE_FEATURES, KvDeviceParam::FIRMWARE_MAJOR,
+          KvDeviceParam::FIRMWARE_MINOR}) {
         SetAttributes(id, KV_ATTRIBUTE_READ_ONLY);
     }
 }
@@ -137,6 +153,10 @@ void KvDevice::RegisterParameters() {
                  "Let the data channels find the largest packet size");
     AddParameter("Module Type", KvParameterType::UINT8, MODULE_TYPE,
                  "Type of the capture module that carries the camera; 0 when unknown");
+    AddParameter("Firmware Major Version", KvParameterType::INT64, FIRMWARE_MAJOR,
+                 "Major number of the firmware version the device reports; 0 when unknown");
+    AddParameter("Firmware Minor Version", KvParameterType::INT64, FIRMWARE_MINOR,
+                 "Minor number of the firmware version the device reports; 0 when unknown");
     AddParameter("Module Features", KvParameterType::UINT8, MODULE_FEATURES,
                  "Feature bits of the capture module");
 }
@@ -317,6 +337,12 @@ KvResult KvDevice::ReadDeviceFacts() {
     }
     Store(KvDeviceParam::MODULE_TYPE, static_cast<int64_t>((id >> 8) & 0xFF));
     Store(KvDeviceParam::MODULE_FEATURES, static_cast<int64_t>((id >> 16) & 0xFF));
+    std::vector<uint8_t> version(Gvcp::Reg::NAME_FIELD_SIZE);
+    const auto [major, minor] = client.ReadMemory(Gvcp::Reg::DEVICE_VERSION, version) == KvCode::OK
+                                    ? FirmwareVersion(version)
+                                    : std::pair<int64_t, int64_t>{0, 0};
+    Store(KvDeviceParam::FIRMWARE_MAJOR, major);
+    Store(KvDeviceParam::FIRMWARE_MINOR, minor);
     uint32_t mac[2] = {};
     const uint32_t macRegisters[2] = {Gvcp::Reg::MAC_HIGH, Gvcp::Reg::MAC_LOW};
     if (client.ReadRegisters(macRegisters, mac) != KvCode::OK) {

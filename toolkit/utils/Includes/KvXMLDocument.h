@@ -8,6 +8,7 @@
 // Every operation returns 0 or records an error and returns its code; a
 // failed navigation leaves the current element where it was.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,12 @@
 
 class KvXMLDocument : public KvErrorInterface, public KvObject {
 public:
+    // The version of the documents this toolkit writes: a new document
+    // carries it as the root's attribute "version" ("2.3"), so that a program
+    // can tell a document written by an earlier toolkit.
+    static constexpr uint32_t VERSION_MAJOR = 2;
+    static constexpr uint32_t VERSION_MINOR = 3;
+
     KvXMLDocument();
     ~KvXMLDocument() override;
     KvXMLDocument(const KvXMLDocument&) = delete;
@@ -26,12 +33,19 @@ public:
     // not exist, 8 when it cannot be read, 10 when it is not well-formed XML
     // (the message names the line). On failure the previous document stays.
     KvResult LoadDocument(const KvString& path);
-    // Starts a new document holding only the root element, which is current.
+    // Starts a new document holding only the root element, which is current
+    // and carries the toolkit's version.
     KvResult CreateDocument(const KvString& rootName);
     // Writes the document, indented, in UTF-8. The file is replaced only once
     // the whole document is written (16 when it cannot be created).
     KvResult SaveDocument(const KvString& path) const;
     bool IsLoaded() const;
+    // The version the document's root carries ("major.minor"): 6 when it
+    // carries none (documents of before versions were written), 10 when the
+    // text is not two decimal numbers.
+    KvResult GetVersion(uint32_t& major, uint32_t& minor) const;
+    // Marks the document as written by the given version.
+    KvResult SetVersion(uint32_t major, uint32_t minor);
 
     // ---- navigation (elements only; text and comments are skipped) --------
     // To the first child element of that name (6 when none).

@@ -192,6 +192,49 @@ KvResult KvXMLDocument::CreateDocument(const KvString& rootName) {
     }
     xmlDocSetRootElement(doc.get(), root);
     m_pImpl->Adopt(std::move(doc));
+    return SetVersion(VERSION_MAJOR, VERSION_MINOR);
+}
+
+KvResult KvXMLDocument::GetVersion(uint32_t& major, uint32_t& minor) const {
+    if (!IsLoaded()) {
+        return NoDocument();
+    }
+    auto* self = const_cast<KvXMLDocument*>(this);
+    xmlChar* v = xmlGetNoNsProp(xmlDocGetRootElement(m_pImpl->m_Doc.get()), BAD_CAST "version");
+    if (!v) {
+        return self->KV_ERROR("The XML document carries no version", KvCode::NOT_FOUND);
+    }
+    const std::string text = TakeString(v).str();
+    const size_t dot = text.find('.');
+    const auto number = [](const std::string& digits, uint32_t& value) {
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        value = static_cast<uint32_t>(std::stoul(digits));
+        return true;
+    };
+    uint32_t readMajor = 0, readMinor = 0;
+    if (dot == std::string::npos || !number(text.substr(0, dot), readMajor) ||
+        !number(text.substr(dot + 1), readMinor)) {
+        return self->KV_ERROR(
+            "The XML document's version \"" + KvString(text) + "\" is not of the form major.minor",
+            KvCode::BAD_XML);
+    }
+    major = readMajor;
+    minor = readMinor;
+    return KvCode::OK;
+}
+
+KvResult KvXMLDocument::SetVersion(uint32_t major, uint32_t minor) {
+    if (!IsLoaded()) {
+        return NoDocument();
+    }
+    const std::string text = std::to_string(major) + "." + std::to_string(minor);
+    if (!xmlSetProp(xmlDocGetRootElement(m_pImpl->m_Doc.get()), BAD_CAST "version",
+                    BAD_CAST text.c_str())) {
+        return KV_ERROR("Cannot set the XML document's version", KvCode::NO_MEMORY);
+    }
     return KvCode::OK;
 }
 

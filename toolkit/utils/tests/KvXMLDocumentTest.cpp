@@ -36,6 +36,46 @@ TEST(KvXMLDocument, MissingAndMalformedFilesFailClearlyAndKeepTheOpenDocument) {
     }
 }
 
+TEST(KvXMLDocument, ADocumentTellsTheVersionOfTheToolkitThatWroteIt) {
+    KvTempFolder dir;
+    ASSERT_TRUE(dir.IsValid());
+    KvXMLDocument doc;
+    uint32_t major = 0, minor = 0;
+    ASSERT_EQ(doc.CreateDocument("Camera_Interface_Application"), 0u);
+    ASSERT_EQ(doc.CreateElement("child"), 0u);  // the root's, wherever the document stands
+    ASSERT_EQ(doc.GetVersion(major, minor), 0u);
+    EXPECT_EQ(major, 2u);
+    EXPECT_EQ(minor, 3u);
+
+    struct Case {
+        const char* m_pRoot;
+        KvResult m_nResult;
+        uint32_t m_nMajor, m_nMinor;
+    };
+    const Case cases[] = {
+        {"<a version=\"2.2\"/>", KvCode::OK, 2, 2},
+        {"<a version=\"10.04\"/>", KvCode::OK, 10, 4},
+        {"<a/>", KvCode::NOT_FOUND, 0, 0},
+        {"<a version=\"2\"/>", KvCode::BAD_XML, 0, 0},
+        {"<a version=\"2.x\"/>", KvCode::BAD_XML, 0, 0},
+        {"<a version=\"-1.3\"/>", KvCode::BAD_XML, 0, 0},
+        {"<a version=\"99999999999.1\"/>", KvCode::BAD_XML, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(doc.LoadDocument(dir.Write("v.xml", c.m_pRoot)), 0u) << c.m_pRoot;
+        major = minor = 0;
+        EXPECT_EQ(doc.GetVersion(major, minor), c.m_nResult) << c.m_pRoot;
+        EXPECT_EQ(major, c.m_nMajor) << c.m_pRoot;
+        EXPECT_EQ(minor, c.m_nMinor) << c.m_pRoot;
+    }
+    ASSERT_EQ(doc.SetVersion(2, 3), 0u);
+    ASSERT_EQ(doc.SaveDocument(dir.File("saved.xml")), 0u);
+    KvXMLDocument reread;
+    ASSERT_EQ(reread.LoadDocument(dir.File("saved.xml")), 0u);
+    ASSERT_EQ(reread.GetVersion(major, minor), 0u);
+    EXPECT_EQ(major * 100 + minor, 203u);
+}
+
 TEST(KvXMLDocument, BuildsNavigatesAndRereadsADocument) {
     KvTempFolder dir;
     KvXMLDocument doc;
