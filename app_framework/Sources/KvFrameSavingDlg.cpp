@@ -23,13 +23,10 @@
 
 #include "DeviceSet.h"
 #include "KvApp.h"
-#include "KvCameraInterface.h"
-#include "KvConversionFlags.h"
 #include "KvFrameWriter.h"
 #include "KvImageBuffer.h"
 #include "KvPerfMonitor.h"
 #include "KvPersistentRepository.h"
-#include "KvPixelType.h"
 #include "KvSettings.h"
 #include "KvUiIds.h"
 #include "KvVideoCodecDialog.h"
@@ -344,23 +341,15 @@ void KvFrameSavingDlg::OnStart() {
     m_nImgCount = std::max(1, m_pNumber->text().toInt());
     m_bIsFixed = m_pFixed->isChecked();
 
-    // The frames as the display converts them.
-    int64_t pixelType = 0, flags = 0;
-    set->Object().GetParameter(KvCameraParam::PIXEL_TYPE, pixelType);
-    set->Object().GetParameter(KvCameraParam::CONVERSION_FLAGS, flags);
-    uint32_t conversion = 0;
-    if (pixelType & KvPixelID::FAMILY_COLOR) {
-        conversion = static_cast<uint32_t>(flags) |
-                     (App().Settings().m_bBayerInterpolation ? KvConversion::INTERPOLATE : 0);
-    }
     // A channel that grabs has its queue sized for its frames already (and
     // a queue in use cannot be resized).
     if (!set->IsGrabbing(channel) && set->SetupBuffer(queue, channel) != KvCode::OK) {
         Warn(set->GetInfoString().str(), "Error!");
         return;
     }
+    // The frames as the display converts them.
     const KvFrameFormat frames{queue.GetWidth(), queue.GetHeight(), queue.GetPixelType(),
-                               conversion, set->GetRGBFilter()};
+                               App().GetConversionFlags(), set->GetRGBFilter()};
     if (!CheckRun(frames.m_nPixelType, frames.m_nWidth, frames.m_nHeight,
                   monitor != nullptr ? monitor->GetFrameRate() : 0)) {
         return;
@@ -377,6 +366,11 @@ void KvFrameSavingDlg::OnStart() {
     const KvBufferQueue::Mode queueMode = queue.GetQueueMode();
     KvSavingResult result;
     bool started = false;
+    // The display takes no frames from the queue the run empties.
+    const bool displayed = App().DisplayShowsChannel(channel);
+    if (displayed) {
+        App().CloseChannelDisplay(channel);
+    }
     if (set->IsGrabbing(channel)) {
         set->StopGrabbing(channel);
     }
@@ -417,12 +411,16 @@ void KvFrameSavingDlg::OnStart() {
         m_pThread->Wait();
         result = m_pThread->GetResult();
     }
-    // The end of a run: grabbing goes on, everything else as it was.
+    // The end of a run: grabbing goes on, everything else as it was. A
+    // movie whose run never started is not kept.
     m_pThread.reset();
     if (format == KvSavingFormat::Movie && movie != nullptr) {
-        movie->Stop();
+        started ? movie->Stop() : movie->Discard();
     }
     settings.m_bDisplayEnabled = displayEnabled;
+    if (displayed) {
+        App().ReopenChannelDisplay(channel);
+    }
     queue.SetQueueSize(queueSize);
     queue.SetQueueMode(queueMode);
     m_pProgress->setRange(0, 1);
