@@ -4,7 +4,8 @@
 // the disk in large writes straight from it. Frames written this way cost
 // the machine one copy and no cache pages, so a busy machine saves them at
 // the disk's pace; the last part that fills no whole block, and files on
-// file systems without direct writes, go through the cache as usual.
+// file systems without direct writes, go through the cache as usual. A
+// thread writes one such file at a time (they share its buffer).
 
 #include <cstddef>
 
