@@ -6,6 +6,7 @@
 // drop no frame.
 //
 //   kv_bench_saving --folder DIR [--frames N] [--width W] [--height H] [--rounds R]
+//                   [--paced-rate F]
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,7 +36,8 @@ struct Options {
     uint32_t m_nFrames = 100;
     uint32_t m_nWidth = 1024;
     uint32_t m_nHeight = 1024;
-    uint32_t m_nRounds = 1;  // of each format, each next to its own dd runs
+    uint32_t m_nRounds = 1;   // of each format, each next to its own dd runs
+    double m_dPacedRate = 0;  // frames a second of the paced run; 0: half the raw rate
 };
 
 // Puts the run's own files on the disk (not the rest of the file system,
@@ -182,6 +184,8 @@ int main(int argc, char** argv) {
             o.m_nWidth = static_cast<uint32_t>(std::atoi(value));
         } else if (name == "--height") {
             o.m_nHeight = static_cast<uint32_t>(std::atoi(value));
+        } else if (name == "--paced-rate") {
+            o.m_dPacedRate = std::max(0.0, std::atof(value));
         } else if (name == "--rounds") {
             o.m_nRounds = static_cast<uint32_t>(std::max(1, std::atoi(value)));
         }
@@ -189,7 +193,7 @@ int main(int argc, char** argv) {
     if (o.m_sFolder.empty() || o.m_nFrames == 0) {
         std::fprintf(stderr,
                      "kv_bench_saving --folder DIR [--frames N] [--width W] [--height H] "
-                     "[--rounds R]\n");
+                     "[--rounds R] [--paced-rate F]\n");
         return 2;
     }
     std::filesystem::create_directories(o.m_sFolder);
@@ -232,9 +236,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    // A camera at half the rate the disk took raw frames, into a continuous
-    // run's queue of 4.
-    const double rate = rawFramesPerSecond / 2;
+    // A camera at half the rate the disk took raw frames (or at the rate
+    // given), into a continuous run's queue of 4.
+    const double rate = o.m_dPacedRate > 0 ? o.m_dPacedRate : rawFramesPerSecond / 2;
     const std::string location = o.m_sFolder + "/paced";
     std::filesystem::remove_all(location);
     std::filesystem::create_directories(location);
