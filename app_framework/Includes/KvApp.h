@@ -215,6 +215,13 @@ public:
     // What the display window is given: the conversion flags, and the
     // monitor's refresh to wait for when the setting "Display VSync" is on.
     uint32_t GetDisplayFlags() const;
+    // Whether the display window shows the channel; closing it there, and
+    // showing it again with the device set's filter and conversion flags.
+    bool DisplayShowsChannel(uint32_t channel) const;
+    void CloseChannelDisplay(uint32_t channel);
+    void ReopenChannelDisplay(uint32_t channel);
+    // Closes the display window itself (nothing when there is none).
+    void CloseDisplayWindow();
     // Stops grabbing and closes the display of every data channel, and says
     // what each was doing; RestartChannels brings back what was running.
     std::vector<KvChannelState> StopChannels();
@@ -318,10 +325,6 @@ private:
     void RunTool(int id);
     KvAppPage* PageForCommand(int id) const;
     // display (KvAppDisplay.cpp)
-    bool DisplayShowsChannel(uint32_t channel) const;
-    void CloseChannelDisplay(uint32_t channel);
-    void ReopenChannelDisplay(uint32_t channel);
-    void CloseDisplayWindow();
     void ApplyDisplaySettings();
 
     KvAppOptions m_Options;

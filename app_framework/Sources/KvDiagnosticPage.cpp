@@ -141,6 +141,9 @@ bool KvDiagnosticPage::OnSetActive() {
         for (uint32_t channel = 0; channel < set->GetChannelCount(); ++channel) {
             set->SetupBuffer(*App().GetImageBuffer(channel), channel);
         }
+        // An empty window left on the screen would only suggest it shows
+        // what the page measures.
+        App().CloseDisplayWindow();
     }
     UpdateButtons();
     return true;

@@ -27,6 +27,7 @@
 #include "KvImageBuffer.h"
 #include "KvImageIdList.h"
 #include "KvPerfMonitor.h"
+#include "KvPersistentRepository.h"
 #include "KvSettings.h"
 #include "KvUiIds.h"
 #include "KvVideoCodecDialog.h"
@@ -379,16 +380,15 @@ void KvFrameSavingDlg::OnStart() {
     m_nImgCount = std::max(1, m_pNumber->text().toInt());
     m_bIsFixed = m_pFixed->isChecked();
 
-    // The frames as the display converts them.
-    const uint32_t conversion = App().GetConversionFlags();
     // A channel that grabs has its queue sized for its frames already (and
     // a queue in use cannot be resized).
     if (!set->IsGrabbing(channel) && set->SetupBuffer(queue, channel) != KvCode::OK) {
         Warn(set->GetInfoString().str(), "Error!");
         return;
     }
+    // The frames as the display converts them.
     const KvFrameFormat frames{queue.GetWidth(), queue.GetHeight(), queue.GetPixelType(),
-                               conversion, set->GetRGBFilter()};
+                               App().GetConversionFlags(), set->GetRGBFilter()};
     if (!CheckRun(frames.m_nPixelType, frames.m_nWidth, frames.m_nHeight,
                   monitor != nullptr ? monitor->GetFrameRate() : 0)) {
         return;
@@ -405,6 +405,11 @@ void KvFrameSavingDlg::OnStart() {
     const KvBufferQueue::Mode queueMode = queue.GetQueueMode();
     KvSavingResult result;
     bool started = false;
+    // The display takes no frames from the queue the run empties.
+    const bool displayed = App().DisplayShowsChannel(channel);
+    if (displayed) {
+        App().CloseChannelDisplay(channel);
+    }
     if (set->IsGrabbing(channel)) {
         set->StopGrabbing(channel);
     }
@@ -446,13 +451,17 @@ void KvFrameSavingDlg::OnStart() {
         m_pThread->Wait();
         result = m_pThread->GetResult();
     }
-    // The end of a run: grabbing goes on, everything else as it was.
+    // The end of a run: grabbing goes on, everything else as it was. A
+    // movie whose run never started is not kept.
     m_pThread.reset();
     m_pIdList.reset();
     if (format == KvSavingFormat::Movie && movie != nullptr) {
-        movie->Stop();
+        started ? movie->Stop() : movie->Discard();
     }
     settings.m_bDisplayEnabled = displayEnabled;
+    if (displayed) {
+        App().ReopenChannelDisplay(channel);
+    }
     queue.SetQueueSize(queueSize);
     queue.SetQueueMode(queueMode);
     m_pProgress->setRange(0, 1);

@@ -1,12 +1,16 @@
 // The device utility commands against kvsim's ZE Redeze, driven by their
 // windows: pulse generators and PLC bits read back from the device, save to
-// flash kept across the device's restart, reset and find again, and the
+// flash kept across the device's restart and the simulator's, reset and
+// find again (at the same address and at another one), and the
 // serial link carrying the camera console to picocom.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
+#include <optional>
 #include <regex>
 
 #include "KvAppCommands.h"
@@ -15,7 +19,10 @@
 #include "KvDeviceExtension.h"
 #include "KvDeviceFinder.h"
 #include "KvDeviceUtilityDialogs.h"
+#include "KvGvcp.h"
+#include "KvGvcpCodec.h"
 #include "KvPropertySheet.h"
+#include "SimPrivateSubnet.h"
 
 using S = KvSignalDialog;
 using G = KvGPIOControlPage;
@@ -55,6 +62,16 @@ protected:
     }
     KvDevice& Device() { return *m_pApp->GetDeviceSet()->GetDevice(); }
     QString Text(QWidget* window, int id) { return KvFindControl<QLineEdit>(window, id)->text(); }
+    // The name of the one device the finder finds at the address, as anyone
+    // on the network sees it; empty when there is not exactly one.
+    static std::string NameFoundAt(const std::string& address) {
+        KvDeviceFinder finder;
+        std::vector<KvDeviceRecord> found;
+        KvFindOptions options;
+        options.m_Addresses = {address};
+        const bool one = finder.Find(options, found) == KvCode::OK && found.size() == 1;
+        return one ? found[0].m_sName.str() : std::string();
+    }
 };
 
 }  // namespace
@@ -188,13 +205,75 @@ TEST_F(KvDeviceUtilitiesTest, FlashKeepsTheNameAcrossAResetAndTheDeviceIsFoundAg
     EXPECT_EQ(ip, "[127.0.152.4]");
 
     // The name came back from the flash, as anyone on the network sees it.
-    KvDeviceFinder finder;
-    std::vector<KvDeviceRecord> found;
-    KvFindOptions options;
-    options.m_Addresses = {"127.0.152.4"};
-    ASSERT_EQ(finder.Find(options, found), KvCode::OK);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].m_sName, "bench-7");
+    EXPECT_EQ(NameFoundAt("127.0.152.4"), "bench-7");
+}
+
+// What the device utility saves to flash is there when the simulator runs
+// again on the same flash file, though its command line names the factory's.
+TEST_F(KvDeviceUtilitiesTest, TheFlashOutlivesTheSimulatorsRestart) {
+    const std::string flashFile = Path("redeze-flash.txt").toStdString();
+    const std::vector<std::string> arguments = {"--name", "factory", "--flash", flashFile};
+    std::optional<SimKvsim> sim(std::in_place, "127.0.165.2", arguments);
+    ASSERT_TRUE(sim->IsServing());
+    Connect("127.0.165.2", false);
+    ASSERT_EQ(Device().SetParameter(KvDeviceParam::DEVICE_NAME, KvString("bench-8")), KvCode::OK);
+    KvWhenModal([](QDialog* dialog) { KvClick(dialog, 1); });
+    ASSERT_TRUE(KvTrigger(m_pApp->GetSheet(), KvCmd::SAVE_TO_FLASH));
+    EXPECT_EQ(Texts().back(), "Device configuration was saved successfully!");
+    m_pApp->DeleteDeviceSet();
+
+    ASSERT_TRUE(sim->m_Child.Signal(SIGTERM));
+    ASSERT_TRUE(sim->m_Child.WaitForOutput("stopped by signal", std::chrono::seconds(20)));
+    sim.emplace("127.0.165.2", arguments);
+    ASSERT_TRUE(sim->IsServing());
+    EXPECT_EQ(NameFoundAt("127.0.165.2"), "bench-8");
+}
+
+// A device that comes back from its reset at another address (the one its
+// flash keeps, not the one it was given since) is found there by broadcast,
+// and the reconnect gives it the configured address again.
+TEST_F(KvDeviceUtilitiesTest, AResetDeviceIsFoundAgainAtAnotherAddress) {
+    SimPrivateSubnet subnet("kvbreset", 160);
+    if (!subnet.Ready()) {
+        GTEST_SKIP() << "no broadcast network for this test: " << subnet.Why();
+    }
+    ASSERT_TRUE(subnet.AddDeviceAddress(3));
+    const std::string flashed = subnet.Address(2);
+    const std::string given = subnet.Address(3);
+    SimKvsim sim(flashed, {"--mac", "02:4B:56:00:03:A0"});
+    ASSERT_TRUE(sim.IsServing());
+    {
+        // Another program moved the device; its flash still says the first address.
+        KvConfig config;
+        ASSERT_EQ(config.AddDevice(), KvCode::OK);
+        config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + given + "]"));
+        config.SetParameter(KvConfigParam::MAC_ADDRESS, KvString("02-4B-56-00-03-A0"));
+        KvDevice mover;
+        ASSERT_EQ(mover.Connect(config, KvDevice::FLAG_SET_IP_ON_CONNECT), KvCode::OK)
+            << mover.GetInfoString().str();
+        mover.Disconnect();
+    }
+    Connect(QString::fromStdString(given), false);
+
+    // A device that is never found keeps the wait dialog open until Cancel.
+    m_Boxes.QueueAnswer(KvID::YES);
+    bool cancelled = false;
+    KvWhenModal([&](QDialog* dialog) {
+        QTimer::singleShot(std::chrono::minutes(1), dialog, [&cancelled, dialog] {
+            cancelled = true;
+            KvClick(dialog, 2);
+        });
+    });
+    ASSERT_TRUE(KvTrigger(m_pApp->GetSheet(), KvCmd::RESET_IP_DEVICE));
+    ASSERT_FALSE(cancelled) << "the device was not found again";
+    ASSERT_NE(m_pApp->GetDeviceSet(), nullptr) << (Texts().empty() ? "" : Texts().back());
+    EXPECT_TRUE(Device().IsConnected());
+    KvString ip;
+    Device().GetParameter(KvDeviceParam::IP_ADDRESS, ip);
+    EXPECT_EQ(ip.str(), "[" + given + "]");
+    uint32_t current = 0;
+    ASSERT_EQ(Device().ReadRegister(Gvcp::Reg::CURRENT_IP, &current), KvCode::OK);
+    EXPECT_EQ(Gvcp::FormatIp(current), given);
 }
 
 TEST_F(KvDeviceUtilitiesTest, TheSerialLinkCarriesTheCameraConsoleToPicocom) {

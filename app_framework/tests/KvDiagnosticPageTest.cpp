@@ -14,6 +14,7 @@
 #include "DiagnosticThread.h"
 #include "KvConnectedAppFixture.h"
 #include "KvDiagnosticPage.h"
+#include "KvDisplayEx.h"
 #include "KvPropertySheet.h"
 
 using P = KvDiagnosticPage;
@@ -72,12 +73,19 @@ TEST_F(KvDiagnosticPageTest, CountsUnderLossAgreeWithTheSimulatorAndGoIntoTheRep
     SimKvsim sim("127.0.152.1", {"--gige", "--drop", "3"});
     StartDiagnostics();
     Connect("127.0.152.1", true);
-    // A channel the acquisition left grabbing is taken over by the page.
+    // A channel the acquisition left grabbing and showing is taken over by
+    // the page, and the display window goes.
     DeviceSet* set = m_pApp->GetDeviceSet();
     ASSERT_EQ(set->SetupBuffer(*m_pApp->GetImageBuffer(0), 0), KvCode::OK);
     ASSERT_EQ(set->StartGrabbing(0, *m_pApp->GetImageBuffer(0), 0), KvCode::OK);
+    m_pApp->MakeDisplay();
+    KvDisplayEx& display = *m_pApp->GetDisplay();
+    ASSERT_EQ(display.CreateDisplayWindow("Display", 0, 0, 320, 240), KvCode::OK);
+    ASSERT_EQ(display.OpenChannel(0, m_pApp->GetImageBuffer(0), 0), KvCode::OK);
     ASSERT_TRUE(m_pApp->ShowPage(KvPageRole::Diagnostic));
     EXPECT_FALSE(set->IsGrabbing(0));
+    EXPECT_FALSE(display.IsChannelOpen(0));
+    EXPECT_FALSE(display.IsDisplayWindowOpen());
 
     EXPECT_EQ(Text(P::ID_ERROR_COUNT), "Errors");
     EXPECT_EQ(Text(P::ID_MISSED_COUNT), "ID");

@@ -2,6 +2,7 @@
 // and movies read back as the frames the camera sent, the controls' states,
 // the messages of the runs that cannot start, and the settings it keeps.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -14,8 +15,12 @@
 #include <fstream>
 
 #include "KvAppFixture.h"
+#include "KvConversionFlags.h"
+#include "KvDisplayEx.h"
 #include "KvFrameSavingDlg.h"
 #include "KvGigEVisionDevice.h"
+#include "KvImageBuffer.h"
+#include "KvPixelTypeFactory.h"
 #include "KvSavingFormat.h"
 #include "KvSettings.h"
 #include "KvTiffFile.h"
@@ -175,6 +180,48 @@ TEST_F(KvFrameSavingDlgTest, FixedRunsSaveTheCamerasFrames) {
     }
 }
 
+// A colour camera's frame goes into its bitmap as the display converts it:
+// the mosaic interpolated when the program's setting says so.
+TEST_F(KvFrameSavingDlgTest, AColourFrameIsSavedAsTheDisplayConvertsIt) {
+    const std::string camera = "127.0.165.3";
+    SimKvsim sim(camera, {"--gige"});
+    StartApp();
+    Connect(camera);
+    GenApi::CNodeMapRef* map = nullptr;
+    ASSERT_EQ(m_pApp->GetDeviceSet()->gevDevice()->GetNodeMap(&map), KvCode::OK);
+    GenApi::CEnumerationPtr(map->_GetNode("PixelFormat"))->FromString("BayerRG8");
+    m_pApp->Settings().m_bBayerInterpolation = true;
+    KvType(m_pPage, S::ID_NUMBER, "1");
+    ASSERT_TRUE(KvClick(m_pPage, S::ID_BMP));
+    const std::string folder = Path("colour").toStdString();
+    std::filesystem::create_directory(folder);
+    ChooseLocation(folder);
+    ASSERT_TRUE(KvClick(m_pPage, S::ID_START));
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().first;
+    const uint32_t flags = m_pApp->GetConversionFlags();
+    EXPECT_NE(flags & KvConversion::INTERPOLATE, 0u);
+
+    const auto file = std::filesystem::directory_iterator(folder)->path();
+    const std::vector<uint8_t> bytes = ReadFile(file);
+    const auto id = static_cast<uint32_t>(std::stoul(file.filename().string()));
+    std::vector<uint8_t> mosaic(W * H);
+    SimFillPattern(id, mosaic);
+    std::unique_ptr<KvPixelConverter> converter;
+    const uint64_t type = m_pApp->GetImageBuffer(0)->GetPixelType();
+    EXPECT_EQ(type, KvPixelID::BAYER8);
+    ASSERT_EQ(KvPixelTypeFactory::CreateConverter(type, KvPixelID::BGR24, converter), KvCode::OK);
+    std::vector<uint8_t> shown(W * H * 3);
+    ASSERT_EQ(converter->Convert(mosaic.data(), mosaic.size(), shown.data(), shown.size(), W, H,
+                                 flags, m_pApp->GetDeviceSet()->GetRGBFilter()),
+              KvCode::OK);
+    const size_t pixels = bytes[10] | bytes[11] << 8;
+    ASSERT_EQ(bytes.size(), pixels + shown.size());
+    for (uint32_t y = 0; y < H; ++y) {
+        const auto row = bytes.begin() + static_cast<long>(pixels + (H - 1 - y) * W * 3);
+        ASSERT_TRUE(std::equal(row, row + W * 3, shown.begin() + y * W * 3)) << "row " << y;
+    }
+}
+
 // A movie of N frames with the lossless compressor: ffprobe reports N frames
 // of the camera's size, and they decode back to consecutive camera frames.
 TEST_F(KvFrameSavingDlgTest, AMovieHoldsTheCamerasFrames) {
@@ -234,6 +281,14 @@ TEST_F(KvFrameSavingDlgTest, ControlsFollowTheFormatAndTheRun) {
     EXPECT_FALSE(KvIsEnabled(m_pPage, S::ID_NUMBER_SPIN));
 
     Connect(camera);
+    // The display shows the channel until the run takes its frames, and
+    // again afterwards.
+    m_pApp->MakeDisplay();
+    KvDisplayEx& display = *m_pApp->GetDisplay();
+    ASSERT_EQ(display.CreateDisplayWindow("Display", 0, 0, 320, 240), KvCode::OK);
+    ASSERT_EQ(m_pApp->GetDeviceSet()->SetupBuffer(*m_pApp->GetImageBuffer(0), 0), KvCode::OK);
+    ASSERT_EQ(display.OpenChannel(0, m_pApp->GetImageBuffer(0), 0), KvCode::OK);
+    bool shownDuringRun = true;
     ASSERT_TRUE(KvClick(m_pPage, S::ID_RAW));
     const std::string folder = Path("continuous").toStdString();
     std::filesystem::create_directory(folder);
@@ -242,6 +297,7 @@ TEST_F(KvFrameSavingDlgTest, ControlsFollowTheFormatAndTheRun) {
     // frames were saved.
     std::vector<int> enabledDuringRun;
     QTimer::singleShot(0, m_pPage, [&] {
+        shownDuringRun = display.IsChannelOpen(0);
         KvPumpUntil([&] {
             return std::distance(std::filesystem::directory_iterator(folder),
                                  std::filesystem::directory_iterator{}) >= 2;
@@ -260,6 +316,8 @@ TEST_F(KvFrameSavingDlgTest, ControlsFollowTheFormatAndTheRun) {
     EXPECT_FALSE(KvIsEnabled(m_pPage, S::ID_STOP));
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(m_pApp->GetDeviceSet()->IsGrabbing(0)) << "grabbing goes on after the run";
+    EXPECT_FALSE(shownDuringRun);
+    EXPECT_TRUE(display.IsChannelOpen(0));
 }
 
 // Runs that cannot start say why, with the texts and titles of the page,
@@ -296,6 +354,29 @@ TEST_F(KvFrameSavingDlgTest, RunsThatCannotStartSayWhy) {
     EXPECT_NE(boxes[2].first.find("does not exist"), std::string::npos) << boxes[2].first;
     const std::vector<uint8_t> kept = ReadFile(existing);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "an earlier movie");
+}
+
+// A movie whose run cannot start grabbing (the camera is gone) says why and
+// leaves no file behind, though the compressor had made it.
+TEST_F(KvFrameSavingDlgTest, AMovieThatCannotStartGrabbingLeavesNoFile) {
+    const std::string camera = "127.0.165.1";
+    SimKvsim sim(camera, {"--gige"});
+    StartApp();
+    Connect(camera);
+    DeviceSet* set = m_pApp->GetDeviceSet();
+    ASSERT_EQ(set->SetupBuffer(*m_pApp->GetImageBuffer(0), 0), KvCode::OK);
+    ASSERT_EQ(set->StartGrabbing(0, *m_pApp->GetImageBuffer(0), 0), KvCode::OK);
+    ASSERT_TRUE(KvClick(m_pPage, S::ID_MOVIE));
+    ChooseCodec("rawvideo");
+    const std::string movie = Path("never.avi").toStdString();
+    ChooseLocation(movie);
+    ASSERT_TRUE(sim.m_Child.Signal(SIGKILL));
+    ASSERT_TRUE(KvClick(m_pPage, S::ID_START));
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].second, "Error!");
+    EXPECT_FALSE(std::filesystem::exists(movie));
+    EXPECT_TRUE(KvIsEnabled(m_pPage, S::ID_START));
 }
 
 // The locations, the number, the sequence kind and the padding outlive the

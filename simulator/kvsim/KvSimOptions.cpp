@@ -39,6 +39,9 @@ const char* KvSimUsage() {
            "  --drop-resends PERCENT  drop this share of resent packets too (0 to 100), so\n"
            "                    that some frames stay incomplete\n"
            "  --link-rate MBPS  line rate of the stream in Mbit/s (default 1000; 0 = unlimited)\n"
+           "  --flash FILE      keep the device's flash in FILE: the device comes up with what\n"
+           "                    it holds (on --address all the same) and every save to flash\n"
+           "                    rewrites it (created by the first save)\n"
            "  --fail-address A  answer reads and writes of the register at A (0x... or decimal,\n"
            "                    a multiple of 4) with an invalid-address status; repeatable\n"
            "  --help            this text\n"
@@ -225,6 +228,15 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 return false;
             }
             options.m_nLinkMbps = static_cast<uint32_t>(rate);
+        } else if (arg == "--flash") {
+            // A file the device could not have written is refused here,
+            // before the first save could replace it.
+            SimFlash stored;
+            if (value.empty() || !SimReadFlashFile(value, stored, error)) {
+                error = value.empty() ? "--flash takes a file" : error;
+                return false;
+            }
+            options.m_Device.m_sFlashFile = value;
         } else if (arg == "--fail-address") {
             char* end = nullptr;
             const unsigned long long address = std::strtoull(value.c_str(), &end, 0);

@@ -33,9 +33,10 @@ KvResult KvCheckSavingLocation(KvSavingFormat format, const std::string& locatio
 
 // Writes a file without ever replacing one of the same name and without
 // leaving a cut file behind: `write` fills a fresh temporary file beside
-// `path`, which then takes the name only when no file holds it yet. The
-// writer's code is returned (with `error` set) when it fails; 16 when the
-// name is taken.
+// `path`, given open for writing (and closed afterwards) and by its name,
+// which then takes the name only when no file holds it yet. The writer's
+// code is returned (with `error` set) when it fails; 16 when the name is
+// taken.
 KvResult KvWriteNewFile(const std::string& path,
-                        const std::function<KvResult(const std::string& temporary)>& write,
+                        const std::function<KvResult(int fd, const std::string& temporary)>& write,
                         std::string& error);

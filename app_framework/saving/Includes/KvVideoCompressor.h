@@ -54,6 +54,9 @@ public:
     KvResult AddFrame(const void* pixels, uint64_t timestamp);
     // Ends the movie and writes the rate of the frames into it.
     void Stop();
+    // Ends the movie without keeping it: the file Start made is removed, for
+    // a run that never began taking frames.
+    void Discard();
 
     bool IsStarted() const { return m_bStarted; }
     uint32_t GetFramesWritten() const { return m_nFrames; }

@@ -33,7 +33,10 @@ struct KvSavingResult {
     uint32_t m_nSaved = 0;
     uint64_t m_nBytes = 0;
     uint64_t m_nDropped = 0;  // frames the queue let go while the run took them
-    KvResult m_nCode = 0;     // 0: stopped or complete; else why it ended early
+    // The longest one frame kept the worker from the queue: what a queue
+    // must hold out against.
+    double m_dLongestWriteMs = 0;
+    KvResult m_nCode = 0;  // 0: stopped or complete; else why it ended early
     std::string m_sError;
     std::vector<std::string> m_Warnings;  // libtiff's, one a line
 };

@@ -74,7 +74,7 @@ KvResult KvFrameWriter::WriteTiff(const std::string& path, const void* data, siz
     std::string libraryError;
     const KvResult written = KvWriteNewFile(
         path,
-        [&](const std::string& temporary) {
+        [&](int, const std::string& temporary) {
             return KvWriteTiff(temporary, image, pixels.data(), libraryError,
                                [this](bool isError, const std::string& text) {
                                    if (!isError && m_OnLibraryMessage) {
@@ -103,17 +103,15 @@ KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, u
         case KvSavingFormat::Raw:
             result = KvWriteNewFile(
                 path,
-                [&](const std::string& temporary) {
-                    return KvImageBuffer::SaveRaw(temporary, data, size);
-                },
+                [&](int fd, const std::string&) { return KvImageBuffer::SaveRaw(fd, data, size); },
                 error);
             break;
         case KvSavingFormat::Bmp:
             result = KvWriteNewFile(
                 path,
-                [&](const std::string& temporary) {
+                [&](int fd, const std::string&) {
                     return KvImageBuffer::SaveBitmap(
-                        temporary, data, size, m_Frames.m_nWidth, m_Frames.m_nHeight,
+                        fd, data, size, m_Frames.m_nWidth, m_Frames.m_nHeight,
                         m_Frames.m_nPixelType, m_Frames.m_nConversionFlags, m_Frames.m_pFilter);
                 },
                 error);

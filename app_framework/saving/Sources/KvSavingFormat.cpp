@@ -20,24 +20,21 @@ std::string SystemText(int error) {
     return std::strerror(error);
 }
 
-// A unique empty file "<path>.part<N>" beside the path, made with the
+// A unique new file "<path>.part<N>" beside the path, made with the
 // ordinary file mode (the user's umask applies, as for any file the program
-// writes); empty when none can be made (errno tells why).
-std::string MakeTemporary(const std::string& path) {
+// writes) and left open for writing; -1 when none can be made (errno tells
+// why).
+int MakeTemporary(const std::string& path, std::string& name) {
     static std::atomic<uint32_t> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
+        name =
             path + ".part" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1));
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            close(fd);
-            return name;
-        }
-        if (errno != EEXIST) {
-            return {};
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
         }
     }
-    return {};
+    return -1;
 }
 
 // Gives the temporary file the final name unless that name exists already.
@@ -116,26 +113,34 @@ KvResult KvCheckSavingLocation(KvSavingFormat format, const std::string& locatio
         error = "The folder name \"" + location + "\" is too long to hold frame files";
         return KvCode::INVALID_ARGUMENT;
     }
-    const std::string probe = MakeTemporary(location + "/.kvsave");
-    if (probe.empty()) {
+    std::string probe;
+    const int fd = MakeTemporary(location + "/.kvsave", probe);
+    if (fd < 0) {
         error = "Cannot write into the folder \"" + location + "\": " + SystemText(errno);
         return KvCode::CANNOT_CREATE;
     }
+    close(fd);
     unlink(probe.c_str());
     return KvCode::OK;
 }
 
 KvResult KvWriteNewFile(const std::string& path,
-                        const std::function<KvResult(const std::string& temporary)>& write,
+                        const std::function<KvResult(int fd, const std::string& temporary)>& write,
                         std::string& error) {
-    const std::string temporary = MakeTemporary(path);
-    if (temporary.empty()) {
+    std::string temporary;
+    const int fd = MakeTemporary(path, temporary);
+    if (fd < 0) {
         error = "Cannot create the file \"" + path + "\": " + SystemText(errno);
         return KvCode::CANNOT_CREATE;
     }
     errno = 0;
-    const KvResult written = write(temporary);
-    const int writeError = errno;
+    KvResult written = write(fd, temporary);
+    int writeError = errno;
+    // A write-back that failed may show only when the file is closed.
+    if (close(fd) != 0 && written == KvCode::OK) {
+        written = KvCode::CANNOT_OPEN;
+        writeError = errno;
+    }
     if (written != KvCode::OK) {
         unlink(temporary.c_str());
         error = "Cannot write the file \"" + path + "\"";

@@ -330,6 +330,15 @@ void KvVideoCompressor::Stop() {
     PatchRate();
 }
 
+void KvVideoCompressor::Discard() {
+    if (!m_bStarted) {
+        return;
+    }
+    m_bStarted = false;
+    Release();
+    unlink(m_sPath.c_str());
+}
+
 // The rate the frames were taken at: the intervals between the first and
 // the last frame over the time between them. Frames without a time span
 // (one frame, or a device that stamps them all alike) keep the start rate.

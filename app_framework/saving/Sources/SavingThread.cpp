@@ -2,6 +2,8 @@
 
 #include "SavingThread.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "KvBufferQueue.h"
@@ -62,10 +64,15 @@ void SavingThread::Run() {
                 continue;  // none yet, or woken to look at the stop request
             }
             std::string error;
+            const auto started = std::chrono::steady_clock::now();
             const KvResult written =
                 writer.Write(slot.m_pData, static_cast<size_t>(slot.m_Info.GetImageSize()),
                              slot.m_Info.GetImageID(), slot.m_Info.GetTimestamp(), error);
             m_Queue.ReleaseBuffer(slot.m_nSlot);
+            result.m_dLongestWriteMs =
+                std::max(result.m_dLongestWriteMs, std::chrono::duration<double, std::milli>(
+                                                       std::chrono::steady_clock::now() - started)
+                                                       .count());
             if (written != KvCode::OK) {
                 result.m_nCode = written;
                 result.m_sError = error;

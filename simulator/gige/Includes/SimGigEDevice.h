@@ -20,6 +20,7 @@
 #include "KvGvcpCodec.h"
 #include "SimAddressSpace.h"
 #include "SimCameraFeatures.h"
+#include "SimFlash.h"
 #include "SimStreamListener.h"
 
 class SimMemoryBlock;
@@ -81,17 +82,10 @@ struct SimGigEOptions {
     // The camera's sensor.
     uint32_t m_nSensorWidth = SimCameraFeatures::DEFAULT_SENSOR_WIDTH;
     uint32_t m_nSensorHeight = SimCameraFeatures::DEFAULT_SENSOR_HEIGHT;
-};
-
-// What the device keeps across a restart (its flash). It starts out as the
-// options say: persistent IP and name from the identity, default configuration.
-struct SimFlash {
-    bool m_bPersistentIp = true;  // false: DHCP/BOOTP
-    uint32_t m_nIp = 0;
-    uint32_t m_nMask = 0;
-    uint32_t m_nGateway = 0;
-    std::string m_sUserName;
-    SimCameraFeatures::Configuration m_Configuration;
+    // Where the flash lives between runs (SimFlash.h); empty: it is lost
+    // with the process. The device comes up with what the file holds, and
+    // every save to flash rewrites it.
+    std::string m_sFlashFile;
 };
 
 class SimGigEDevice {

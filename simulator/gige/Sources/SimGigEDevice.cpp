@@ -131,6 +131,14 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
       m_tAwake(start),
       m_tStart(start),
       m_tLastContact(start) {
+    if (!options.m_sFlashFile.empty()) {
+        // A file that cannot be taken leaves the factory flash (kvsim refuses
+        // to start on one before it gets here). The device comes up on the
+        // address it is given even when the flash kept another one.
+        std::string ignored;
+        SimReadFlashFile(options.m_sFlashFile, m_Flash, ignored);
+        m_Flash.m_nIp = options.m_Identity.m_nIp;
+    }
     const bool foreign = !options.m_sGenICamXml.empty();
     const std::string_view xml =
         foreign ? std::string_view(options.m_sGenICamXml) : SimGenICamXml();
@@ -168,6 +176,7 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
     } else {
         m_AddressSpace.AddBlock(std::move(camera));
     }
+    m_pCamera->Boot(m_Flash.m_Configuration);
 
     const uint32_t filesSize =
         foreign
@@ -595,20 +604,28 @@ uint16_t SimGigEDevice::SaveToFlash(uint32_t groups) {
     if (groups & ~FLASH_CAPABILITIES) {
         return Status::INVALID_PARAMETER;  // nothing is kept when a group cannot be
     }
-    m_Flash.m_bPersistentIp = groups & KvDeviceReg::FLASH_IP;
-    if (m_Flash.m_bPersistentIp) {
-        m_Flash.m_nIp = m_pBootstrap->Get32(Reg::CURRENT_IP);
-        m_Flash.m_nMask = m_pBootstrap->Get32(Reg::CURRENT_MASK);
-        m_Flash.m_nGateway = m_pBootstrap->Get32(Reg::CURRENT_GATEWAY);
+    SimFlash flash = m_Flash;
+    flash.m_bPersistentIp = groups & KvDeviceReg::FLASH_IP;
+    if (flash.m_bPersistentIp) {
+        flash.m_nIp = m_pBootstrap->Get32(Reg::CURRENT_IP);
+        flash.m_nMask = m_pBootstrap->Get32(Reg::CURRENT_MASK);
+        flash.m_nGateway = m_pBootstrap->Get32(Reg::CURRENT_GATEWAY);
     }
-    m_Flash.m_sUserName.clear();
+    flash.m_sUserName.clear();
     if (groups & KvDeviceReg::FLASH_NAME) {
         const auto field = m_pBootstrap->View(Reg::USER_NAME, Reg::SHORT_FIELD_SIZE);
-        m_Flash.m_sUserName.assign(field.begin(), std::find(field.begin(), field.end(), 0));
+        flash.m_sUserName.assign(field.begin(), std::find(field.begin(), field.end(), 0));
     }
-    m_Flash.m_Configuration = (groups & KvDeviceReg::FLASH_CONFIG)
-                                  ? m_pCamera->GetConfiguration()
-                                  : SimCameraFeatures::Configuration{};
+    flash.m_Configuration = (groups & KvDeviceReg::FLASH_CONFIG)
+                                ? m_pCamera->GetConfiguration()
+                                : SimCameraFeatures::Configuration{};
+    // A flash that could not be written keeps what it held.
+    std::string error;
+    if (!m_Options.m_sFlashFile.empty() &&
+        !SimWriteFlashFile(m_Options.m_sFlashFile, flash, error)) {
+        return Status::ERROR;
+    }
+    m_Flash = flash;
     return Status::SUCCESS;
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 
 #include "KvByteOrder.h"
 #include "KvDeviceRegisters.h"
@@ -425,4 +427,100 @@ TEST_F(Device, AStartBeforeTheLastRunEndedBeginsANewRunThatTheOldRunsEndLeavesRu
     m_Device.FinishAcquisition(m_Device.Acquisition().m_nStart);
     EXPECT_FALSE(m_Device.IsAcquiring());
     m_Device.SetStreamListener(nullptr);
+}
+
+namespace {
+
+// A device whose flash lives in a file of a folder of its own.
+class FlashFileDevice : public Device {
+protected:
+    FlashFileDevice() : Device(Options()) {}
+    ~FlashFileDevice() override { std::filesystem::remove_all(Folder()); }
+
+    static std::string Folder() {
+        return ::testing::TempDir() + "kvsim-flash-" + std::to_string(getpid());
+    }
+    static SimGigEOptions Options() {
+        std::filesystem::create_directories(Folder());
+        SimGigEOptions options;
+        options.m_sFlashFile = Folder() + "/flash.txt";
+        return options;
+    }
+};
+
+}  // namespace
+
+// What one run of the simulator saved, the next one comes up with: the
+// name, the IP settings and the camera's configuration.
+TEST_F(FlashFileDevice, TheNextDeviceComesUpWithTheSavedFlash) {
+    const uint32_t F = KvDeviceReg::FEATURES_BASE;
+    ASSERT_EQ(Write(Reg::CCP, Ccp::CONTROL), Status::SUCCESS);
+    const uint8_t name[16] = {'l', 'i', 'n', 'e', ' ', '9'};
+    ASSERT_EQ(Send(EncodeWriteMemCommand(NextId(), Reg::USER_NAME, name)).m_Header.m_nStatus,
+              Status::SUCCESS);
+    ASSERT_EQ(Write(F + SimCameraFeatures::WIDTH, 320), Status::SUCCESS);
+    ASSERT_EQ(Write(F + SimCameraFeatures::OFFSET_X, 688), Status::SUCCESS);
+    ASSERT_EQ(Write(F + SimCameraFeatures::PIXEL_FORMAT, 0x01080009), Status::SUCCESS);
+    ASSERT_EQ(Write(F + SimCameraFeatures::GAIN, std::bit_cast<uint32_t>(6.1f)), Status::SUCCESS);
+    ASSERT_EQ(Write(KvDeviceReg::FLASH_SAVE, KvDeviceReg::FLASH_NAME | KvDeviceReg::FLASH_CONFIG),
+              Status::SUCCESS);
+
+    SimGigEDevice next(Options(), m_tNow);
+    const SimFlash flash = next.Flash();
+    EXPECT_EQ(flash.m_sUserName, "line 9");
+    EXPECT_FALSE(flash.m_bPersistentIp) << "the address was not saved";
+    EXPECT_EQ(flash.m_Configuration.m_fGainDb, 6.1f);
+    const SimImageFormat format = next.ImageFormat();
+    EXPECT_EQ(format.m_nWidth, 320u);
+    EXPECT_EQ(format.m_nOffsetX, 688u);
+    EXPECT_EQ(format.m_nPixelFormat, 0x01080009u);
+
+    // A flash that cannot be written answers an error and keeps what it held.
+    std::filesystem::remove_all(Folder());
+    ASSERT_EQ(Write(F + SimCameraFeatures::WIDTH, 336), Status::SUCCESS);
+    EXPECT_EQ(Write(KvDeviceReg::FLASH_SAVE, KvDeviceReg::FLASH_CONFIG), Status::ERROR);
+    EXPECT_EQ(m_Device.Flash().m_Configuration.m_nWidth, 320u);
+}
+
+// A flash text the device could not have written is refused with its reason
+// and changes nothing.
+TEST(SimFlashText, GarbledTextsAreRefusedWithTheirReason) {
+    SimFlash saved;
+    saved.m_nIp = 0x7F000005;
+    saved.m_sUserName = "bench 7";
+    saved.m_Configuration.m_nWidth = 512;
+    const std::string good = SimFlashText(saved);
+    SimFlash read;
+    std::string error;
+    ASSERT_TRUE(SimParseFlashText(good, read, error)) << error;
+    EXPECT_EQ(read.m_sUserName, "bench 7");
+    EXPECT_EQ(read.m_nIp, 0x7F000005u);
+    EXPECT_EQ(read.m_Configuration.m_nWidth, 512u);
+
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        std::string m_sText;
+        const char* m_pReason;
+    } cases[] = {
+        {replace("name bench 7\n", ""), "the flash has no name"},
+        {replace("width 512", "width 500"), "the camera refuses width 500"},
+        {replace("ip 127.0.0.5", "ip 127.0.5"), "ip is not an IPv4 address"},
+        {replace("persistent-ip 1", "persistent-ip yes"), "persistent-ip is 0 or 1"},
+        {replace("name bench 7", "name a name far too long"), "longer than 15"},
+        {good + "colour 1\n", "unknown key colour"},
+        {good + "gain-db 3\n", "line 16"},
+        {replace("gain-db 0", "gain-db loud"), "gain-db is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_sText);
+        SimFlash kept;
+        kept.m_sUserName = "kept";
+        EXPECT_FALSE(SimParseFlashText(c.m_sText, kept, error));
+        EXPECT_NE(error.find(c.m_pReason), std::string::npos) << error;
+        EXPECT_EQ(kept.m_sUserName, "kept");
+    }
 }

@@ -38,6 +38,13 @@ public:
     static KvResult SaveBitmap(const std::string& path, const void* data, size_t size,
                                uint32_t width, uint32_t height, uint64_t pixelType,
                                uint32_t conversionFlags = 0, const KvRGBFilter* filter = nullptr);
+    // The same into a new file the caller opened for writing (and closes):
+    // written from its start, past the page cache where the file system
+    // allows it. 8 when writing fails.
+    static KvResult SaveRaw(int fd, const void* data, size_t size);
+    static KvResult SaveBitmap(int fd, const void* data, size_t size, uint32_t width,
+                               uint32_t height, uint64_t pixelType, uint32_t conversionFlags = 0,
+                               const KvRGBFilter* filter = nullptr);
 
 private:
     mutable std::mutex m_mFormat;

@@ -1,34 +1,17 @@
 // Single frames to files: raw bytes and uncompressed bitmaps.
 
-#include <algorithm>
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "KvDirectFile.h"
 #include "KvImageBuffer.h"
 #include "KvPixelTypeFactory.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-KvResult WriteFile(const std::string& path, const std::vector<std::byte>& header,
-                   const std::byte* body, size_t bodySize) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        return KvCode::CANNOT_CREATE;
-    }
-    if ((!header.empty() &&
-         std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) ||
-        (bodySize != 0 && std::fwrite(body, 1, bodySize, file.get()) != bodySize)) {
-        return KvCode::CANNOT_OPEN;
-    }
-    return std::fclose(file.release()) == 0 ? KvCode::OK : KvCode::CANNOT_OPEN;
-}
 
 void Put16(std::vector<std::byte>& out, uint32_t value) {
     out.push_back(static_cast<std::byte>(value & 0xFF));
@@ -54,18 +37,20 @@ uint64_t BitmapTypeFor(const KvPixelType& source) {
     }
 }
 
-}  // namespace
+// A frame ready to go into a bitmap file: its headers and where its rows are.
+struct BitmapFrame {
+    std::vector<std::byte> m_Header;
+    const std::byte* m_pPixels = nullptr;
+    size_t m_nStride = 0;   // from one row of m_pPixels to the next
+    size_t m_nRow = 0;      // the bytes of a row in the file, padding not counted
+    size_t m_nPadding = 0;  // zeros after each row in the file
+    uint32_t m_nHeight = 0;
+    std::vector<std::byte> m_Converted;  // the rows, when they had to be converted
+};
 
-KvResult KvImageBuffer::SaveRaw(const std::string& path, const void* data, size_t size) {
-    if (data == nullptr && size != 0) {
-        return KvCode::INVALID_ARGUMENT;
-    }
-    return WriteFile(path, {}, static_cast<const std::byte*>(data), size);
-}
-
-KvResult KvImageBuffer::SaveBitmap(const std::string& path, const void* data, size_t size,
-                                   uint32_t width, uint32_t height, uint64_t pixelType,
-                                   uint32_t conversionFlags, const KvRGBFilter* filter) {
+KvResult PrepareBitmap(const void* data, size_t size, uint32_t width, uint32_t height,
+                       uint64_t pixelType, uint32_t conversionFlags, const KvRGBFilter* filter,
+                       BitmapFrame& frame) {
     if (width == 0 || height == 0 || data == nullptr) {
         return KvCode::INVALID_ARGUMENT;
     }
@@ -91,20 +76,31 @@ KvResult KvImageBuffer::SaveBitmap(const std::string& path, const void* data, si
         return KvCode::INVALID_ARGUMENT;
     }
 
-    // Convert into the padded layout straight away, then flip the row order:
-    // bitmaps store the bottom row first.
-    std::vector<std::byte> pixels(imageSize);  // row padding stays zero
-    if (const KvResult result = converter->Convert(data, size, pixels.data(), pixels.size(), width,
-                                                   height, conversionFlags, filter, 0, stride);
-        result != KvCode::OK) {
-        return result;
+    // A frame already in the bitmap's own form (grey bytes, or colour with
+    // no filter to apply) is written from where it is; others are converted
+    // first.
+    frame.m_nRow = row;
+    frame.m_nHeight = height;
+    if (pixelType == targetID && (!target.IsColor() || filter == nullptr)) {
+        if (size < row * height) {
+            return KvCode::BUFFER_TOO_SMALL;
+        }
+        frame.m_pPixels = static_cast<const std::byte*>(data);
+        frame.m_nStride = row;
+    } else {
+        frame.m_Converted.resize(row * height);
+        if (const KvResult result =
+                converter->Convert(data, size, frame.m_Converted.data(), frame.m_Converted.size(),
+                                   width, height, conversionFlags, filter);
+            result != KvCode::OK) {
+            return result;
+        }
+        frame.m_pPixels = frame.m_Converted.data();
+        frame.m_nStride = row;
     }
-    for (uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(top * stride),
-                         pixels.begin() + static_cast<std::ptrdiff_t>(top * stride + stride),
-                         pixels.begin() + static_cast<std::ptrdiff_t>(bottom * stride));
-    }
-    std::vector<std::byte> header;
+    frame.m_nPadding = stride - row;
+
+    std::vector<std::byte>& header = frame.m_Header;
     header.reserve(offset);
     header.push_back(std::byte{'B'});
     header.push_back(std::byte{'M'});
@@ -126,5 +122,78 @@ KvResult KvImageBuffer::SaveBitmap(const std::string& path, const void* data, si
         const auto level = static_cast<std::byte>(grey);
         header.insert(header.end(), {level, level, level, std::byte{0}});
     }
-    return WriteFile(path, header, pixels.data(), pixels.size());
+    return KvCode::OK;
+}
+
+// Bitmaps store the bottom row first: the rows go out in that order, whole,
+// each with its padding.
+KvResult WriteBitmap(int fd, const BitmapFrame& frame) {
+    static constexpr std::byte PADDING[4] = {};
+    KvDirectFile file(fd);
+    bool written = file.Append(frame.m_Header.data(), frame.m_Header.size());
+    for (uint32_t y = frame.m_nHeight; written && y-- > 0;) {
+        written = file.Append(frame.m_pPixels + y * frame.m_nStride, frame.m_nRow) &&
+                  file.Append(PADDING, frame.m_nPadding);
+    }
+    return written && file.Finish() ? KvCode::OK : KvCode::CANNOT_OPEN;
+}
+
+KvResult WriteRaw(int fd, const void* data, size_t size) {
+    KvDirectFile file(fd);
+    return file.Append(data, size) && file.Finish() ? KvCode::OK : KvCode::CANNOT_OPEN;
+}
+
+// Opens the path as a new or emptied file, writes it and closes it; a close
+// that reports a failed write-back fails the save.
+template <typename Write>
+KvResult WritePath(const std::string& path, Write write) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return KvCode::CANNOT_CREATE;
+    }
+    const KvResult result = write(fd);
+    if (close(fd) != 0 && result == KvCode::OK) {
+        return KvCode::CANNOT_OPEN;
+    }
+    return result;
+}
+
+}  // namespace
+
+KvResult KvImageBuffer::SaveRaw(const std::string& path, const void* data, size_t size) {
+    if (data == nullptr && size != 0) {
+        return KvCode::INVALID_ARGUMENT;
+    }
+    return WritePath(path, [&](int fd) { return WriteRaw(fd, data, size); });
+}
+
+KvResult KvImageBuffer::SaveRaw(int fd, const void* data, size_t size) {
+    if (data == nullptr && size != 0) {
+        return KvCode::INVALID_ARGUMENT;
+    }
+    return WriteRaw(fd, data, size);
+}
+
+KvResult KvImageBuffer::SaveBitmap(const std::string& path, const void* data, size_t size,
+                                   uint32_t width, uint32_t height, uint64_t pixelType,
+                                   uint32_t conversionFlags, const KvRGBFilter* filter) {
+    BitmapFrame frame;
+    if (const KvResult prepared =
+            PrepareBitmap(data, size, width, height, pixelType, conversionFlags, filter, frame);
+        prepared != KvCode::OK) {
+        return prepared;
+    }
+    return WritePath(path, [&](int fd) { return WriteBitmap(fd, frame); });
+}
+
+KvResult KvImageBuffer::SaveBitmap(int fd, const void* data, size_t size, uint32_t width,
+                                   uint32_t height, uint64_t pixelType, uint32_t conversionFlags,
+                                   const KvRGBFilter* filter) {
+    BitmapFrame frame;
+    if (const KvResult prepared =
+            PrepareBitmap(data, size, width, height, pixelType, conversionFlags, filter, frame);
+        prepared != KvCode::OK) {
+        return prepared;
+    }
+    return WriteBitmap(fd, frame);
 }

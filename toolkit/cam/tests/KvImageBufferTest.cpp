@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "KvHighMemoryManager.h"
@@ -13,8 +15,11 @@
 namespace {
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
@@ -97,6 +102,33 @@ TEST_F(KvImageFiles, ColourBitmapsAre24Or32BitsInBlueGreenRedOrder) {
               (std::vector<uint8_t>{7, 8, 9, 255, 4, 5, 6, 255, 1, 2, 3, 255}));
 }
 
+// A bitmap larger than the buffer a file is written through: every row in
+// its place, bottom row first, each padded, across the buffer's refills and
+// the last part that fills no whole disk block.
+TEST_F(KvImageFiles, ALargeBitmapKeepsEveryRowInOrder) {
+    constexpr uint32_t WIDTH = 1026;  // rows padded by 2
+    constexpr uint32_t HEIGHT = 5000;
+    std::vector<uint8_t> pixels(size_t{WIDTH} * HEIGHT);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    }
+    const auto path = (m_Dir / "large.bmp").string();
+    ASSERT_EQ(KvImageBuffer::SaveBitmap(path, pixels.data(), pixels.size(), WIDTH, HEIGHT,
+                                        KvPixelID::GRAY8),
+              KvCode::OK);
+    const auto file = ReadFile(path);
+    ASSERT_EQ(file.size(), 54 + 1024 + size_t{WIDTH + 2} * HEIGHT);
+    const size_t offset = CheckHeaders(file, WIDTH, HEIGHT, 8, WIDTH + 2);
+    for (uint32_t y = 0; y < HEIGHT; ++y) {
+        const auto row = file.begin() +
+                         static_cast<std::ptrdiff_t>(offset + size_t{WIDTH + 2} * (HEIGHT - 1 - y));
+        ASSERT_TRUE(std::equal(row, row + WIDTH, pixels.begin() + size_t{WIDTH} * y))
+            << "row " << y;
+        ASSERT_EQ(row[WIDTH], 0) << "padding of row " << y;
+        ASSERT_EQ(row[WIDTH + 1], 0) << "padding of row " << y;
+    }
+}
+
 TEST_F(KvImageFiles, BadInputIsRefusedAndNothingIsWritten) {
     const std::vector<uint8_t> pixels(6, 1);
     const auto path = (m_Dir / "bad.bmp").string();
@@ -126,6 +158,23 @@ TEST_F(KvImageFiles, RawKeepsTheBytes) {
     ASSERT_EQ(KvImageBuffer::SaveRaw(path, bytes.data(), bytes.size()), KvCode::OK);
     EXPECT_EQ(ReadFile(path), bytes);
     EXPECT_EQ(KvImageBuffer::SaveRaw(path, nullptr, 4), KvCode::INVALID_ARGUMENT);
+
+    // Frames of several write buffers and a part block, from memory aligned
+    // to disk blocks or not, over a longer file of the same name.
+    constexpr size_t SIZE = (size_t{5} << 20) + 123;
+    constexpr size_t ALLOCATED = (SIZE + 2 * 4096) & ~size_t{4095};
+    std::unique_ptr<uint8_t, decltype(&std::free)> memory(
+        static_cast<uint8_t*>(std::aligned_alloc(4096, ALLOCATED)), &std::free);
+    for (size_t i = 0; i < ALLOCATED; ++i) {
+        memory.get()[i] = static_cast<uint8_t>(i * 13 + i / 4093);
+    }
+    std::ofstream(path, std::ios::binary) << std::string(SIZE + 5000, 'x');
+    for (const size_t start : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(start);
+        const uint8_t* frame = memory.get() + start;
+        ASSERT_EQ(KvImageBuffer::SaveRaw(path, frame, SIZE), KvCode::OK);
+        EXPECT_TRUE(ReadFile(path) == std::vector<uint8_t>(frame, frame + SIZE));
+    }
 }
 
 TEST(KvImageBuffer, CapacityFollowsThePixelType) {
