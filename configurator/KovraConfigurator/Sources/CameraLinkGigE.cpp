@@ -38,6 +38,15 @@ KvResult CameraLinkGigE::SetBool(const KvString& name, bool value) {
     });
 }
 
+KvResult CameraLinkGigE::SetBaseInt(uint32_t id, int64_t value) {
+    return Write(KvString(),
+                 [&](KvPersistentRepository& object) { return object.SetParameter(id, value); });
+}
+
+KvResult CameraLinkGigE::Run(const std::function<KvResult()>& operation) {
+    return Write(KvString(), [&](KvPersistentRepository&) { return operation(); });
+}
+
 namespace {
 
 struct WindowRows {
