@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "CCommonCntrl.h"
-#include "CTabExposure.h"
 #include "CTerminal.h"
 #include "KovraConnectionMode.h"
 #include "KovraPanel.h"
+#include "KovraPanelTabs.h"
 #include "KovraTerminalCommand.h"
 #include "KvQtText.h"
 #include "KvSettings.h"
@@ -113,12 +113,11 @@ void KvExternalProgramPage::BuildFrame(VarkelKovra& camera) {
         layout->addLayout(panels, 3);
         layout->addWidget(m_pTerminal, 2);
 
-        // The tabs in their order; the other panels take their places here
-        // as they are built.
-        auto* exposure = new CTabExposure(*this, m_pTabs);
-        m_Panels.emplace_back(QStringLiteral("Exposure"), exposure);
-        for (const auto& [caption, panel] : m_Panels) {
-            m_pTabs->addTab(panel, caption);
+        for (const KovraPanelTab& tab : KovraMakePanelTabs(*this)) {
+            QTabWidget* tabs = tab.m_bCommonStrip ? m_pCommon->Tabs() : m_pTabs;
+            tabs->addTab(tab.m_pPanel, tab.m_sCaption);
+            tabs->setVisible(true);
+            m_Panels.emplace_back(tab.m_sCaption, tab.m_pPanel);
         }
     }
     m_pTitle->setText(QString::fromStdString(m_Record.m_sTitle));
