@@ -1,6 +1,5 @@
 #include "KovraPanel.h"
 
-#include <QCheckBox>
 #include <cstdio>
 
 #include "KovraValueRow.h"
