@@ -24,7 +24,7 @@ public:
     void Refresh() override;
     // A terminal command's value for one of the tab's settings ("sst",
     // "gst", "sli", "gli", "sfr", "gfr", "sft", "gft").
-    void ShowTerminalValue(const std::string& mnemonic, const std::string& value);
+    void ShowTerminalValue(const std::string& mnemonic, const std::string& value) override;
 
 private:
     // Each row with its enable and value parameters.
@@ -37,7 +37,6 @@ private:
     void SetLimits();
     void Write(KovraRow row, int64_t value);
     void WriteEnable(KovraRow row, bool enable);
-    void RefuseValue(int64_t minValue, int64_t maxValue);
     void UpdateFrameTimeEnable();
 
     KovraValueRow* m_pShutter = nullptr;

@@ -26,6 +26,12 @@ public:
     KvResult SetInt(const KvString& name, int64_t value);
     KvResult SetReal(const KvString& name, double value);
     KvResult SetBool(const KvString& name, bool value);
+    // A base parameter of the camera interface by its identifier (pixel
+    // type, taps).
+    KvResult SetBaseInt(uint32_t id, int64_t value);
+    // An operation of the camera that changes its settings as a whole
+    // (loading a setting set), run with the channels stopped like a set.
+    KvResult Run(const std::function<KvResult()>& operation);
     // A horizontal (or vertical) window: the mode, then in window mode the
     // frame size (base identifier 0 or 1, the width a multiple of 4) and
     // offset 0 (identifier 2 or 3), then the first and last position.

@@ -4,7 +4,7 @@
 // keeps slider, edit and text in step; the panel decides what is written.
 //
 // Control ids: base + 0 check box, + 1 slider, + 2 edit, + 3 value text,
-// + 4 and + 5 the end labels.
+// + 4 and + 5 the end labels, + 6 the spin button (rows that have one).
 
 #include <QObject>
 #include <QString>
@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
+class KvSpinButton;
 class QWidget;
 
 struct KovraRowScale {
@@ -27,16 +28,33 @@ struct KovraRowScale {
     int m_nPageStep = 10;
 };
 
+// The slider scales of the panels (KovraSliderScale.h): a position per value
+// on a linear slider, the logarithmic scale of times in microseconds, the
+// decade scale of rates and periods.
+KovraRowScale KovraLinearRowScale(int64_t minValue, int64_t maxValue, int pageStep);
+KovraRowScale KovraLogRowScale(int64_t minValue, int64_t maxValue);
+KovraRowScale KovraDecadeRowScale(int64_t minValue, int64_t maxValue);
+
 class KovraValueRow : public QObject {
     Q_OBJECT
 public:
-    enum : int { CHECK = 0, SLIDER = 1, EDIT = 2, TEXT = 3, MIN_LABEL = 4, MAX_LABEL = 5 };
+    enum : int {
+        CHECK = 0,
+        SLIDER = 1,
+        EDIT = 2,
+        TEXT = 3,
+        MIN_LABEL = 4,
+        MAX_LABEL = 5,
+        SPIN = 6
+    };
 
     // title: the group's caption; enableText empty: no check box.
     KovraValueRow(QWidget* parent, int baseId, const QString& title, const QString& enableText);
 
     QGroupBox* Group() const { return m_pGroup; }
     QCheckBox* Check() const { return m_pCheck; }
+    // Adds the spin button beside the edit: a step of one, written at once.
+    void AddSpin();
 
     // The limits, the scale, the value text and the end labels.
     void SetRange(int64_t minValue, int64_t maxValue, const KovraRowScale& scale,
@@ -73,8 +91,10 @@ private:
     QLabel* m_pText = nullptr;
     QLabel* m_pMinLabel = nullptr;
     QLabel* m_pMaxLabel = nullptr;
+    KvSpinButton* m_pSpin = nullptr;
     KovraRowScale m_Scale;
     std::function<QString(int64_t)> m_ValueText;
+    int m_nBaseId = 0;
     int64_t m_nMin = 0;
     int64_t m_nMax = 0;
     int64_t m_nValue = 0;

@@ -61,6 +61,8 @@ public:
     // One-shot status refreshes after a write.
     void RequestSpeedRefresh();
     void RequestExposureRefresh();
+    // The periodic status timers follow the camera's trigger settings.
+    void FollowTriggerSettings();
     // Every panel reads the camera again; the periodic status timers follow
     // the trigger settings with the configured period.
     void RefreshAllPanels();
@@ -81,6 +83,7 @@ public:
     QString StatusExposureText() const;
     QString ErrorText() const;
     QStringList TabCaptions() const;
+    QStringList CommonTabCaptions() const;
     CTerminal* Terminal() const { return m_pTerminal; }
     KovraPanel* Panel(const QString& caption) const;
 

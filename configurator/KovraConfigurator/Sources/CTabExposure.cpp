@@ -9,35 +9,12 @@
 #include "KovraSliderScale.h"
 #include "KovraValueRow.h"
 #include "KvExternalProgramPage.h"
-#include "KvMessageBox.h"
 #include "VarkelKovra.h"
 
 namespace {
 
-KvString Name(KovraRow row) {
-    return KvString(KovraName(row));
-}
-
 QString Number(int64_t value) {
     return QString::number(value);
-}
-
-KovraRowScale LogScale(int64_t minValue, int64_t maxValue) {
-    return {KovraLogScale::Position,
-            [=](int position) { return KovraLogScale::Value(position, minValue, maxValue); },
-            KovraLogScale::Minimum(minValue), KovraLogScale::Maximum(maxValue), 10};
-}
-
-KovraRowScale LinearScale(int64_t minValue, int64_t maxValue) {
-    return {[](int64_t value) { return static_cast<int>(value); },
-            [](int position) { return static_cast<int64_t>(position); }, static_cast<int>(minValue),
-            static_cast<int>(maxValue), 1000};
-}
-
-KovraRowScale DecadeScale(int64_t minValue, int64_t maxValue) {
-    return {KovraDecadeScale::Position,
-            [=](int position) { return KovraDecadeScale::Value(position, minValue, maxValue); },
-            KovraDecadeScale::Position(minValue), KovraDecadeScale::Position(maxValue), 10};
 }
 
 }  // namespace
@@ -55,7 +32,7 @@ CTabExposure::CTabExposure(KvExternalProgramPage& page, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     for (KovraValueRow* row : {m_pShutter, m_pLongIntegration, m_pFrameRate, m_pFrameTime}) {
         layout->addWidget(row->Group());
-        connect(row, &KovraValueRow::ValueRefused, this, &CTabExposure::RefuseValue);
+        connect(row, &KovraValueRow::ValueRefused, this, &CTabExposure::RefuseNumber);
     }
     layout->addStretch(1);
 
@@ -81,21 +58,21 @@ void CTabExposure::SetLimits() {
     const KovraModelRecord& record = Page().Record();
     const KovraLimit shutter = record.Limit(KovraRow::SHUTTER_TIME);
     m_pShutter->SetRange(
-        shutter.m_nMin, shutter.m_nMax, LogScale(shutter.m_nMin, shutter.m_nMax),
+        shutter.m_nMin, shutter.m_nMax, KovraLogRowScale(shutter.m_nMin, shutter.m_nMax),
         [](int64_t us) { return QString::fromStdString(KovraMicrosecondsText(us)); },
         Number(shutter.m_nMin), Number(shutter.m_nMax / 1000));
     const KovraLimit longIntegration = record.Limit(KovraRow::LONG_INTEGRATION_TIME);
     m_pLongIntegration->SetRange(
         longIntegration.m_nMin, longIntegration.m_nMax,
-        LinearScale(longIntegration.m_nMin, longIntegration.m_nMax),
+        KovraLinearRowScale(longIntegration.m_nMin, longIntegration.m_nMax, 1000),
         [](int64_t ms) { return QString::fromStdString(KovraMillisecondsText(ms)); },
         Number(longIntegration.m_nMin), Number(longIntegration.m_nMax / 1000));
     const KovraLimit rate = record.Limit(KovraRow::FRAME_RATE);
-    m_pFrameRate->SetRange(rate.m_nMin, rate.m_nMax, DecadeScale(rate.m_nMin, rate.m_nMax), Number,
-                           Number(rate.m_nMin), Number(rate.m_nMax));
+    m_pFrameRate->SetRange(rate.m_nMin, rate.m_nMax, KovraDecadeRowScale(rate.m_nMin, rate.m_nMax),
+                           Number, Number(rate.m_nMin), Number(rate.m_nMax));
     const KovraLimit time = record.Limit(KovraRow::FRAME_TIME);
-    m_pFrameTime->SetRange(time.m_nMin, time.m_nMax, DecadeScale(time.m_nMin, time.m_nMax), Number,
-                           Number(time.m_nMin), Number(time.m_nMax));
+    m_pFrameTime->SetRange(time.m_nMin, time.m_nMax, KovraDecadeRowScale(time.m_nMin, time.m_nMax),
+                           Number, Number(time.m_nMin), Number(time.m_nMax));
 }
 
 void CTabExposure::Refresh() {
@@ -107,16 +84,11 @@ void CTabExposure::Refresh() {
     // The frame time has no enable of its own and may not be reported.
     const std::array<Binding, 4> bindings = Bindings();
     for (const Binding& r : std::span(bindings).first(3)) {
-        bool enabled = false;
-        int64_t value = 0;
-        camera->GetParameter(Name(r.m_eEnable), enabled);
-        camera->GetParameter(Name(r.m_eValue), value);
-        r.m_pRow->SetChecked(enabled);
-        r.m_pRow->Show(value);
-        r.m_pRow->SetValueEnabled(enabled);
+        ShowRow(r.m_pRow, r.m_eEnable, r.m_eValue);
     }
     int64_t frameTime = 0;
-    m_bFrameTimeRead = camera->GetParameter(Name(KovraRow::FRAME_TIME), frameTime) == KvCode::OK;
+    m_bFrameTimeRead =
+        camera->GetParameter(KvString(KovraName(KovraRow::FRAME_TIME)), frameTime) == KvCode::OK;
     if (!m_bFrameTimeRead) {
         // A camera without a frame time runs at the rate it was given.
         const int64_t rate = m_pFrameRate->Value();
@@ -131,11 +103,7 @@ void CTabExposure::UpdateFrameTimeEnable() {
 }
 
 void CTabExposure::WriteEnable(KovraRow row, bool enable) {
-    const KvResult result = Page().Writer().SetBool(Name(row), enable);
-    if (result != KvCode::OK) {
-        Page().ReportError(result);
-        Refresh();
-    } else {
+    if (WriteBool(row, enable)) {
         KovraValueRow* group = row == KovraRow::SHUTTER_ENABLE            ? m_pShutter
                                : row == KovraRow::LONG_INTEGRATION_ENABLE ? m_pLongIntegration
                                                                           : m_pFrameRate;
@@ -147,22 +115,11 @@ void CTabExposure::WriteEnable(KovraRow row, bool enable) {
 }
 
 void CTabExposure::Write(KovraRow row, int64_t value) {
-    const KvResult result = Page().Writer().SetInt(Name(row), value);
-    if (result != KvCode::OK) {
-        Page().ReportError(result);
-        Refresh();
-    }
+    WriteInt(row, value);
     if (row != KovraRow::SHUTTER_TIME) {
         Page().RequestSpeedRefresh();
     }
     Page().RequestExposureRefresh();
-}
-
-void CTabExposure::RefuseValue(int64_t minValue, int64_t maxValue) {
-    Page().App().Message(KvString(QStringLiteral("You must enter a number between %1 and %2")
-                                      .arg(minValue)
-                                      .arg(maxValue)
-                                      .toStdString()));
 }
 
 void CTabExposure::ShowTerminalValue(const std::string& mnemonic, const std::string& value) {

@@ -38,6 +38,15 @@ KvResult CameraLinkGigE::SetBool(const KvString& name, bool value) {
     });
 }
 
+KvResult CameraLinkGigE::SetBaseInt(uint32_t id, int64_t value) {
+    return Write(KvString(),
+                 [&](KvPersistentRepository& object) { return object.SetParameter(id, value); });
+}
+
+KvResult CameraLinkGigE::Run(const std::function<KvResult()>& operation) {
+    return Write(KvString(), [&](KvPersistentRepository&) { return operation(); });
+}
+
 namespace {
 
 struct WindowRows {
@@ -90,6 +99,9 @@ KvResult CameraLinkGigE::Write(const KvString& name, const Setter& set) {
         return KV_SET_ERROR(deviceSet->Object(), "The camera does not have this setting",
                             KvCode::NOT_SUPPORTED);
     }
+    // A refusal is reported with the camera's error text: it must be this
+    // write's, not one a panel's earlier read left behind.
+    deviceSet->Object().ClearErrorInfo();
     const std::vector<KvChannelState> states = m_App.StopChannels();
     const KvResult setResult = set(deviceSet->Object());
     const KvResult applyResult = ApplyAndStartAll(states);
@@ -112,8 +124,13 @@ KvResult CameraLinkGigE::ApplyAndStartAll(const std::vector<KvChannelState>& sta
     }
     const uint32_t channels = deviceSet->GetChannelCount();
     for (uint32_t channel = 0; channel < channels; ++channel) {
-        if (KvImageBuffer* buffer = m_App.GetImageBuffer(channel)) {
-            deviceSet->SetupBuffer(*buffer, channel);
+        KvImageBuffer* buffer = m_App.GetImageBuffer(channel);
+        if (buffer && deviceSet->SetupBuffer(*buffer, channel) != KvCode::OK) {
+            // The channel restarts with frames its queue was not sized for.
+            VL_ERROR(WRITER_LOG,
+                     "QTA: ERROR!!! CameraLinkGigE::ApplyAndStartAll: SetupBuffer failed, "
+                     "channel=%u: %s",
+                     channel, deviceSet->GetInfoString().c_str_ascii());
         }
     }
     m_App.RestartChannels(states);

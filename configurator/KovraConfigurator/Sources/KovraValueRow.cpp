@@ -7,12 +7,42 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <algorithm>
 
+#include "KovraSliderScale.h"
+#include "KvSpinButton.h"
 #include "KvUiIds.h"
+
+namespace {
+
+// The spin buttons' own range is an int's.
+int SpinValue(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+KovraRowScale KovraLinearRowScale(int64_t minValue, int64_t maxValue, int pageStep) {
+    return {[](int64_t value) { return static_cast<int>(value); },
+            [](int position) { return static_cast<int64_t>(position); }, static_cast<int>(minValue),
+            static_cast<int>(maxValue), pageStep};
+}
+
+KovraRowScale KovraLogRowScale(int64_t minValue, int64_t maxValue) {
+    return {KovraLogScale::Position,
+            [=](int position) { return KovraLogScale::Value(position, minValue, maxValue); },
+            KovraLogScale::Minimum(minValue), KovraLogScale::Maximum(maxValue), 10};
+}
+
+KovraRowScale KovraDecadeRowScale(int64_t minValue, int64_t maxValue) {
+    return {KovraDecadeScale::Position,
+            [=](int position) { return KovraDecadeScale::Value(position, minValue, maxValue); },
+            KovraDecadeScale::Position(minValue), KovraDecadeScale::Position(maxValue), 10};
+}
 
 KovraValueRow::KovraValueRow(QWidget* parent, int baseId, const QString& title,
                              const QString& enableText)
-    : QObject(parent) {
+    : QObject(parent), m_nBaseId(baseId) {
     m_pGroup = new QGroupBox(title, parent);
     auto* grid = new QGridLayout(m_pGroup);
     if (!enableText.isEmpty()) {
@@ -37,6 +67,19 @@ KovraValueRow::KovraValueRow(QWidget* parent, int baseId, const QString& title,
     connect(m_pEdit, &QLineEdit::editingFinished, this, &KovraValueRow::OnEditFinished);
 }
 
+void KovraValueRow::AddSpin() {
+    m_pSpin =
+        KvSetControlId(new KvSpinButton(m_pEdit, SpinValue(m_nMin), SpinValue(m_nMax), m_pGroup),
+                       m_nBaseId + SPIN);
+    auto* grid = static_cast<QGridLayout*>(m_pGroup->layout());
+    grid->addWidget(m_pSpin, 0, 3);
+    // A step is a choice like a value typed and left.
+    connect(m_pSpin, &KvSpinButton::Stepped, this, [this](int value) {
+        Show(value);
+        emit ValueChosen(value);
+    });
+}
+
 void KovraValueRow::SetRange(int64_t minValue, int64_t maxValue, const KovraRowScale& scale,
                              std::function<QString(int64_t)> valueText, const QString& minLabel,
                              const QString& maxLabel) {
@@ -49,6 +92,9 @@ void KovraValueRow::SetRange(int64_t minValue, int64_t maxValue, const KovraRowS
     m_pSlider->setPageStep(scale.m_nPageStep);
     m_pMinLabel->setText(minLabel);
     m_pMaxLabel->setText(maxLabel);
+    if (m_pSpin) {
+        m_pSpin->SetRange(SpinValue(minValue), SpinValue(maxValue));
+    }
 }
 
 void KovraValueRow::Show(int64_t value) {
@@ -70,8 +116,10 @@ void KovraValueRow::SetChecked(bool checked) {
 
 void KovraValueRow::SetValueEnabled(bool enabled) {
     for (QWidget* widget : {static_cast<QWidget*>(m_pSlider), static_cast<QWidget*>(m_pEdit),
-                            static_cast<QWidget*>(m_pText)}) {
-        widget->setEnabled(enabled);
+                            static_cast<QWidget*>(m_pText), static_cast<QWidget*>(m_pSpin)}) {
+        if (widget) {
+            widget->setEnabled(enabled);
+        }
     }
 }
 

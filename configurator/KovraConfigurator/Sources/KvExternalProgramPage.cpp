@@ -7,9 +7,10 @@
 #include <cstdio>
 
 #include "CCommonCntrl.h"
-#include "CTabExposure.h"
 #include "CTerminal.h"
 #include "KovraConnectionMode.h"
+#include "KovraPanel.h"
+#include "KovraPanelTabs.h"
 #include "KovraTerminalCommand.h"
 #include "KvQtText.h"
 #include "KvSettings.h"
@@ -26,6 +27,14 @@ QString SpeedText(double speed) {
     char text[64];
     std::snprintf(text, sizeof text, "Speed: %9.2f fps", speed);
     return QString::fromLatin1(text);
+}
+
+QStringList Captions(const QTabWidget* tabs) {
+    QStringList captions;
+    for (int i = 0; tabs && i < tabs->count(); ++i) {
+        captions << tabs->tabText(i);
+    }
+    return captions;
 }
 
 }  // namespace
@@ -104,12 +113,11 @@ void KvExternalProgramPage::BuildFrame(VarkelKovra& camera) {
         layout->addLayout(panels, 3);
         layout->addWidget(m_pTerminal, 2);
 
-        // The tabs in their order; the other panels take their places here
-        // as they are built.
-        auto* exposure = new CTabExposure(*this, m_pTabs);
-        m_Panels.emplace_back(QStringLiteral("Exposure"), exposure);
-        for (const auto& [caption, panel] : m_Panels) {
-            m_pTabs->addTab(panel, caption);
+        for (const KovraPanelTab& tab : KovraMakePanelTabs(*this)) {
+            QTabWidget* tabs = tab.m_bCommonStrip ? m_pCommon->Tabs() : m_pTabs;
+            tabs->addTab(tab.m_pPanel, tab.m_sCaption);
+            tabs->setVisible(true);
+            m_Panels.emplace_back(tab.m_sCaption, tab.m_pPanel);
         }
     }
     m_pTitle->setText(QString::fromStdString(m_Record.m_sTitle));
@@ -134,6 +142,10 @@ void KvExternalProgramPage::ReadBackAndRefresh() {
         camera->ProcessGWS();
     }
     RefreshAllPanels();
+}
+
+void KvExternalProgramPage::FollowTriggerSettings() {
+    UpdatePeriodicTimers(SpeedDelayMs());
 }
 
 void KvExternalProgramPage::UpdatePeriodicTimers(int periodMs) {
@@ -212,6 +224,12 @@ void KvExternalProgramPage::OnTimer(int id) {
         if (result == KvCode::OK) {
             m_pCommon->SetExposureText(QStringLiteral("Exposure: %1 uSec").arg(exposure));
         }
+    } else if (id == TIMER_TEMPERATURE) {
+        camera->ShowTemperaturePoll(false);
+        if (KovraPanel* temperature = Panel(QStringLiteral("Temperature"))) {
+            temperature->Refresh();
+        }
+        camera->ShowTemperaturePoll(true);
     }
 }
 
@@ -263,9 +281,9 @@ void KvExternalProgramPage::OnTerminalCommand(const QString& line, const QString
             KovraExposureStatusText(QString::fromStdString(command.m_sValue)
                                         .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
                                         .toStdString())));
-    } else if (!command.IsSet()) {
-        if (auto* exposure = dynamic_cast<CTabExposure*>(Panel(QStringLiteral("Exposure")))) {
-            exposure->ShowTerminalValue(mnemonic, command.m_sValue);
+    } else {
+        for (const auto& [caption, panel] : m_Panels) {
+            panel->ShowTerminalValue(mnemonic, command.m_sValue);
         }
     }
     if (command.AffectsSpeed()) {
@@ -289,11 +307,11 @@ QString KvExternalProgramPage::ErrorText() const {
 }
 
 QStringList KvExternalProgramPage::TabCaptions() const {
-    QStringList captions;
-    for (int i = 0; m_pTabs && i < m_pTabs->count(); ++i) {
-        captions << m_pTabs->tabText(i);
-    }
-    return captions;
+    return Captions(m_pTabs);
+}
+
+QStringList KvExternalProgramPage::CommonTabCaptions() const {
+    return Captions(m_pCommon ? m_pCommon->Tabs() : nullptr);
 }
 
 KovraPanel* KvExternalProgramPage::Panel(const QString& caption) const {

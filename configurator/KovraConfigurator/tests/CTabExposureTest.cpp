@@ -35,12 +35,8 @@ QString EditText(QWidget* page, int id) {
 // so the rise scales with the exposure alone. Wraps of the scene are drops
 // and are left out.
 double MeanRowRise(KvImageBuffer& queue) {
-    // Frames queued before the change are dropped; the next one is new.
     KvReadSlot slot;
-    while (queue.GetFilledBuffer(KvBufferQueue::FLAG_NO_WAIT, 0, slot) == KvCode::OK) {
-        queue.ReleaseBuffer(slot.m_nSlot);
-    }
-    EXPECT_EQ(queue.GetNextFilledBuffer(slot, 20000), KvCode::OK);
+    KovraTakeFreshFrame(queue, slot);
     const auto* pixels = static_cast<const uint8_t*>(slot.m_pData);
     const uint32_t width = queue.GetWidth();
     const uint32_t height = queue.GetHeight();

@@ -1,7 +1,6 @@
 // The writer the panels share, on a grabbing camera: a window in window mode
-// sizes the frames and reaches the camera, and the acquisition runs on.
-// (Whether the queue follows the new width after the restart is still open:
-// it kept 640 columns here.)
+// sizes the frames and reaches the camera, and the acquisition runs on with
+// a queue set up for the new frames.
 #include <gtest/gtest.h>
 
 #include "CameraLinkGigE.h"
@@ -30,6 +29,7 @@ TEST(CameraLinkGigE, WindowSizesTheFramesAndReachesTheCamera) {
     EXPECT_EQ(camera.m_nWindowLeft, 3);
     EXPECT_EQ(camera.m_nWindowRight, 103);
     EXPECT_TRUE(set->IsGrabbing(0));
+    EXPECT_EQ(queue->GetWidth(), 100u) << "the queue was set up again for the new frames";
     EXPECT_EQ(set->StopGrabbing(0), KvCode::OK);
 
     // Settings the camera does not have are refused before anything stops.

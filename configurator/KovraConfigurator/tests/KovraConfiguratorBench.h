@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 #include "KvConfig.h"
 #include "KvExternalProgramPage.h"
 #include "KvGrabber.h"
+#include "KvImageBuffer.h"
 #include "KvMessageBoxRecorder.h"
 #include "KvUiTest.h"
 #include "SimGvspSender.h"
@@ -25,6 +29,47 @@
 #include "SimRedezeDevice.h"
 #include "SimUdpFrontEnd.h"
 #include "VarkelKovra.h"
+
+// Types a number into an edit of a panel and leaves the field.
+inline void KovraEnter(QWidget* root, int id, const QString& text) {
+    ASSERT_TRUE(KvType(root, id, text)) << id;
+    emit KvFindControl<QLineEdit>(root, id)->editingFinished();
+    KvPumpEvents();
+}
+
+// The text of an edit or a label.
+inline QString KovraText(QWidget* root, int id) {
+    if (auto* edit = KvFindControl<QLineEdit>(root, id)) {
+        return edit->text();
+    }
+    auto* label = KvFindControl<QLabel>(root, id);
+    return label ? label->text() : QStringLiteral("<no control %1>").arg(id);
+}
+
+// Whether a check box or radio button of a panel is checked.
+inline bool KovraChecked(QWidget* root, int id) {
+    auto* button = KvFindControl<QAbstractButton>(root, id);
+    return button && button->isChecked();
+}
+
+// Clicks a button, check box or radio button of a panel.
+inline void KovraClick(QWidget* root, int id) {
+    ASSERT_TRUE(KvClick(root, id)) << id;
+    KvPumpEvents();
+}
+
+// A frame the camera formed after the last change of its settings. Frames
+// queued before are dropped, and so is the next one: it may be a frame the
+// camera was sending when the acquisition restarted, completed from resent
+// packets. The caller releases the slot.
+inline void KovraTakeFreshFrame(KvImageBuffer& queue, KvReadSlot& slot) {
+    while (queue.GetFilledBuffer(KvBufferQueue::FLAG_NO_WAIT, 0, slot) == KvCode::OK) {
+        queue.ReleaseBuffer(slot.m_nSlot);
+    }
+    ASSERT_EQ(queue.GetNextFilledBuffer(slot, 20000), KvCode::OK);
+    queue.ReleaseBuffer(slot.m_nSlot);
+    ASSERT_EQ(queue.GetNextFilledBuffer(slot, 20000), KvCode::OK);
+}
 
 struct KovraConfiguratorBench {
     // type: the model the camera object is created as (the camera's own by default).

@@ -247,6 +247,7 @@ bool AnyBuffer(const Buffers& buffers, Pred pred) {
 
 KvResult KvBufferQueue::SetMemoryManager(KvMemoryManager* manager) {
     std::lock_guard lock(m_mLock);
+    HarvestLocked();
     if (!m_Pending.empty() ||
         AnyBuffer(m_Buffers, [](const Buffer& b) { return b.m_State == State::Held; })) {
         return KV_ERROR("Cannot change the memory manager while buffers are in use",
@@ -266,6 +267,9 @@ KvResult KvBufferQueue::SetBufferSize(size_t bytes) {
     if (bytes == 0) {
         return KV_ERROR("The buffer size must be larger than 0 bytes", KvCode::INVALID_ARGUMENT);
     }
+    // A receive that was stopped signals its buffer and leaves it; the
+    // buffer is no longer in use once its result is in.
+    HarvestLocked();
     if (!m_Pending.empty() ||
         AnyBuffer(m_Buffers, [](const Buffer& b) { return b.m_State == State::Held; })) {
         return KV_ERROR("Cannot resize buffers while they are in use", KvCode::WRONG_STATE);

@@ -280,3 +280,17 @@ TEST(KvBufferQueue, SeveralPendingBuffersCompleteInTheirOrder) {
         EXPECT_EQ(queue.SetBufferSize(32), KvCode::OK) << "every buffer came back";
     }
 }
+
+// A stopped receive signals the buffer it had armed and walks away (the
+// grabbing thread does so when a channel stops): the buffer is free again,
+// and the queue can be resized for the next format at once.
+TEST(KvBufferQueue, BufferOfAStoppedReceiveDoesNotBlockAResize) {
+    KvBufferQueue queue(16, 4, KvBufferQueue::DROP_OLDEST);
+    KvWriteSlot slot;
+    ASSERT_EQ(queue.GetNextFreeBuffer(0, nullptr, slot), KvCode::OK);
+    EXPECT_EQ(queue.SetBufferSize(32), KvCode::WRONG_STATE) << "the buffer is armed";
+    slot.m_pEvent->Signal(KvCode::CANCELLED);
+    EXPECT_EQ(queue.SetBufferSize(32), KvCode::OK);
+    EXPECT_EQ(queue.GetBufferSize(), 32u);
+    EXPECT_EQ(queue.SetMemoryManager(nullptr), KvCode::OK);
+}

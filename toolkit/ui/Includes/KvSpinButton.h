@@ -18,6 +18,11 @@ public:
     // range; an edit that holds no number starts from the minimum.
     void Step(int steps);
 
+signals:
+    // The arrows put this number into the edit; a page that writes at once
+    // takes it from here (an edit's own "editing finished" does not come).
+    void Stepped(int value);
+
 private:
     QLineEdit* m_pBuddy;
     int m_nMinimum;

@@ -31,4 +31,5 @@ void KvSpinButton::Step(int steps) {
     const int value = m_pBuddy->text().toInt(&number);
     const int next = number ? std::clamp(value + steps, m_nMinimum, m_nMaximum) : m_nMinimum;
     m_pBuddy->setText(QString::number(next));
+    emit Stepped(next);
 }

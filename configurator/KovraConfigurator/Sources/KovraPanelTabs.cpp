@@ -1,0 +1,27 @@
+#include "KovraPanelTabs.h"
+
+#include "CTabAOI.h"
+#include "CTabExposure.h"
+#include "CTabIris.h"
+#include "CTabMisc.h"
+#include "CTabPixFormat.h"
+#include "CTabStrobe.h"
+#include "CTabTmprt.h"
+#include "CTabTrigger.h"
+#include "CTabVidAmpl.h"
+#include "CTabWorkspace.h"
+
+std::vector<KovraPanelTab> KovraMakePanelTabs(KvExternalProgramPage& page) {
+    // The trigger settings have a tab of their own after the camera's image
+    // and exposure tabs.
+    return {{QStringLiteral("AOI"), new CTabAOI(page), false},
+            {QStringLiteral("Video Amp"), new CTabVidAmpl(page), false},
+            {QStringLiteral("Exposure"), new CTabExposure(page), false},
+            {QStringLiteral("Strobe"), new CTabStrobe(page), false},
+            {QStringLiteral("Auto Iris"), new CTabIris(page), false},
+            {QStringLiteral("Trigger"), new CTabTrigger(page), false},
+            {QStringLiteral("Pixel Format"), new CTabPixFormat(page), true},
+            {QStringLiteral("Temperature"), new CTabTmprt(page), true},
+            {QStringLiteral("Workspace"), new CTabWorkspace(page), true},
+            {QStringLiteral("Miscellaneous"), new CTabMisc(page), true}};
+}
