@@ -14,6 +14,13 @@
 //                             connect; 0 on other devices.
 //   2 "Module Features"       uint8, read-only: the third identification byte
 //                             (the capture module's feature bits).
+//   4 "Protocol Version Major" integer, read-only: the GigE Vision version the
+//   5 "Protocol Version Minor" device announces (bootstrap register 0x0000,
+//                             major in its high half), read at connect; 0 while
+//                             not connected. Callers compare 4 x 100 + 5 with
+//                             the generation a behaviour came with (below 2.0 a
+//                             device may count several image identifiers per
+//                             frame).
 //   6 to 11, 20, 21       integers, the connection's timing (ranges in
 //                         KvDevice.cpp, queried by the options pages): 6 answer
 //                         time-out, 7 first packet time-out, 8 packet time-out,
@@ -80,6 +87,8 @@ inline constexpr const char* KV_DIALOG_DEVICE_PAGES = "KvDevice::AddPropertyPage
 namespace KvDeviceParam {
 inline constexpr uint32_t MODULE_TYPE = 1;
 inline constexpr uint32_t MODULE_FEATURES = 2;
+inline constexpr uint32_t PROTOCOL_VERSION_MAJOR = 4;
+inline constexpr uint32_t PROTOCOL_VERSION_MINOR = 5;
 inline constexpr uint32_t ANSWER_TIMEOUT = 6;
 inline constexpr uint32_t FIRST_PACKET_TIMEOUT = 7;
 inline constexpr uint32_t PACKET_TIMEOUT = 8;

@@ -26,7 +26,8 @@ bool IsReadOnlyForUsers(uint32_t id) {
     return id == KvDeviceParam::IP_ADDRESS || id == KvDeviceParam::MAC_ADDRESS ||
            id == KvDeviceParam::COMMUNICATION_MODE || id == KvDeviceParam::CONTROL ||
            id == KvDeviceParam::DATA_CHANNELS || id == KvDeviceParam::MODULE_TYPE ||
-           id == KvDeviceParam::MODULE_FEATURES;
+           id == KvDeviceParam::MODULE_FEATURES || id == KvDeviceParam::PROTOCOL_VERSION_MAJOR ||
+           id == KvDeviceParam::PROTOCOL_VERSION_MINOR;
 }
 
 // "[a.b.c.d]" or "a.b.c.d" to "a.b.c.d".
@@ -95,7 +96,8 @@ KvDevice::KvDevice() : m_pClient(std::make_unique<GvcpClient>()) {
     for (uint32_t id :
          {KvDeviceParam::IP_ADDRESS, KvDeviceParam::MAC_ADDRESS, KvDeviceParam::COMMUNICATION_MODE,
           KvDeviceParam::CONTROL, KvDeviceParam::DATA_CHANNELS, KvDeviceParam::MODULE_TYPE,
-          KvDeviceParam::MODULE_FEATURES}) {
+          KvDeviceParam::MODULE_FEATURES, KvDeviceParam::PROTOCOL_VERSION_MAJOR,
+          KvDeviceParam::PROTOCOL_VERSION_MINOR}) {
         SetAttributes(id, KV_ATTRIBUTE_READ_ONLY);
     }
 }
@@ -139,6 +141,10 @@ void KvDevice::RegisterParameters() {
                  "Type of the capture module that carries the camera; 0 when unknown");
     AddParameter("Module Features", KvParameterType::UINT8, MODULE_FEATURES,
                  "Feature bits of the capture module");
+    AddParameter("Protocol Version Major", KvParameterType::INT64, PROTOCOL_VERSION_MAJOR,
+                 "Major GigE Vision version the connected device announces; 0 while not connected");
+    AddParameter("Protocol Version Minor", KvParameterType::INT64, PROTOCOL_VERSION_MINOR,
+                 "Minor GigE Vision version the connected device announces; 0 while not connected");
 }
 
 KvResult KvDevice::OnParameterSet(uint32_t, uint32_t id, const KvString& name, bool,
@@ -304,6 +310,12 @@ KvResult KvDevice::ReadDeviceFacts() {
         return SetErrorInfo(client);
     }
     Store(KvDeviceParam::DATA_CHANNELS, channels);
+    uint32_t version = 0;
+    if (client.ReadRegister(Gvcp::Reg::VERSION, version) != KvCode::OK) {
+        return SetErrorInfo(client);
+    }
+    Store(KvDeviceParam::PROTOCOL_VERSION_MAJOR, static_cast<int64_t>(version >> 16));
+    Store(KvDeviceParam::PROTOCOL_VERSION_MINOR, static_cast<int64_t>(version & 0xFFFF));
     // The capture module as the identification register names it.
     uint32_t id = 0;
     if (m_bOurDevice && client.ReadRegister(KvDeviceReg::CAMERA_ID, id) != KvCode::OK) {
@@ -360,6 +372,8 @@ KvResult KvDevice::Disconnect() {
     Store(KvDeviceParam::COMMUNICATION_MODE, 0);
     Store(KvDeviceParam::CONTROL, 1);
     Store(KvDeviceParam::DATA_CHANNELS, 0);
+    Store(KvDeviceParam::PROTOCOL_VERSION_MAJOR, 0);
+    Store(KvDeviceParam::PROTOCOL_VERSION_MINOR, 0);
     return result;
 }
 

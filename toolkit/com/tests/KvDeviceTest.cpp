@@ -103,6 +103,28 @@ TEST(KvDevice, ConnectTakesControlAndDisconnectReleasesIt) {
     EXPECT_EQ(ip.str(), "[127.0.0.70]") << "kept after Disconnect";
 }
 
+// Parameters 4 and 5 carry the version the device announces, so callers can
+// tell a first-generation device (several image identifiers per frame) from a
+// later one; they are the device's to set and mean nothing without it.
+TEST(KvDevice, ProtocolVersionIsTheDevicesOwnWhileConnected) {
+    SimGigEOptions options;
+    options.m_nGevVersion = 0x00020001;  // 2.1
+    GvcpTestDevice sim("127.0.164.1", options);
+    KvConfig config;
+    Entry(config, "127.0.164.1");
+
+    KvDevice device;
+    EXPECT_EQ(Param(device, KvDeviceParam::PROTOCOL_VERSION_MAJOR), 0);
+    ASSERT_EQ(device.Connect(config), KvCode::OK) << device.GetInfoString().str();
+    EXPECT_EQ(Param(device, KvDeviceParam::PROTOCOL_VERSION_MAJOR), 2);
+    EXPECT_EQ(Param(device, KvDeviceParam::PROTOCOL_VERSION_MINOR), 1);
+    EXPECT_EQ(device.SetParameter(KvDeviceParam::PROTOCOL_VERSION_MAJOR, int64_t{1}),
+              KvCode::READ_ONLY);
+    ASSERT_EQ(device.Disconnect(), KvCode::OK);
+    EXPECT_EQ(Param(device, KvDeviceParam::PROTOCOL_VERSION_MAJOR), 0);
+    EXPECT_EQ(Param(device, KvDeviceParam::PROTOCOL_VERSION_MINOR), 0);
+}
+
 TEST(KvDevice, SecondApplicationIsRefusedControlAndMayMonitorAsMulticastSlave) {
     GvcpTestDevice sim("127.0.0.71");
     KvConfig master, slave;
