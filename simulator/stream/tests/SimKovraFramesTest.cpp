@@ -88,6 +88,32 @@ TEST(SimKovraFrames, BayerPhaseFollowsTheSensorAndTheWindowStart) {
     }
 }
 
+// 10- and 12-bit samples come normalized, as the host's pixel types for
+// unpacked deep samples say: the sample in the top bits of its little-endian
+// 16-bit word, the bits below it zero.
+TEST(SimKovraFrames, DeepSamplesSitInTheTopBitsOfTheirWord) {
+    struct Case {
+        int depth;
+        uint64_t frame;
+        uint32_t x;
+        uint16_t word;
+    };
+    const Case cases[] = {
+        {12, 1, 0, 16 << 4},              // test 1: 16 * (x + frame), 12 bits
+        {12, 1, 254, 4080 << 4},          // the largest 12-bit sample: 0xFF00
+        {10, 1, 0, (16 >> 2) << 6},       // cut to 10 bits, then normalized
+        {10, 2, 253, (4080 >> 2) << 6},   // 0xFF00 again
+    };
+    for (const Case& c : cases) {
+        SimKovraView view = View("VKR-Q1");
+        view.m_Settings.m_nBitDepth = c.depth;
+        view.m_Settings.m_nTestMode = 1;
+        const std::vector<uint8_t> data = Frame(view, c.frame);
+        const uint16_t word = static_cast<uint16_t>(data[2 * c.x] | data[2 * c.x + 1] << 8);
+        EXPECT_EQ(word, c.word) << c.depth << " bits, x " << c.x;
+    }
+}
+
 TEST(SimKovraFrames, SettingsShowInThePixels) {
     SimKovraView view = View("VKR-Q2");
     // Test pattern 1: a ramp along the line that moves with the frame.
