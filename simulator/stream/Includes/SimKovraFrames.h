@@ -20,7 +20,9 @@
 //           half in dual-tap readout
 //   test 1  16 * (x + frame), test 2 16 * (y + frame), test 3 16 * (x + y + frame),
 //           mod 4096, at frame column x and line y
-// Binning averages the binned sensor pixels.
+// Binning averages the binned sensor pixels: neighbours on a monochrome
+// sensor, neighbours of the same colour (two apart) on a colour sensor, whose
+// binned frame so keeps its Bayer pattern.
 
 #include <cstdint>
 #include <functional>
