@@ -200,13 +200,16 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
     if (ReadOr<int64_t>(config, Cfg::MULTI_TARGET_MODE, 0) == MULTICAST && !slave) {
         KvString groupText;
         config.GetParameter(Cfg::MULTICAST_ADDRESS, groupText);
-        const auto parsed = Gvcp::ParseIp(WithoutBrackets(groupText).view());
-        if (!parsed || !Gvcp::IsMulticast(*parsed)) {
+        const KvString bare = WithoutBrackets(groupText);
+        const auto parsed = Gvcp::ParseIp(bare.view());
+        // Without a group ("", "[]", "[0.0.0.0]") the master's channels stay
+        // unicast, as they always were.
+        if (!bare.IsEmpty() && (!parsed || (*parsed != 0 && !Gvcp::IsMulticast(*parsed)))) {
             return KV_ERROR("The configuration's multicast group \"" + groupText.str() +
                                 "\" is not a multicast address (224.0.0.0 to 239.255.255.255)",
                             KvCode::INVALID_ARGUMENT);
         }
-        group = *parsed;
+        group = parsed.value_or(0);
     }
     for (const TimingParameter& t : TIMING_PARAMETERS) {
         const int64_t value = ReadOr<int64_t>(config, t.m_nConfigId, t.m_nDefault);

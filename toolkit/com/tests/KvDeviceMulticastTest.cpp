@@ -68,10 +68,10 @@ TEST(KvDeviceMulticast, MasterAndSlaveReceiveTheSameFramesThroughTheGroup) {
     EXPECT_EQ(atSlave.m_Info.m_nImageID, atMaster.m_Info.m_nImageID) << "one frame, two members";
 }
 
-TEST(KvDeviceMulticast, AMasterNeedsAGroupAddress) {
+TEST(KvDeviceMulticast, AMastersGroupMustBeAMulticastAddress) {
     const std::string address = "127.0.164.5";
     StreamingCamera camera(address);
-    for (const char* group : {"", "[127.0.164.5]", "[240.0.0.1]"}) {
+    for (const char* group : {"[127.0.164.5]", "[240.0.0.1]", "[223.255.255.255]"}) {
         KvConfig entry;
         Entry(entry, address, 1, group);
         KvDevice master;
