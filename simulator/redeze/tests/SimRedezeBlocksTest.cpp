@@ -15,6 +15,16 @@ using Gvcp::Status::SUCCESS;
 namespace {
 
 constexpr uint32_t CONSOLE = PORT_CONSOLE * PORT_STRIDE;  // offsets inside the block
+
+// Writes values into consecutive 8-byte parameter slots of an I/O block, from base on.
+uint16_t WriteSlots(SimIoBlocks& io, uint32_t base, const std::vector<uint64_t>& values) {
+    std::vector<uint8_t> bytes(values.size() * KvIoReg::SLOT);
+    for (size_t i = 0; i < values.size(); ++i) {
+        KvBigEndian::Put32(&bytes[i * KvIoReg::SLOT], static_cast<uint32_t>(values[i] >> 32));
+        KvBigEndian::Put32(&bytes[i * KvIoReg::SLOT + 4], static_cast<uint32_t>(values[i]));
+    }
+    return io.Write(base - io.Base(), bytes);
+}
 constexpr int64_t MS = 1000000;
 
 // The serial block with a Kovra camera on the console and a clock the test moves.
@@ -137,12 +147,7 @@ TEST(SimIoBlocks, KeepsWhatWasWrittenAndRefusesBadValuesWhole) {
     using namespace KvIoReg;
     SimIoBlocks io;
     auto write = [&](uint32_t base, std::vector<uint64_t> values) {
-        std::vector<uint8_t> bytes(values.size() * SLOT);
-        for (size_t i = 0; i < values.size(); ++i) {
-            KvBigEndian::Put32(&bytes[i * SLOT], static_cast<uint32_t>(values[i] >> 32));
-            KvBigEndian::Put32(&bytes[i * SLOT + 4], static_cast<uint32_t>(values[i]));
-        }
-        return io.Write(base - io.Base(), bytes);
+        return WriteSlots(io, base, values);
     };
     EXPECT_EQ(write(PulseGeneratorBase(2), {100, 99, 1, 1, 0}), SUCCESS);
     EXPECT_EQ(write(PulseGeneratorBase(2), {5, 5, GRANULARITY_MAX + 1, 0, 0}),
@@ -233,12 +238,7 @@ TEST(SimIoBlocks, LookUpTableDrivesTheTriggerLineFromTheSignalsItSelects) {
     std::vector<bool> line;
     io.SetTriggerLineSink([&](bool level) { line.push_back(level); });
     auto write = [&](uint32_t base, std::vector<uint64_t> values) {
-        std::vector<uint8_t> bytes(values.size() * SLOT);
-        for (size_t i = 0; i < values.size(); ++i) {
-            KvBigEndian::Put32(&bytes[i * SLOT], static_cast<uint32_t>(values[i] >> 32));
-            KvBigEndian::Put32(&bytes[i * SLOT + 4], static_cast<uint32_t>(values[i]));
-        }
-        return io.Write(base - io.Base(), bytes);
+        return WriteSlots(io, base, values);
     };
     auto program = [&](std::string text) {
         std::vector<uint8_t> bytes(text.begin(), text.end());
