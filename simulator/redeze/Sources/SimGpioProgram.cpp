@@ -130,8 +130,9 @@ std::map<uint32_t, bool> SimGpioProgram::Evaluate(const std::array<bool, 8>& inp
                 const bool right = stack.back();
                 stack.pop_back();
                 const bool left = stack.back();
-                stack.back() = op == '&' ? (left && right) : op == '|' ? (left || right)
-                                                                       : (left != right);
+                stack.back() = op == '&'   ? (left && right)
+                               : op == '|' ? (left || right)
+                                           : (left != right);
             }
         }
         outputs[line.m_nOutput] = stack.back();

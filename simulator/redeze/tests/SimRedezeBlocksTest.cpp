@@ -215,9 +215,9 @@ TEST(SimGpioProgram, OperatorsBindNotAndXorOrInThatOrder) {
         {"Q0 = I0 | I1 & I2", 0b001, true},  // & before |
         {"Q0 = I0 | I1 & I2", 0b010, false},
         {"Q0 = (I0 | I1) & I2", 0b001, false},
-        {"Q0 = I0 ^ I1 | I2", 0b101, true},   // ^ before |: (1 ^ 0) | 1
-        {"Q0 = I0 ^ I1 & I2", 0b011, true},   // & before ^: 1 ^ (1 & 0)
-        {"Q0 = !I0 & I1", 0b011, false},      // ! binds to its operand only
+        {"Q0 = I0 ^ I1 | I2", 0b101, true},  // ^ before |: (1 ^ 0) | 1
+        {"Q0 = I0 ^ I1 & I2", 0b011, true},  // & before ^: 1 ^ (1 & 0)
+        {"Q0 = !I0 & I1", 0b011, false},     // ! binds to its operand only
         {"Q0 =!I7", 0, true},
         {"Q0 = 1\r\nQ0 = 0\r\n", 0, false},  // the last line wins
     };

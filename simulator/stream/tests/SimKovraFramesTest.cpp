@@ -99,10 +99,10 @@ TEST(SimKovraFrames, DeepSamplesSitInTheTopBitsOfTheirWord) {
         uint16_t word;
     };
     const Case cases[] = {
-        {12, 1, 0, 16 << 4},              // test 1: 16 * (x + frame), 12 bits
-        {12, 1, 254, 4080 << 4},          // the largest 12-bit sample: 0xFF00
-        {10, 1, 0, (16 >> 2) << 6},       // cut to 10 bits, then normalized
-        {10, 2, 253, (4080 >> 2) << 6},   // 0xFF00 again
+        {12, 1, 0, 16 << 4},             // test 1: 16 * (x + frame), 12 bits
+        {12, 1, 254, 4080 << 4},         // the largest 12-bit sample: 0xFF00
+        {10, 1, 0, (16 >> 2) << 6},      // cut to 10 bits, then normalized
+        {10, 2, 253, (4080 >> 2) << 6},  // 0xFF00 again
     };
     for (const Case& c : cases) {
         SimKovraView view = View("VKR-Q1");
@@ -137,11 +137,11 @@ TEST(SimKovraFrames, AColourSensorBinsWithinEachColour) {
             for (int64_t x = 0; x < 6; ++x) {
                 // Sensor pixels (x - x % 2) * 2 + x % 2 and two further, likewise for y.
                 const int64_t sx = (x - x % 2) * 2 + x % 2, sy = (y - y % 2) * 2 + y % 2;
-                const double mean = (sample(sensor, sy * width + sx) +
-                                     sample(sensor, sy * width + sx + 2) +
-                                     sample(sensor, (sy + 2) * width + sx) +
-                                     sample(sensor, (sy + 2) * width + sx + 2)) /
-                                    4.0;
+                const double mean =
+                    (sample(sensor, sy * width + sx) + sample(sensor, sy * width + sx + 2) +
+                     sample(sensor, (sy + 2) * width + sx) +
+                     sample(sensor, (sy + 2) * width + sx + 2)) /
+                    4.0;
                 EXPECT_NEAR(sample(frame, y * binnedWidth + x), mean, 1.0) << x << ", " << y;
             }
         }

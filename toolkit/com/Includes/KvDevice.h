@@ -8,8 +8,9 @@
 // (16 = 1) whose master flag is 0 is a multicast slave: it connects without the control privilege
 // and only monitors the device; parameter 24 tells callers which kind of connection they hold.
 // A multicast master aims the device's data channels at the group ("[a.b.c.d]", 224.0.0.0 to
-// 239.255.255.255; without one they stay unicast) and receives as a member of it; a slave's data channel joins the
-// group and port the device's channel is aimed at, so it opens once the master's has.
+// 239.255.255.255; without one they stay unicast) and receives as a member of it; a slave's data
+// channel joins the group and port the device's channel is aimed at, so it opens once the master's
+// has.
 //
 // Device parameters (identifiers of this repository):
 //   1 "Module Type"           uint8, read-only: the first identification byte of

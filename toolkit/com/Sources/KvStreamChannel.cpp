@@ -86,8 +86,8 @@ KvResult KvStreamChannel::Open(uint32_t localIp, uint16_t localPort, uint32_t de
         ip_mreq membership{};
         membership.imr_multiaddr.s_addr = htonl(group);
         membership.imr_interface.s_addr = htonl(localIp);
-        if (setsockopt(m_nSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership,
-                       sizeof membership) != 0) {
+        if (setsockopt(m_nSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) !=
+            0) {
             error = "cannot join the multicast group " + Gvcp::FormatIp(group) + " on " +
                     Gvcp::FormatIp(localIp) + ": " + std::strerror(errno);
             Close();
