@@ -1,14 +1,11 @@
 #pragma once
 // Frames shaped like a Kovra camera's, for the stream of the video-interface
 // device that carries it: the size its window and binning give, its bit
-// depth as Mono or Bayer 8/10/12 (10 and 12 bits normalized: the sample in
-// the top bits of a 16-bit little-endian word, the bits below zero, as the
-// camera module's pixel types for unpacked deep samples say; the leader still
-// names the depth, Mono10, Mono12, Bayer..10, Bayer..12), the Bayer phase
-// its sensor and window start give, and pixels in which its settings show:
-// exposure and per-tap gain and offset scale a moving scene, the three test
-// patterns replace it, image reversal mirrors it and the negative image
-// inverts it.
+// depth as Mono or Bayer 8/10/12 (10 and 12 bits in the low bits of 16-bit
+// little-endian words), the Bayer phase its sensor and window start give,
+// and pixels in which its settings show: exposure and per-tap gain and offset
+// scale a moving scene, the three test patterns replace it, image reversal
+// mirrors it and the negative image inverts it.
 //
 // Values are computed in 12 bits, then cut to the bit depth:
 //   scene   (4 * sx + 2 * sy + 16 * frame) mod 4096 for monochrome; for a

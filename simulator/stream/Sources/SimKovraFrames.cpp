@@ -183,7 +183,6 @@ void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t>
             if (s.m_nBytesPerPixel == 1) {
                 out[index] = static_cast<uint8_t>(value);
             } else {
-                value <<= 16 - s.m_nBits;  // normalized
                 out[2 * index] = static_cast<uint8_t>(value);
                 out[2 * index + 1] = static_cast<uint8_t>(value >> 8);
             }

@@ -88,32 +88,6 @@ TEST(SimKovraFrames, BayerPhaseFollowsTheSensorAndTheWindowStart) {
     }
 }
 
-// 10- and 12-bit samples come normalized, as the host's pixel types for
-// unpacked deep samples say: the sample in the top bits of its little-endian
-// 16-bit word, the bits below it zero.
-TEST(SimKovraFrames, DeepSamplesSitInTheTopBitsOfTheirWord) {
-    struct Case {
-        int depth;
-        uint64_t frame;
-        uint32_t x;
-        uint16_t word;
-    };
-    const Case cases[] = {
-        {12, 1, 0, 16 << 4},             // test 1: 16 * (x + frame), 12 bits
-        {12, 1, 254, 4080 << 4},         // the largest 12-bit sample: 0xFF00
-        {10, 1, 0, (16 >> 2) << 6},      // cut to 10 bits, then normalized
-        {10, 2, 253, (4080 >> 2) << 6},  // 0xFF00 again
-    };
-    for (const Case& c : cases) {
-        SimKovraView view = View("VKR-Q1");
-        view.m_Settings.m_nBitDepth = c.depth;
-        view.m_Settings.m_nTestMode = 1;
-        const std::vector<uint8_t> data = Frame(view, c.frame);
-        const uint16_t word = static_cast<uint16_t>(data[2 * c.x] | data[2 * c.x + 1] << 8);
-        EXPECT_EQ(word, c.word) << c.depth << " bits, x " << c.x;
-    }
-}
-
 // A colour sensor bins within each colour: a binned pixel is the mean of the
 // sensor pixels of its own colour, and the frame keeps the mosaic's pattern.
 TEST(SimKovraFrames, AColourSensorBinsWithinEachColour) {
@@ -131,7 +105,7 @@ TEST(SimKovraFrames, AColourSensorBinsWithinEachColour) {
         const int64_t width = SimKovraFormat(full).m_nWidth;
         const int64_t binnedWidth = SimKovraFormat(binned).m_nWidth;
         auto sample = [](const std::vector<uint8_t>& data, int64_t at) {
-            return (data[2 * at] | data[2 * at + 1] << 8) >> 4;
+            return data[2 * at] | data[2 * at + 1] << 8;
         };
         for (int64_t y = 0; y < 4; ++y) {
             for (int64_t x = 0; x < 6; ++x) {

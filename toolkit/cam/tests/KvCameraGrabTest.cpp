@@ -84,10 +84,9 @@ struct RedezeCamera {
         m_Camera.SetParameter(WIDTH, int64_t{format.m_nWidth});
         m_Camera.SetParameter(HEIGHT, int64_t{format.m_nHeight});
         const int depth = view.m_Settings.m_nBitDepth;
-        m_Camera.SetParameter(PIXEL_TYPE,
-                              static_cast<int64_t>(depth == 8    ? KvPixelID::GRAY8
-                                                   : depth == 10 ? KvPixelID::GRAY10_NORMALIZED
-                                                                 : KvPixelID::GRAY12_NORMALIZED));
+        m_Camera.SetParameter(PIXEL_TYPE, static_cast<int64_t>(depth == 8    ? KvPixelID::GRAY8
+                                                               : depth == 10 ? KvPixelID::GRAY10
+                                                                             : KvPixelID::GRAY12));
         EXPECT_EQ(m_Camera.UpdateToCamera(true), KvCode::OK);
     }
 
@@ -164,13 +163,12 @@ TEST(KvCameraGrab, ConsoleSettingsShowInTheImage) {
     EXPECT_EQ(slot.m_Info.GetWidth(), 100u);
     EXPECT_EQ(slot.m_Info.GetHeight(), 480u);
     EXPECT_EQ(slot.m_Info.GetPixelType(), 0x01100005u);  // Mono12
-    // Test pattern 1: a ramp along the line that moves with the frame, its
-    // 12-bit samples normalized in their 16-bit words.
+    // Test pattern 1: a ramp along the line that moves with the frame.
     const auto* pixels = static_cast<const uint8_t*>(slot.m_pData);
     const uint32_t id = slot.m_Info.GetImageID();
     for (uint32_t x = 0; x < 100; ++x) {
         ASSERT_EQ(pixels[2 * (100 * 9 + x)] | pixels[2 * (100 * 9 + x) + 1] << 8,
-                  int(16 * (x + id) & 4095) << 4)
+                  int(16 * (x + id) & 4095))
             << x;
     }
     buffer.ReleaseBuffer(slot.m_nSlot);
