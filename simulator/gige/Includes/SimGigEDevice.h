@@ -48,6 +48,8 @@ struct SimDeviceIdentity {
 
 struct SimGigEOptions {
     SimDeviceIdentity m_Identity;
+    // The GigE Vision version announced at bootstrap 0x0000 (major << 16 | minor).
+    uint32_t m_nGevVersion = 0x00010002;
     // Which packing the first URL names; the second URL names the other one.
     SimXmlVariant m_eXml = SimXmlVariant::PLAIN;
     // When not empty, the first URL says this instead (hosts must then fall

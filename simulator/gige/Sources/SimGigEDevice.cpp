@@ -67,7 +67,7 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options, con
                                               const std::string& secondUrl) {
     const SimDeviceIdentity& id = options.m_Identity;
     auto memory = std::make_unique<SimMemoryBlock>(0, Reg::BOOTSTRAP_END);
-    memory->Put32(Reg::VERSION, 0x00010002);  // 1.2
+    memory->Put32(Reg::VERSION, options.m_nGevVersion);
     memory->Put32(Reg::DEVICE_MODE, DEVICE_MODE_BIG_ENDIAN);
     memory->Put32(Reg::MAC_HIGH, (uint32_t{id.m_Mac[0]} << 8) | id.m_Mac[1]);
     memory->Put32(Reg::MAC_LOW, (uint32_t{id.m_Mac[2]} << 24) | (uint32_t{id.m_Mac[3]} << 16) |

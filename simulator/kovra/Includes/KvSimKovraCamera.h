@@ -71,6 +71,12 @@ public:
     // input, at the chosen edge for the external one and the rising edge for
     // the camera-control line, starts "std" frames.
     void SetTriggerInput(KovraTriggerSource input, bool bLevel);
+    // The Camera Link trigger line from the carrier (its look-up table's output
+    // Q0), active low: the line going low starts "std" frames, whichever
+    // trigger source is set. The edge of an external signal is chosen by the
+    // look-up table's program (it inverts the input for a rising edge), so the
+    // camera's own edge setting, meant for its trigger input, does not apply.
+    void SetTriggerLine(bool bLevel);
     int64_t TriggeredFrames() const { return m_nTriggeredFrames; }
 
     void SetTemperature(double degrees);
@@ -129,6 +135,7 @@ private:
     std::deque<uint8_t> m_Sent;      // sent, waiting for the reader
 
     std::array<bool, 3> m_bTriggerLevel{};  // per KovraTriggerSource
+    bool m_bTriggerLine = false;
     int64_t m_nTriggeredFrames = 0;
 
     std::mt19937 m_Noise;

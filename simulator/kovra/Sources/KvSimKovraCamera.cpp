@@ -348,6 +348,16 @@ void KvSimKovraCamera::SetTriggerInput(KovraTriggerSource input, bool bLevel) {
     }
 }
 
+void KvSimKovraCamera::SetTriggerLine(bool bLevel) {
+    const bool fell = m_bTriggerLine && !bLevel;
+    m_bTriggerLine = bLevel;
+    const KovraSettings& s = m_State.m_Working;
+    if (fell && m_State.m_ePhase != KovraPhase::Booting &&
+        s.m_eTriggerSource != KovraTriggerSource::Off) {
+        m_nTriggeredFrames += s.m_nTriggerDuration;
+    }
+}
+
 void KvSimKovraCamera::SetTemperature(double degrees) {
     m_State.m_dTemperature = degrees;
     CheckTemperatureAlarm();

@@ -4,6 +4,12 @@
 // selections and the GPIO look-up table with its program and signal table.
 // Each block keeps what was written to it and reports it; a write the block
 // cannot take is refused whole. The layout is KvIoReg in KvDeviceRegisters.h.
+//
+// The look-up table runs its program over the signals it selects whenever a
+// signal, a selector or the program changes. Of the signals, the inputs
+// A0..A3 (SetInputs) and the control bits carry levels; the pulse generators,
+// delayer, counter and frame valid are not simulated in time and stay low.
+// Output Q0 is the camera's trigger line.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SimGpioProgram.h"
 #include "SimRegisterBlock.h"
 
 class SimIoBlocks : public SimRegisterBlock {
@@ -20,6 +27,9 @@ public:
     // Called, with the block's lock released, when a change of the control
     // bits raises an interrupt; status as KvIoReg::PackInterruptStatus.
     using InterruptSink = std::function<void(uint32_t status)>;
+    // Called, with the block's lock released, when output Q0 of the look-up
+    // table changes its level.
+    using TriggerLineSink = std::function<void(bool level)>;
 
     SimIoBlocks();
 
@@ -29,6 +39,10 @@ public:
     uint16_t Write(uint32_t offset, std::span<const uint8_t> data) override;
 
     void SetInterruptSink(InterruptSink sink);
+    void SetTriggerLineSink(TriggerLineSink sink);
+    // The levels of the inputs A0..A3 (bits 0..3), as the I/O connector sees them.
+    void SetInputs(uint32_t levels);
+    bool TriggerLine() const;
     static std::span<const std::string_view> SignalNames();
     // For the carrier: the present value of a parameter and the program text.
     uint64_t Value(uint32_t blockBase, uint32_t parameter) const;
@@ -48,13 +62,20 @@ private:
     uint16_t WriteBlock(Block& block, uint32_t address, std::span<const uint8_t> data,
                         uint32_t& interrupt);
     uint16_t WriteProgram(uint32_t address, std::span<const uint8_t> data);
+    // Runs the program over the present signals. When Q0 changed, gives what
+    // tells the trigger line's sink, to be called once the lock is released.
+    std::function<void()> RunLookUpTable();
+    bool SignalLevel(uint64_t signal) const;
+    uint64_t& ValueRef(uint32_t blockBase, uint32_t parameter);
 
     mutable std::mutex m_mLock;
     std::vector<Block> m_Blocks;
     std::array<uint8_t, 0x400> m_Program{};
+    SimGpioProgram m_Compiled;  // of the last complete text
+    bool m_bTriggerLine = false;
     InterruptSink m_Sink;
+    TriggerLineSink m_TriggerSink;
 };
 
-// Whether a GPIO program is made of lines "Qn = expression" over I0..I7, the
-// operators ! & | ^, parentheses and the constants 0 and 1.
+// Whether text is a GPIO program (SimGpioProgram.h says what one is).
 bool SimIsValidGpioProgram(std::string_view text);

@@ -76,6 +76,9 @@ public:
         return fn(*m_pPeer->m_pCamera);
     }
     const SimIoBlocks& IoBlocks() const { return *m_pIo; }
+    // The levels of the I/O connector's inputs A0..A3 (bits 0..3); the look-up
+    // table routes them, and its output Q0 is the camera's trigger line.
+    void SetInputs(uint32_t levels);
     // The decoder capture module; null when the Kovra camera is fitted.
     SimCaptureModule* CaptureModule() { return m_pCapture.get(); }
     SimSerialPorts& SerialPorts() { return *m_pSerial; }

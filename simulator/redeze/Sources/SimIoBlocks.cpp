@@ -1,8 +1,8 @@
 #include "SimIoBlocks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+#include <stdexcept>
 
 #include "KvByteOrder.h"
 #include "KvDeviceRegisters.h"
@@ -17,7 +17,9 @@ using Gvcp::Status::WRITE_PROTECT;
 namespace {
 
 constexpr uint64_t U8 = 0xFF, U32 = 0xFFFFFFFF;
-constexpr uint32_t CTRL_SET = 0, CTRL_CLEAR = 1, CTRL_BITS = 4;
+constexpr uint32_t CTRL_SET = 0, CTRL_CLEAR = 1, CTRL_BITS = 4, CTRL_INPUTS = 5;
+constexpr uint32_t INPUT_A0 = 0, CONTROL_BIT_0 = 4, SIGNALS_PER_GROUP = 4;
+constexpr uint32_t TRIGGER_OUTPUT = 0;  // Q0
 constexpr uint32_t IRQ_MASK = 0, IRQ_STATUS = 1, IRQ_COUNT = 2;
 
 constexpr std::string_view SIGNALS_TABLE[] = {
@@ -42,57 +44,7 @@ constexpr std::string_view SIGNALS_TABLE[] = {
 }  // namespace
 
 bool SimIsValidGpioProgram(std::string_view text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (line.find_first_not_of(" \t") == std::string_view::npos) {
-            continue;
-        }
-        size_t i = line.find_first_not_of(" \t");
-        if (line[i] != 'Q' || i + 1 >= line.size() || !std::isdigit(uint8_t(line[i + 1]))) {
-            return false;
-        }
-        i += 1;
-        while (i < line.size() && std::isdigit(uint8_t(line[i]))) {
-            ++i;
-        }
-        i = line.find_first_not_of(" \t", i);
-        if (i == std::string_view::npos || line[i] != '=') {
-            return false;
-        }
-        bool operand = false;
-        int depth = 0;
-        for (++i; i < line.size(); ++i) {
-            const char c = line[i];
-            if (c == ' ' || c == '\t' || c == '!' || c == '&' || c == '|' || c == '^' || c == '0' ||
-                c == '1') {
-                operand = operand || c == '0' || c == '1';
-            } else if (c == '(' || c == ')') {
-                depth += c == '(' ? 1 : -1;
-                if (depth < 0) {
-                    return false;
-                }
-            } else if (c == 'I' && i + 1 < line.size() && line[i + 1] >= '0' &&
-                       line[i + 1] <= '7') {
-                operand = true;
-                ++i;
-            } else {
-                return false;
-            }
-        }
-        if (!operand || depth != 0) {
-            return false;
-        }
-    }
-    return true;
+    return SimGpioProgram::Parse(text).has_value();
 }
 
 SimIoBlocks::SimIoBlocks() {
@@ -139,6 +91,75 @@ std::span<const std::string_view> SimIoBlocks::SignalNames() {
 void SimIoBlocks::SetInterruptSink(InterruptSink sink) {
     std::lock_guard lock(m_mLock);
     m_Sink = std::move(sink);
+}
+
+void SimIoBlocks::SetTriggerLineSink(TriggerLineSink sink) {
+    std::lock_guard lock(m_mLock);
+    m_TriggerSink = std::move(sink);
+}
+
+void SimIoBlocks::SetInputs(uint32_t levels) {
+    std::function<void()> notify;
+    {
+        std::lock_guard lock(m_mLock);
+        ValueRef(CONTROL_BITS_BASE, CTRL_INPUTS) = levels & 0xF;
+        notify = RunLookUpTable();
+    }
+    if (notify) {
+        notify();
+    }
+}
+
+bool SimIoBlocks::TriggerLine() const {
+    std::lock_guard lock(m_mLock);
+    return m_bTriggerLine;
+}
+
+uint64_t& SimIoBlocks::ValueRef(uint32_t blockBase, uint32_t parameter) {
+    for (Block& block : m_Blocks) {
+        if (block.m_nBase == blockBase) {
+            return block.m_Values.at(parameter);
+        }
+    }
+    throw std::logic_error("no I/O block at this base");
+}
+
+bool SimIoBlocks::SignalLevel(uint64_t signal) const {
+    auto bit = [&](uint32_t parameter, uint64_t first) {
+        for (const Block& block : m_Blocks) {
+            if (block.m_nBase == CONTROL_BITS_BASE) {
+                return ((block.m_Values[parameter] >> (signal - first)) & 1) != 0;
+            }
+        }
+        return false;
+    };
+    if (signal >= INPUT_A0 && signal < INPUT_A0 + SIGNALS_PER_GROUP) {
+        return bit(CTRL_INPUTS, INPUT_A0);
+    }
+    if (signal >= CONTROL_BIT_0 && signal < CONTROL_BIT_0 + SIGNALS_PER_GROUP) {
+        return bit(CTRL_BITS, CONTROL_BIT_0);
+    }
+    return false;  // generators, delayer, counter and frame valid are not simulated in time
+}
+
+std::function<void()> SimIoBlocks::RunLookUpTable() {
+    std::array<bool, LUT_SELECTORS> inputs{};
+    for (const Block& block : m_Blocks) {
+        if (block.m_nBase == LUT_BASE) {
+            for (uint32_t i = 0; i < LUT_SELECTORS; ++i) {
+                inputs[i] = SignalLevel(block.m_Values[i]);
+            }
+        }
+    }
+    const std::map<uint32_t, bool> outputs = m_Compiled.Evaluate(inputs);
+    const auto q0 = outputs.find(TRIGGER_OUTPUT);
+    const bool level = q0 != outputs.end() && q0->second;
+    if (level == m_bTriggerLine || !m_TriggerSink) {
+        m_bTriggerLine = level;
+        return {};
+    }
+    m_bTriggerLine = level;
+    return [sink = m_TriggerSink, level] { sink(level); };
 }
 
 uint64_t SimIoBlocks::Value(uint32_t blockBase, uint32_t parameter) const {
@@ -204,23 +225,31 @@ uint16_t SimIoBlocks::Write(uint32_t offset, std::span<const uint8_t> data) {
     uint32_t interrupt = 0;
     InterruptSink sink;
     uint16_t status = SUCCESS;
+    std::function<void()> notify;
     {
         std::lock_guard lock(m_mLock);
         if (address >= SIGNALS) {
             return WRITE_PROTECT;
         }
         if (address >= LUT_PROGRAM) {
-            return WriteProgram(address, data);
+            status = WriteProgram(address, data);
+        } else {
+            Block* block = FindBlock(address, data.size());
+            if (!block || (address - block->m_nBase) % SLOT != 0 || data.size() % SLOT != 0) {
+                return INVALID_ADDRESS;
+            }
+            status = WriteBlock(*block, address, data, interrupt);
         }
-        Block* block = FindBlock(address, data.size());
-        if (!block || (address - block->m_nBase) % SLOT != 0 || data.size() % SLOT != 0) {
-            return INVALID_ADDRESS;
+        if (status == SUCCESS) {
+            notify = RunLookUpTable();
         }
-        status = WriteBlock(*block, address, data, interrupt);
         sink = m_Sink;
     }
     if (interrupt && sink) {
         sink(interrupt);
+    }
+    if (notify) {
+        notify();
     }
     return status;
 }
@@ -280,8 +309,13 @@ uint16_t SimIoBlocks::WriteProgram(uint32_t address, std::span<const uint8_t> da
         return INVALID_PARAMETER;
     }
     const bool complete = std::find(data.begin(), data.end(), uint8_t{0}) != data.end();
-    if (complete && !SimIsValidGpioProgram(std::string_view(text, length))) {
-        return INVALID_PARAMETER;
+    if (complete) {
+        std::optional<SimGpioProgram> compiled =
+            SimGpioProgram::Parse(std::string_view(text, length));
+        if (!compiled) {
+            return INVALID_PARAMETER;
+        }
+        m_Compiled = std::move(*compiled);
     }
     m_Program = program;
     return SUCCESS;

@@ -103,6 +103,11 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
     auto io = std::make_unique<SimIoBlocks>();
     m_pIo = io.get();
     io->SetInterruptSink([this](uint32_t status) { SendInterrupt(status); });
+    if (!m_pCapture) {
+        io->SetTriggerLineSink([this](bool level) {
+            WithCamera([level](KvSimKovraCamera& kovra) { kovra.SetTriggerLine(level); });
+        });
+    }
     m_pDevice->AddressSpace().AddBlock(std::move(io));
 }
 
@@ -185,6 +190,10 @@ void SimRedezeDevice::SendInterrupt(uint32_t status) {
     to.sin_port = htons(static_cast<uint16_t>(port));
     to.sin_addr.s_addr = htonl(destination);
     sendto(m_nSocket, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+void SimRedezeDevice::SetInputs(uint32_t levels) {
+    m_pIo->SetInputs(levels);
 }
 
 SimKovraView SimRedezeDevice::VideoView() {

@@ -5,6 +5,7 @@
 #include "KvByteOrder.h"
 #include "KvDeviceRegisters.h"
 #include "KvGvcp.h"
+#include "SimGpioProgram.h"
 #include "SimIoBlocks.h"
 #include "SimRedezeDevice.h"
 
@@ -14,6 +15,16 @@ using Gvcp::Status::SUCCESS;
 namespace {
 
 constexpr uint32_t CONSOLE = PORT_CONSOLE * PORT_STRIDE;  // offsets inside the block
+
+// Writes values into consecutive 8-byte parameter slots of an I/O block, from base on.
+uint16_t WriteSlots(SimIoBlocks& io, uint32_t base, const std::vector<uint64_t>& values) {
+    std::vector<uint8_t> bytes(values.size() * KvIoReg::SLOT);
+    for (size_t i = 0; i < values.size(); ++i) {
+        KvBigEndian::Put32(&bytes[i * KvIoReg::SLOT], static_cast<uint32_t>(values[i] >> 32));
+        KvBigEndian::Put32(&bytes[i * KvIoReg::SLOT + 4], static_cast<uint32_t>(values[i]));
+    }
+    return io.Write(base - io.Base(), bytes);
+}
 constexpr int64_t MS = 1000000;
 
 // The serial block with a Kovra camera on the console and a clock the test moves.
@@ -136,12 +147,7 @@ TEST(SimIoBlocks, KeepsWhatWasWrittenAndRefusesBadValuesWhole) {
     using namespace KvIoReg;
     SimIoBlocks io;
     auto write = [&](uint32_t base, std::vector<uint64_t> values) {
-        std::vector<uint8_t> bytes(values.size() * SLOT);
-        for (size_t i = 0; i < values.size(); ++i) {
-            KvBigEndian::Put32(&bytes[i * SLOT], static_cast<uint32_t>(values[i] >> 32));
-            KvBigEndian::Put32(&bytes[i * SLOT + 4], static_cast<uint32_t>(values[i]));
-        }
-        return io.Write(base - io.Base(), bytes);
+        return WriteSlots(io, base, values);
     };
     EXPECT_EQ(write(PulseGeneratorBase(2), {100, 99, 1, 1, 0}), SUCCESS);
     EXPECT_EQ(write(PulseGeneratorBase(2), {5, 5, GRANULARITY_MAX + 1, 0, 0}),
@@ -197,4 +203,64 @@ TEST(SimIoBlocks, GpioPrograms) {
     std::vector<uint8_t> bad = {'Q', '0', '=', '?', 0, 0, 0, 0};
     EXPECT_EQ(io.Write(KvIoReg::LUT_PROGRAM - io.Base(), bad), Gvcp::Status::INVALID_PARAMETER);
     EXPECT_EQ(io.Program(), good);
+}
+
+TEST(SimGpioProgram, OperatorsBindNotAndXorOrInThatOrder) {
+    struct Case {
+        const char* text;
+        uint8_t inputs;  // bit n: In
+        bool q0;
+    };
+    const Case cases[] = {
+        {"Q0 = I0 | I1 & I2", 0b001, true},  // & before |
+        {"Q0 = I0 | I1 & I2", 0b010, false},
+        {"Q0 = (I0 | I1) & I2", 0b001, false},
+        {"Q0 = I0 ^ I1 | I2", 0b101, true},  // ^ before |: (1 ^ 0) | 1
+        {"Q0 = I0 ^ I1 & I2", 0b011, true},  // & before ^: 1 ^ (1 & 0)
+        {"Q0 = !I0 & I1", 0b011, false},     // ! binds to its operand only
+        {"Q0 =!I7", 0, true},
+        {"Q0 = 1\r\nQ0 = 0\r\n", 0, false},  // the last line wins
+    };
+    for (const Case& c : cases) {
+        const auto program = SimGpioProgram::Parse(c.text);
+        ASSERT_TRUE(program.has_value()) << c.text;
+        std::array<bool, 8> inputs{};
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            inputs[i] = (c.inputs >> i) & 1;
+        }
+        EXPECT_EQ(program->Evaluate(inputs).at(0), c.q0) << c.text << " " << int(c.inputs);
+    }
+}
+
+TEST(SimIoBlocks, LookUpTableDrivesTheTriggerLineFromTheSignalsItSelects) {
+    using namespace KvIoReg;
+    SimIoBlocks io;
+    std::vector<bool> line;
+    io.SetTriggerLineSink([&](bool level) { line.push_back(level); });
+    auto write = [&](uint32_t base, std::vector<uint64_t> values) {
+        return WriteSlots(io, base, values);
+    };
+    auto program = [&](std::string text) {
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        bytes.resize((bytes.size() / 4 + 1) * 4, 0);
+        return io.Write(LUT_PROGRAM - io.Base(), bytes);
+    };
+    // I1 = "Input A2" (2), I3 = "GPIO Control Bit 1" (5).
+    ASSERT_EQ(write(LUT_BASE, {0, 2, 0, 5, 0, 0, 0, 0}), SUCCESS);
+    ASSERT_EQ(program("Q1 = I1\r\nQ0 =!I1 & I3\r\n"), SUCCESS);
+    EXPECT_TRUE(line.empty()) << "A2 low, control bit 1 low: Q0 stays low";
+    ASSERT_EQ(write(CONTROL_BITS_BASE, {0x2, 0, 0}), SUCCESS);
+    EXPECT_EQ(line, (std::vector<bool>{true}));
+    io.SetInputs(0x4);  // A2 high
+    io.SetInputs(0x1);  // A2 low again, A0 is not selected
+    EXPECT_EQ(line, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(io.Value(CONTROL_BITS_BASE, 5), 0x1u) << "the inputs read back";
+    // A new selector is a new signal: I1 = "Input A0", which is high.
+    ASSERT_EQ(write(LUT_BASE, {0, 0, 0, 5, 0, 0, 0, 0}), SUCCESS);
+    EXPECT_EQ(line.back(), false);
+    // A refused program leaves the running one in place.
+    EXPECT_NE(program("Q0 = I9"), SUCCESS);
+    io.SetInputs(0);
+    EXPECT_EQ(line.back(), true);
+    EXPECT_TRUE(io.TriggerLine());
 }

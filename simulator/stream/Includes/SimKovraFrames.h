@@ -1,11 +1,11 @@
 #pragma once
 // Frames shaped like a Kovra camera's, for the stream of the video-interface
 // device that carries it: the size its window and binning give, its bit
-// depth as Mono or Bayer 8/10/12 (10 and 12 bits in 16-bit little-endian
-// words), the Bayer phase its sensor and window start give, and pixels in
-// which its settings show: exposure and per-tap gain and offset scale a
-// moving scene, the three test patterns replace it, image reversal mirrors
-// it and the negative image inverts it.
+// depth as Mono or Bayer 8/10/12 (10 and 12 bits in the low bits of 16-bit
+// little-endian words), the Bayer phase its sensor and window start give,
+// and pixels in which its settings show: exposure and per-tap gain and offset
+// scale a moving scene, the three test patterns replace it, image reversal
+// mirrors it and the negative image inverts it.
 //
 // Values are computed in 12 bits, then cut to the bit depth:
 //   scene   (4 * sx + 2 * sy + 16 * frame) mod 4096 for monochrome; for a
@@ -17,7 +17,9 @@
 //           half in dual-tap readout
 //   test 1  16 * (x + frame), test 2 16 * (y + frame), test 3 16 * (x + y + frame),
 //           mod 4096, at frame column x and line y
-// Binning averages the binned sensor pixels.
+// Binning averages the binned sensor pixels: neighbours on a monochrome
+// sensor, neighbours of the same colour (two apart) on a colour sensor, whose
+// binned frame so keeps its Bayer pattern.
 
 #include <cstdint>
 #include <functional>

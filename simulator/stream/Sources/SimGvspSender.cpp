@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "KvGvcpCodec.h"
 #include "KvGvspCodec.h"
 #include "SimGigEDevice.h"
 
@@ -34,6 +35,12 @@ int BoundSocket(uint32_t ip, uint16_t& port, std::string& error) {
         return -1;
     }
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &SEND_BUFFER_BYTES, sizeof SEND_BUFFER_BYTES);
+    // A stream to a multicast group leaves from the device's own interface and
+    // never beyond this machine (time to live 0: only local members get it).
+    const in_addr own{htonl(ip)};
+    const unsigned char hostOnly = 0;
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &own, sizeof own);
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &hostOnly, sizeof hostOnly);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(ip);
@@ -47,6 +54,14 @@ int BoundSocket(uint32_t ip, uint16_t& port, std::string& error) {
     }
     port = ntohs(local.sin_port);
     return fd;
+}
+
+// Whether the channel has a destination this device sends to: one set by a
+// host, and, when it is a multicast group, one of the administratively scoped
+// groups of 239.255.0.0/16 (a simulated camera stays inside its own network).
+bool HasDestination(const SimStreamChannel& channel) {
+    const uint32_t ip = channel.m_nDestinationIp;
+    return channel.m_nPort != 0 && ip != 0 && (!Gvcp::IsMulticast(ip) || (ip >> 16) == 0xEFFF);
 }
 
 uint16_t BlockIdOf(uint64_t frameId) {
@@ -278,7 +293,7 @@ bool SimGvspSender::FrameDue(const SimAcquisition& acquisition, const SimStreamC
     }
     // A closed channel (no host, or its controller was lost) sends nothing,
     // and a readout keeps its frames for when it opens.
-    if (channel.m_nPort == 0 || channel.m_nDestinationIp == 0) {
+    if (!HasDestination(channel)) {
         return false;
     }
     const bool readout =
@@ -478,7 +493,7 @@ void SimGvspSender::ServiceRequests() {
         return;
     }
     const SimStreamChannel channel = Channel();
-    if (channel.m_nPort == 0 || channel.m_nDestinationIp == 0) {
+    if (!HasDestination(channel)) {
         return;
     }
     ApplyFragmentation(channel.m_bDoNotFragment);

@@ -46,6 +46,9 @@ struct Shape {
     int m_nBits = 8;
     size_t m_nBytesPerPixel = 1;
     bool m_bSony = false;
+    // A colour sensor bins within each colour: the pixels it combines lie two
+    // apart, so the binned frame keeps the sensor's Bayer pattern.
+    int64_t m_nBinStep = 1;
 };
 
 Shape ShapeOf(const SimKovraView& view) {
@@ -57,17 +60,26 @@ Shape ShapeOf(const SimKovraView& view) {
                         : 8;
     shape.m_nBytesPerPixel = shape.m_nBits == 8 ? 1 : 2;
     shape.m_bSony = view.m_pModel->m_bIsSonySensor;
+    shape.m_nBinStep = view.m_bColor ? 2 : 1;
     return shape;
+}
+
+// The first sensor pixel binned into frame position p: binned pixels come in
+// groups of m_nBinStep (one per colour of a mosaic row), each group covering
+// binning x m_nBinStep sensor pixels.
+int64_t SensorOf(const Shape& s, int64_t p, int binning) {
+    const int64_t phase = p % s.m_nBinStep;
+    return (p - phase) * binning + phase;
 }
 
 // Sensor column of frame column x (the first of the binned ones).
 int64_t SensorX(const Shape& s, int64_t x) {
     const KovraImageGeometry& g = s.m_Geometry;
     const int64_t column = s.m_bMirror ? g.m_nWidth - 1 - x : x;
-    return g.m_nOffsetX + column * g.m_nBinningX;
+    return g.m_nOffsetX + SensorOf(s, column, g.m_nBinningX);
 }
 int64_t SensorY(const Shape& s, int64_t y) {
-    return s.m_Geometry.m_nOffsetY + y * s.m_Geometry.m_nBinningY;
+    return s.m_Geometry.m_nOffsetY + SensorOf(s, y, s.m_Geometry.m_nBinningY);
 }
 
 uint32_t Scene(bool color, bool sony, int64_t sx, int64_t sy, uint64_t frame) {
@@ -154,7 +166,8 @@ void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t>
                     double sum = 0;
                     for (int by = 0; by < g.m_nBinningY; ++by) {
                         for (int bx = 0; bx < g.m_nBinningX; ++bx) {
-                            sum += Scene(view.m_bColor, s.m_bSony, sx + bx, sy + by, frameId);
+                            sum += Scene(view.m_bColor, s.m_bSony, sx + bx * s.m_nBinStep,
+                                         sy + by * s.m_nBinStep, frameId);
                         }
                     }
                     const int tap = dualTap && sx >= model.m_nWidth / 2 ? 1 : 0;

@@ -88,6 +88,40 @@ TEST(SimKovraFrames, BayerPhaseFollowsTheSensorAndTheWindowStart) {
     }
 }
 
+// A colour sensor bins within each colour: a binned pixel is the mean of the
+// sensor pixels of its own colour, and the frame keeps the mosaic's pattern.
+TEST(SimKovraFrames, AColourSensorBinsWithinEachColour) {
+    for (const char* model : {"VKR-Q1", "VKR-S1"}) {  // GRBG and RGGB sensors
+        SCOPED_TRACE(model);
+        SimKovraView full = View(model, true);
+        full.m_Settings.m_nBitDepth = 12;
+        full.m_Settings.m_bShutterOn = true;  // the same exposure whatever the readout's speed
+        full.m_Settings.m_nShutterTime = 20000;
+        SimKovraView binned = full;
+        binned.m_Settings.m_eHorizontalMode = KovraHorizontalMode::Binning;
+        binned.m_Settings.m_eVerticalMode = KovraVerticalMode::Binning;
+        EXPECT_EQ(SimKovraFormat(binned).m_nPixelFormat, SimKovraFormat(full).m_nPixelFormat);
+        const std::vector<uint8_t> sensor = Frame(full), frame = Frame(binned);
+        const int64_t width = SimKovraFormat(full).m_nWidth;
+        const int64_t binnedWidth = SimKovraFormat(binned).m_nWidth;
+        auto sample = [](const std::vector<uint8_t>& data, int64_t at) {
+            return data[2 * at] | data[2 * at + 1] << 8;
+        };
+        for (int64_t y = 0; y < 4; ++y) {
+            for (int64_t x = 0; x < 6; ++x) {
+                // Sensor pixels (x - x % 2) * 2 + x % 2 and two further, likewise for y.
+                const int64_t sx = (x - x % 2) * 2 + x % 2, sy = (y - y % 2) * 2 + y % 2;
+                const double mean =
+                    (sample(sensor, sy * width + sx) + sample(sensor, sy * width + sx + 2) +
+                     sample(sensor, (sy + 2) * width + sx) +
+                     sample(sensor, (sy + 2) * width + sx + 2)) /
+                    4.0;
+                EXPECT_NEAR(sample(frame, y * binnedWidth + x), mean, 1.0) << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(SimKovraFrames, SettingsShowInThePixels) {
     SimKovraView view = View("VKR-Q2");
     // Test pattern 1: a ramp along the line that moves with the frame.

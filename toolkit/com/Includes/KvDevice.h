@@ -4,9 +4,13 @@
 //
 // Connect reads the current entry of a connection configuration: IP address 10 ("[a.b.c.d]"), MAC
 // 11, answer time-out 2, retry count 7, communication mode 8, heartbeat interval 14 and expiration
-// 15, multi-target mode 16 and master flag 17. An entry in multicast mode (16 = 1) whose master
-// flag is 0 is a multicast slave: it connects without the control privilege and only monitors the
-// device; parameter 24 tells callers which kind of connection they hold.
+// 15, multi-target mode 16, master flag 17 and multicast group 18. An entry in multicast mode
+// (16 = 1) whose master flag is 0 is a multicast slave: it connects without the control privilege
+// and only monitors the device; parameter 24 tells callers which kind of connection they hold.
+// A multicast master aims the device's data channels at the group ("[a.b.c.d]", 224.0.0.0 to
+// 239.255.255.255; without one they stay unicast) and receives as a member of it; a slave's data
+// channel joins the group and port the device's channel is aimed at, so it opens once the master's
+// has.
 //
 // Device parameters (identifiers of this repository):
 //   1 "Module Type"           uint8, read-only: the first identification byte of
@@ -14,6 +18,15 @@
 //                             connect; 0 on other devices.
 //   2 "Module Features"       uint8, read-only: the third identification byte
 //                             (the capture module's feature bits).
+//   4 "Firmware Major Version" integer, read-only: the firmware version the
+//   5 "Firmware Minor Version" device reports (its version text "1.21..."),
+//                             read at connect; 0 while not connected or when
+//                             the text does not read so. Callers compare
+//                             4 x 100 + 5 with the firmware a behaviour came
+//                             with (before 2 a device may count several image
+//                             identifiers per frame; before 1.21 it cannot keep
+//                             its configuration in flash in the GigE Vision
+//                             modes).
 //   6 to 11, 20, 21       integers, the connection's timing (ranges in
 //                         KvDevice.cpp, queried by the options pages): 6 answer
 //                         time-out, 7 first packet time-out, 8 packet time-out,
@@ -389,6 +402,10 @@ private:
     std::mutex m_mChannels;
     std::vector<std::unique_ptr<KvStreamChannel>> m_Channels;  // by identifier
     uint32_t m_nStreamPacketSize = 1500;                       // from the configuration at connect
+    // The group a multicast master's data channels send to (entry parameter
+    // 18); 0 for unicast and for a slave, which takes the group the device's
+    // channel is aimed at.
+    uint32_t m_nMulticastGroup = 0;
     bool m_bResendSupported = false;
     // ---- end of stream channels ----
 

@@ -39,12 +39,16 @@ public:
     // Binds localIp:localPort (port 0: chosen by the system) and starts the
     // thread. Resend requests and SendData go to deviceIp:devicePort. Until
     // ExpectSource says otherwise, datagrams from any port of deviceIp are
-    // taken. 14 with the reason in error otherwise.
+    // taken. 14 with the reason in error otherwise. With a multicast group,
+    // binds group:localPort instead (shared with the group's other members on
+    // this machine) and joins the group on the interface of localIp.
     KvResult Open(uint32_t localIp, uint16_t localPort, uint32_t deviceIp, uint16_t devicePort,
-                  std::string& error);
+                  std::string& error, uint32_t group = 0);
     void Close();
     uint32_t LocalIp() const { return m_nLocalIp; }
     uint16_t LocalPort() const { return m_nLocalPort; }
+    // Where the device must send the stream: the group, else the local address.
+    uint32_t Destination() const { return m_nGroup ? m_nGroup : m_nLocalIp; }
     // Bytes the system gave the socket's receive buffer.
     int ReceiveBufferBytes() const { return m_nReceiveBuffer; }
 
@@ -91,6 +95,7 @@ private:
     int m_nWakeFd = -1;
     uint32_t m_nLocalIp = 0;
     uint16_t m_nLocalPort = 0;
+    uint32_t m_nGroup = 0;  // the multicast group joined, 0 for none
     uint32_t m_nDeviceIp = 0;
     uint16_t m_nDevicePort = 0;
     // The stream's sender in network order, as the kernel reports senders;

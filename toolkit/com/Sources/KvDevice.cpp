@@ -210,6 +210,21 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
     const int64_t mode = ReadOr<int64_t>(config, Cfg::COMMUNICATION_MODE, 0);
     const bool slave = ReadOr<int64_t>(config, Cfg::MULTI_TARGET_MODE, 0) == MULTICAST &&
                        ReadOr<int64_t>(config, Cfg::MASTER, 1) == 0;
+    uint32_t group = 0;
+    if (ReadOr<int64_t>(config, Cfg::MULTI_TARGET_MODE, 0) == MULTICAST && !slave) {
+        KvString groupText;
+        config.GetParameter(Cfg::MULTICAST_ADDRESS, groupText);
+        const KvString bare = WithoutBrackets(groupText);
+        const auto parsed = Gvcp::ParseIp(bare.view());
+        // Without a group ("", "[]", "[0.0.0.0]") the master's channels stay
+        // unicast, as they always were.
+        if (!bare.IsEmpty() && (!parsed || (*parsed != 0 && !Gvcp::IsMulticast(*parsed)))) {
+            return KV_ERROR("The configuration's multicast group \"" + groupText.str() +
+                                "\" is not a multicast address (224.0.0.0 to 239.255.255.255)",
+                            KvCode::INVALID_ARGUMENT);
+        }
+        group = parsed.value_or(0);
+    }
     for (const TimingParameter& t : TIMING_PARAMETERS) {
         const int64_t value = ReadOr<int64_t>(config, t.m_nConfigId, t.m_nDefault);
         if (SetParameter(t.m_nId, value) != KvCode::OK) {
@@ -274,6 +289,7 @@ KvResult KvDevice::Connect(const KvConfig& config, uint32_t flags) {
         return fail(client);
     }
     m_nFlags = flags;
+    m_nMulticastGroup = group;
     m_nStreamPacketSize = ReadOr<uint32_t>(config, Cfg::PACKET_SIZE, 1500);
     Store(KvDeviceParam::COMMUNICATION_MODE, KvCommunicationMode::IsGigEVision(mode)
                                                  ? mode
@@ -386,6 +402,8 @@ KvResult KvDevice::Disconnect() {
     Store(KvDeviceParam::COMMUNICATION_MODE, 0);
     Store(KvDeviceParam::CONTROL, 1);
     Store(KvDeviceParam::DATA_CHANNELS, 0);
+    Store(KvDeviceParam::FIRMWARE_MAJOR, 0);
+    Store(KvDeviceParam::FIRMWARE_MINOR, 0);
     return result;
 }
 

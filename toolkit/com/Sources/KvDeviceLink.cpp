@@ -211,7 +211,7 @@ KvResult KvDevice::ReaimChannels() {
         }
         const uint32_t offset = Gvcp::Reg::STREAM_CHANNEL_STRIDE * static_cast<uint32_t>(id);
         const Gvcp::RegisterWrite writes[] = {
-            {Gvcp::Reg::SCDA0 + offset, channel->LocalIp()},
+            {Gvcp::Reg::SCDA0 + offset, channel->Destination()},
             {Gvcp::Reg::SCP0 + offset, channel->LocalPort()},
             {Gvcp::Reg::SCPS0 + offset, channel->GetPacketSize()}};
         if (const KvResult r = client.WriteRegisters(writes); r != KvCode::OK) {

@@ -68,6 +68,7 @@ KvResult KvDevice::OpenRedeze() {
         std::lock_guard lock(r.m_mSerial);
         for (auto& port : r.m_Ports) {
             port.m_Received.clear();
+            port.m_Unconfirmed.clear();
         }
     }
     if (m_bOurDevice) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "GvcpUdpSocket.h"
 #include "KvDevice.h"
@@ -20,6 +21,11 @@ struct KvDevice::RedezeState {
     struct Port {
         std::deque<uint8_t> m_Received;
         uint32_t m_nTxSequence = 0;
+        // Bytes of a receive frame whose acknowledge got no answer, from stream
+        // position m_nUnconfirmedAt on: the device may have dropped them or not.
+        // The next frame's position tells which (ResolveUnconfirmed).
+        std::vector<uint8_t> m_Unconfirmed;
+        uint32_t m_nUnconfirmedAt = 0;
     };
 
     RedezeState();

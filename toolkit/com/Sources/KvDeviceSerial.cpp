@@ -42,6 +42,22 @@ bool ParseSettings(std::string_view text, uint32_t& format, uint32_t& baud) {
     return true;
 }
 
+// Bytes read before an acknowledge that got no answer: the frame now read
+// starts at position; whatever of them lies before it the device dropped on
+// that acknowledge and will not send again, so they are kept; what lies from it
+// on comes again in the frame. A position outside them (the device restarted,
+// its positions counting from 0 again) sends none of them again: all are kept.
+void ResolveUnconfirmed(KvDevice::RedezeState::Port& local, uint32_t position) {
+    if (local.m_Unconfirmed.empty()) {
+        return;
+    }
+    const uint32_t dropped = position - local.m_nUnconfirmedAt;  // modulo 2^32
+    const size_t keep = std::min<size_t>(dropped, local.m_Unconfirmed.size());
+    local.m_Received.insert(local.m_Received.end(), local.m_Unconfirmed.begin(),
+                            local.m_Unconfirmed.begin() + static_cast<ptrdiff_t>(keep));
+    local.m_Unconfirmed.clear();
+}
+
 }  // namespace
 
 KvResult KvDevice::CheckSerialPort(uint32_t port) {
@@ -145,14 +161,21 @@ KvResult KvDevice::Receive(uint32_t port, uint8_t* out, uint32_t wanted, uint32_
             if (arrived > RX_MAX_BYTES) {
                 return KV_ERROR("The device sent a malformed receive frame", KvCode::PROTOCOL);
             }
+            ResolveUnconfirmed(local, position);
             if (arrived > 0) {
+                // Kept aside until the device confirms it dropped them: an
+                // acknowledge whose answer is lost may still have reached it.
+                local.m_Unconfirmed.assign(frame.begin() + RX_HEADER,
+                                           frame.begin() + RX_HEADER + arrived);
+                local.m_nUnconfirmedAt = position;
                 if (m_pClient->WriteRegister(PortBase(port) + RX_ACK,
                                              position + static_cast<uint32_t>(arrived)) !=
                     KvCode::OK) {
                     return SetErrorInfo(*m_pClient);
                 }
-                local.m_Received.insert(local.m_Received.end(), frame.begin() + RX_HEADER,
-                                        frame.begin() + RX_HEADER + arrived);
+                local.m_Received.insert(local.m_Received.end(), local.m_Unconfirmed.begin(),
+                                        local.m_Unconfirmed.end());
+                local.m_Unconfirmed.clear();
             }
         }
         if (arrived == 0) {
@@ -174,6 +197,7 @@ KvResult KvDevice::ResetAnswerQueue(uint32_t port) {
     }
     std::lock_guard lock(m_pRedeze->m_mSerial);
     m_pRedeze->m_Ports[port].m_Received.clear();
+    m_pRedeze->m_Ports[port].m_Unconfirmed.clear();
     if (m_pClient->WriteRegister(PortBase(port) + CONTROL, CONTROL_RESET_RX) != KvCode::OK) {
         return SetErrorInfo(*m_pClient);
     }

@@ -10,6 +10,7 @@
 #include "KvChannel.h"
 #include "KvDevice.h"
 #include "KvGvcp.h"
+#include "KvGvcpCodec.h"
 #include "KvStreamChannel.h"
 
 namespace {
@@ -77,10 +78,28 @@ KvResult KvDevice::OpenChannel(uint32_t id, KvStreamChannel*& channel) {
     const uint32_t localIp = LocalAddressTowards(deviceIp);
     uint16_t firstPort = 0;
     GetParameter(KvDeviceParam::DATA_PORT, firstPort);
-    const uint16_t port = firstPort ? static_cast<uint16_t>(firstPort + id) : 0;
+    uint16_t port = firstPort ? static_cast<uint16_t>(firstPort + id) : 0;
+    uint32_t group = m_nMulticastGroup;
+    if (!client.HasControl()) {
+        // A monitoring connection receives as a member when the controller
+        // aimed the channel at a group; otherwise only what reaches its address.
+        uint32_t destination = 0, destinationPort = 0;
+        const uint32_t addresses[] = {ChannelRegister(Gvcp::Reg::SCDA0, id),
+                                      ChannelRegister(Gvcp::Reg::SCP0, id)};
+        uint32_t values[2] = {};
+        if (client.ReadRegisters(addresses, values) == KvCode::OK) {
+            destination = values[0];
+            destinationPort = values[1] & 0xFFFF;
+        }
+        if (Gvcp::IsMulticast(destination) && destinationPort != 0) {
+            group = destination;
+            port = static_cast<uint16_t>(destinationPort);
+        }
+    }
     auto created = std::make_unique<KvStreamChannel>(static_cast<uint16_t>(id));
     std::string error;
-    if (created->Open(localIp, port, deviceIp, client.Device().m_nPort, error) != KvCode::OK) {
+    if (created->Open(localIp, port, deviceIp, client.Device().m_nPort, error, group) !=
+        KvCode::OK) {
         return KV_ERROR("Cannot open data channel " + std::to_string(id) + ": " + error,
                         KvCode::NETWORK);
     }
@@ -109,7 +128,7 @@ KvResult KvDevice::OpenChannel(uint32_t id, KvStreamChannel*& channel) {
         bool automatic = false;
         GetParameter(KvDeviceParam::AUTOMATIC_PACKET_SIZE, automatic);
         const std::vector<Gvcp::RegisterWrite> writes = {
-            {ChannelRegister(Gvcp::Reg::SCDA0, id), localIp},
+            {ChannelRegister(Gvcp::Reg::SCDA0, id), created->Destination()},
             {ChannelRegister(Gvcp::Reg::SCP0, id), created->LocalPort()}};
         if (client.WriteRegisters(writes) != KvCode::OK) {
             return SetErrorInfo(client);

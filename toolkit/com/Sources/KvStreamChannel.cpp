@@ -50,7 +50,7 @@ KvStreamChannel::~KvStreamChannel() {
 }
 
 KvResult KvStreamChannel::Open(uint32_t localIp, uint16_t localPort, uint32_t deviceIp,
-                               uint16_t devicePort, std::string& error) {
+                               uint16_t devicePort, std::string& error, uint32_t group) {
     Close();
     m_nSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     m_nWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -67,17 +67,36 @@ KvResult KvStreamChannel::Open(uint32_t localIp, uint16_t localPort, uint32_t de
     }
     socklen_t length = sizeof m_nReceiveBuffer;
     getsockopt(m_nSocket, SOL_SOCKET, SO_RCVBUF, &m_nReceiveBuffer, &length);
-    sockaddr_in local = Address(localIp, localPort);
+    // A group member binds the group's address, so only the group's datagrams
+    // reach it, and shares the port with the other members on this machine.
+    const int share = 1;
+    if (group != 0) {
+        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &share, sizeof share);
+    }
+    sockaddr_in local = Address(group != 0 ? group : localIp, localPort);
     length = sizeof local;
     if (bind(m_nSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-        error = "cannot bind the stream socket to " + Gvcp::FormatIp(localIp) + ":" +
-                std::to_string(localPort) + ": " + std::strerror(errno);
+        error = "cannot bind the stream socket to " + Gvcp::FormatIp(group ? group : localIp) +
+                ":" + std::to_string(localPort) + ": " + std::strerror(errno);
         Close();
         return KvCode::NETWORK;
     }
+    if (group != 0) {
+        ip_mreq membership{};
+        membership.imr_multiaddr.s_addr = htonl(group);
+        membership.imr_interface.s_addr = htonl(localIp);
+        if (setsockopt(m_nSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) !=
+            0) {
+            error = "cannot join the multicast group " + Gvcp::FormatIp(group) + " on " +
+                    Gvcp::FormatIp(localIp) + ": " + std::strerror(errno);
+            Close();
+            return KvCode::NETWORK;
+        }
+    }
     m_nLocalIp = localIp;
     m_nLocalPort = ntohs(local.sin_port);
+    m_nGroup = group;
     m_nDeviceIp = deviceIp;
     m_nDevicePort = devicePort;
     m_nSourceIp = htonl(deviceIp);
@@ -107,6 +126,7 @@ void KvStreamChannel::Close() {
         }
     }
     m_nLocalPort = 0;
+    m_nGroup = 0;
 }
 
 void KvStreamChannel::ExpectSource(uint32_t ip, uint16_t port) {

@@ -1,12 +1,13 @@
 // Broadcasts on a real broadcast-capable network: a pair of virtual Ethernet
 // interfaces inside the private test namespace (SimPrivateSubnet). Finding
 // devices by broadcast, and giving a device the entry's address at connect
-// (its stream moving along).
+// (its stream moving along), and a device moved while a client streams.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
+#include "GvcpDiscovery.h"
 #include "GvcpTestDevice.h"
 #include "KvConfig.h"
 #include "KvDevice.h"
@@ -143,4 +144,43 @@ TEST(KvDeviceBroadcast, AfterSetIpOnConnectTheStreamComesFromTheNewAddress) {
     KvStreamStatistics statistics;
     ASSERT_EQ(device.GetStreamStatistics(KvChannel(0), statistics), KvCode::OK);
     EXPECT_EQ(statistics.m_nForeignPackets, 0u);
+}
+
+// A device forced to another address while a client streams from it: the
+// client connects again at the new address, and the frames come from there.
+TEST(KvDeviceBroadcast, ADeviceForcedElsewhereStreamsFromThereOnceTheClientIsBack) {
+    SimPrivateSubnet subnet("kvbforced", 144);
+    if (!subnet.Ready()) {
+        GTEST_SKIP() << "no broadcast network for this test: " << subnet.Why();
+    }
+    ASSERT_TRUE(subnet.AddDeviceAddress(3));
+    StreamingCamera camera(subnet.Address(2), Named("forced", 0x33));
+    KvConfig config;
+    ASSERT_EQ(Entry(config, subnet.Address(2), "02-4B-56-00-02-33"), KvCode::OK);
+    KvDevice device;
+    ASSERT_EQ(device.Connect(config), KvCode::OK) << device.GetInfoString().str();
+    std::vector<uint8_t> image;
+    DriverSharedMemory info;
+    ASSERT_EQ(GrabOne(device, image, info), KvCode::OK);
+
+    // Another tool on the network moves the device while it is controlled.
+    GvcpDiscovery tool;
+    tool.SetAnswerTimeout(300);
+    const uint32_t moved = *Gvcp::ParseIp(subnet.Address(3));
+    ASSERT_EQ(tool.ForceIp({0x02, 0x4B, 0x56, 0x00, 0x02, 0x33}, moved, 0xFFFFFFF0, 0, 2),
+              KvCode::OK)
+        << tool.GetInfoString().str();
+    ASSERT_EQ(camera.m_Device.CurrentIp(), moved);
+
+    device.Disconnect();  // the old address answers no more: its result tells nothing
+    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + subnet.Address(3) + "]"));
+    ASSERT_EQ(device.Connect(config), KvCode::OK) << device.GetInfoString().str();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(GrabOne(device, image, info), KvCode::OK);
+        EXPECT_EQ(SimFindPatternMismatch(info.m_nImageID, image), image.size());
+    }
+    KvStreamStatistics statistics;
+    ASSERT_EQ(device.GetStreamStatistics(KvChannel(0), statistics), KvCode::OK);
+    EXPECT_EQ(statistics.m_nForeignPackets, 0u) << "every packet from the device's new address";
+    EXPECT_GE(statistics.m_nImages, 2u);
 }

@@ -261,3 +261,35 @@ TEST(KvDeviceSerial, ASlowPollIsNotTakenForSilence) {
     EXPECT_EQ(exchange("gem"), "\r\noff\r\n\r\n:") << "nothing of the map was left behind";
     device.Disconnect();
 }
+
+// The link fails right after the device took a receive acknowledge: every
+// answer to it is lost, so the read fails, yet the device has dropped the bytes
+// it acknowledged. Once the link is back, the next frame's position shows it,
+// and the bytes read before the failure still reach the caller, in order and
+// once. Relay 127.0.164.6, device 127.0.164.7.
+TEST(KvDeviceSerial, BytesOfAReadWhoseAcknowledgeFailedAreNotLost) {
+    RedezeFixture redeze("127.0.164.7");
+    std::atomic<bool> failWrites{false};
+    UdpRelay relay("127.0.164.6", "127.0.164.7", [&](const Gvcp::Bytes& ack) {
+        const auto parsed = Gvcp::ParseAck(ack);
+        if (failWrites && parsed && parsed->m_Header.m_nAck == Gvcp::Ack::WRITEREG) {
+            return std::vector<Gvcp::Bytes>{};
+        }
+        return std::vector<Gvcp::Bytes>{ack};
+    });
+    ASSERT_EQ(redeze.m_Device.Disconnect(), KvCode::OK);
+    redeze.m_sAddress = "127.0.164.6";
+    ASSERT_EQ(redeze.Connect(redeze.m_Device), KvCode::OK) << redeze.m_Device.GetInfoString().str();
+    KvDevice& device = redeze.m_Device;
+
+    const std::string line = "gmn\r";
+    ASSERT_EQ(device.SendCommand(1, line.data(), static_cast<uint32_t>(line.size())), KvCode::OK);
+    failWrites = true;
+    char first[64] = {};
+    uint32_t size = sizeof first;
+    EXPECT_NE(device.ReceiveAnswer(1, first, &size, 2000), KvCode::OK);
+    EXPECT_EQ(size, 0u) << "the failed read hands nothing over";
+    failWrites = false;
+    EXPECT_EQ(redeze.ReadUntilSilent(50), "gmn\r\n\r\nVKR-Q1-GE-1M\r\n\r\n:");
+    EXPECT_EQ(redeze.Console("gtd"), "gtd\r\n\r\n1\r\n\r\n:") << "nothing doubled";
+}

@@ -103,6 +103,28 @@ TEST(KvDevice, ConnectTakesControlAndDisconnectReleasesIt) {
     EXPECT_EQ(ip.str(), "[127.0.0.70]") << "kept after Disconnect";
 }
 
+// Parameters 4 and 5 carry the firmware version the device reports, so callers
+// can tell a device that counts several image identifiers per frame, or one
+// that cannot keep its configuration, from a later one; they are the device's
+// to set and mean nothing without it.
+TEST(KvDevice, FirmwareVersionIsTheDevicesOwnWhileConnected) {
+    SimGigEOptions options;
+    options.m_Identity.m_sDeviceVersion = "2.13.4 build 7";
+    GvcpTestDevice sim("127.0.164.1", options);
+    KvConfig config;
+    Entry(config, "127.0.164.1");
+
+    KvDevice device;
+    EXPECT_EQ(Param(device, KvDeviceParam::FIRMWARE_MAJOR), 0);
+    ASSERT_EQ(device.Connect(config), KvCode::OK) << device.GetInfoString().str();
+    EXPECT_EQ(Param(device, KvDeviceParam::FIRMWARE_MAJOR), 2);
+    EXPECT_EQ(Param(device, KvDeviceParam::FIRMWARE_MINOR), 13);
+    EXPECT_EQ(device.SetParameter(KvDeviceParam::FIRMWARE_MAJOR, int64_t{1}), KvCode::READ_ONLY);
+    ASSERT_EQ(device.Disconnect(), KvCode::OK);
+    EXPECT_EQ(Param(device, KvDeviceParam::FIRMWARE_MAJOR), 0);
+    EXPECT_EQ(Param(device, KvDeviceParam::FIRMWARE_MINOR), 0);
+}
+
 TEST(KvDevice, SecondApplicationIsRefusedControlAndMayMonitorAsMulticastSlave) {
     GvcpTestDevice sim("127.0.0.71");
     KvConfig master, slave;

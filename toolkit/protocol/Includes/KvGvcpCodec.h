@@ -136,6 +136,10 @@ std::optional<DiscoveryInfo> ParseDiscoveryAckPayload(ByteView payload);
 std::string FormatIp(uint32_t ip);
 // Host-order address of "a.b.c.d"; no value for anything else.
 std::optional<uint32_t> ParseIp(std::string_view text);
+// Whether a host-order address is a multicast group (224.0.0.0/4).
+inline bool IsMulticast(uint32_t ip) {
+    return (ip >> 28) == 0xE;
+}
 // "00:11:22:33:44:55".
 std::string FormatMac(const MacAddress& mac);
 
