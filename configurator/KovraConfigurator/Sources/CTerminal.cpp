@@ -26,6 +26,11 @@ bool ChangesImageFormat(const QString& command) {
     return false;
 }
 
+// Help only asks, whatever command it names.
+bool IsHelpLine(const QString& line) {
+    return line.startsWith(QStringLiteral("h "), Qt::CaseInsensitive);
+}
+
 bool IsScriptLine(const QString& line) {
     return line.startsWith(QStringLiteral("open"), Qt::CaseInsensitive);
 }
@@ -103,7 +108,7 @@ void CTerminal::SendLine(VarkelKovra& camera, const QString& line) {
     KvString reply;
     if (m_sLastCommand.compare(QStringLiteral("rc\r"), Qt::CaseInsensitive) == 0) {
         camera.SendTerminalCmd(KvFromQString(command), reply, RESET_REPLY_WAIT_MS);
-    } else if (!ChangesImageFormat(command)) {
+    } else if (!ChangesImageFormat(command) || IsHelpLine(line)) {
         camera.SendTerminalCmd(KvFromQString(command), reply, 0);
     }
     m_Page.OnTerminalCommand(line, KvToQString(reply));
