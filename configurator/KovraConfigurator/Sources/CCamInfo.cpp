@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "KovraConnectionMode.h"
 #include "KvApp.h"
 #include "KvPropertySheet.h"
 #include "KvUiIds.h"
@@ -40,8 +41,7 @@ CCamInfo::CCamInfo(const KovraCameraInfo& info, QWidget* parent) : QDialog(paren
 }
 
 CCamInfo* CCamInfo::Open(KvApp& app) {
-    const DeviceSet* set = app.GetDeviceSet();
-    auto* camera = set ? dynamic_cast<VarkelKovra*>(set->camera()) : nullptr;
+    VarkelKovra* camera = KovraCurrentCamera(app);
     if (!camera) {
         return nullptr;
     }

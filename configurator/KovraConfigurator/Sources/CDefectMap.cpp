@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "KovraConnectionMode.h"
 #include "KvApp.h"
 #include "KvPropertySheet.h"
 #include "KvUiIds.h"
@@ -42,8 +43,7 @@ CDefectMap::CDefectMap(const KovraDefectMap& map, QWidget* parent) : QDialog(par
 }
 
 CDefectMap* CDefectMap::Open(KvApp& app, QWidget* parent) {
-    const DeviceSet* set = app.GetDeviceSet();
-    auto* camera = set ? dynamic_cast<VarkelKovra*>(set->camera()) : nullptr;
+    VarkelKovra* camera = KovraCurrentCamera(app);
     if (!camera) {
         return nullptr;
     }

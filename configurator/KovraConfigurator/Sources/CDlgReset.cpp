@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "KovraConnectionMode.h"
 #include "KvApp.h"
 #include "KvExternalProgramPage.h"
 #include "KvPropertySheet.h"
@@ -35,8 +36,7 @@ CDlgReset::CDlgReset(KvApp& app, VarkelKovra& camera, QWidget* parent)
 }
 
 CDlgReset* CDlgReset::Open(KvApp& app) {
-    const DeviceSet* set = app.GetDeviceSet();
-    auto* camera = set ? dynamic_cast<VarkelKovra*>(set->camera()) : nullptr;
+    VarkelKovra* camera = KovraCurrentCamera(app);
     if (!camera) {
         return nullptr;
     }
