@@ -199,6 +199,29 @@ TEST(CTerminal, OpenSendsTheScriptsLinesInOrderAndThePanelsFollow) {
     }
 }
 
+// The camera confirms a reset only once it has booted: the line after "rc"
+// waits for that, and the camera is read back afterwards.
+TEST(CTerminal, TheAnswerToRcWaitsForTheBootAndTheCameraIsReadBack) {
+    KovraBenchSetup setup;
+    setup.m_CameraBootDelay = std::chrono::milliseconds(500);
+    KovraConfiguratorBench bench("127.0.162.23", "VKR-Q2", {}, setup);
+    KvExternalProgramPage* page = bench.Open();
+    ASSERT_NE(page, nullptr);
+    CTerminal* terminal = page->Terminal();
+    Type(terminal, QStringLiteral("sst 2500"));
+    ASSERT_TRUE(bench.CameraSettings().m_bShutterOn);
+
+    Type(terminal, QStringLiteral("rc"));
+    Type(terminal, QStringLiteral("y"));
+    EXPECT_TRUE(terminal->OutputText().contains(QStringLiteral("Boot OK")));
+    EXPECT_FALSE(bench.CameraSettings().m_bShutterOn);
+    int64_t shutter = 1;
+    EXPECT_EQ(bench.m_pCamera->GetParameter(KvString("Shutter Enable"), shutter), KvCode::OK);
+    EXPECT_EQ(shutter, 0);
+    EXPECT_FALSE(
+        KvFindControl<QAbstractButton>(page, CTabExposure::ID_SHUTTER + R::CHECK)->isChecked());
+}
+
 TEST(CTerminal, OutputKeepsTheLastHundredLines) {
     KovraConfiguratorBench bench("127.0.153.32", "VKR-Q1");
     KvExternalProgramPage* page = bench.Open();
