@@ -251,7 +251,8 @@ TEST(KovraReplies, QueryValuesNameSerialAndTemperature) {
     KvString serial, data;
     camera.GetParameter(SERIAL_NUMBER, serial);
     data = bench.Stored("Manufacturer data");
-    EXPECT_TRUE(serial.StartsWith("VKT2")) << serial.str();
+    // The simulated VKR-T2's own six-digit serial number.
+    EXPECT_EQ(serial, "202872");
     EXPECT_FALSE(serial.Contains("\n"));
     EXPECT_TRUE(data.Contains("Assembly Serial #: " + serial.str()));
     EXPECT_FALSE(data.Contains("\r"));

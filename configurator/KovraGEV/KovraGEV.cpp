@@ -3,6 +3,7 @@
 // works with it on the pages of one main sheet.
 #include <memory>
 
+#include "KovraCameraCommands.h"
 #include "KovraGEVDemo.h"
 #include "KovraGEVPages.h"
 #include "KvAppMain.h"
@@ -19,7 +20,9 @@ const char* const USAGE =
     "  --acquire          start continuous acquisition once connected\n"
     "  --snapshot DIR     after --seconds N (default 5) of acquisition, write the main\n"
     "                     sheet, the display window, the frames shown and the statistics\n"
-    "                     into DIR and end: exit code 0 only when frames were shown\n"
+    "                     into DIR, then the configurator page beside the live frame\n"
+    "                     (configurator.png), and end: exit code 0 only when frames\n"
+    "                     were shown\n"
     "\n"
     "Settings are kept in $XDG_CONFIG_HOME/Varkel Inc/Kovra GigEVision Application.ini\n"
     "(~/.config when XDG_CONFIG_HOME is not set), the configuration used last in\n"
@@ -38,6 +41,7 @@ int main(int argc, char** argv) {
         KvAppOptions options;
         options.m_Pages = KovraGEVPages();
         options.m_OptionsPages = KovraGEVOptionsPages();
+        KovraAddCameraCommands(options);
         return options;
     };
     start.m_TakeArguments = [&](QStringList& args, QString& error) {

@@ -6,17 +6,21 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "CTerminal.h"
 #include "KvAcquisitionPage.h"
 #include "KvApp.h"
 #include "KvAppCommands.h"
 #include "KvDeviceFinder.h"
 #include "KvDialogHook.h"
 #include "KvDisplayEx.h"
+#include "KvExternalProgramPage.h"
 #include "KvPerfMonitor.h"
 #include "KvPropertySheet.h"
 #include "KvUiIds.h"
@@ -28,6 +32,9 @@ constexpr int TICK_MS = 200;
 // connection take a few seconds; a run that is not acquiring after this
 // long will not.
 constexpr qint64 START_DEADLINE_MS = 60000;
+// The terminal's answers are in at once; a few more frames reach the display
+// in this time.
+constexpr int CONFIGURATOR_SETTLE_MS = 2000;
 
 void Say(const QString& text) {
     std::fprintf(stderr, "KovraGEV: %s\n", text.toUtf8().constData());
@@ -217,6 +224,50 @@ void KovraGEVDemo::Finish() {
     }
     if (frames == 0) {
         Fail("the display showed no frame");
+        return;
+    }
+    ShowConfigurator();
+}
+
+// The configurator page, as a user opens it during acquisition, and the
+// camera's speed and exposure asked in its terminal, so that the status line
+// and the terminal show the camera's answers.
+void KovraGEVDemo::ShowConfigurator() {
+    const bool shown = m_App.ShowPage(KvPageRole::Configurator);
+    auto* page = dynamic_cast<KvExternalProgramPage*>(m_App.GetPage(KvPageRole::Configurator));
+    if (!shown || !page || !page->Terminal()) {
+        Fail("the configurator page did not open");
+        return;
+    }
+    auto* command = KvFindControl<QLineEdit>(page->Terminal(), CTerminal::ID_COMMAND);
+    for (const char* query : {"gcs", "gce"}) {
+        command->setText(QString::fromLatin1(query));
+        page->Terminal()->RunCommandLine();
+    }
+    QTimer::singleShot(CONFIGURATOR_SETTLE_MS, this, &KovraGEVDemo::SaveConfigurator);
+}
+
+// The main sheet on the configurator page with the display window and its
+// newest frame beside it, in one picture.
+void KovraGEVDemo::SaveConfigurator() {
+    KvDisplayEx* display = m_App.GetDisplay();
+    QWidget* window = display ? display->GetWindow() : nullptr;
+    const QPixmap sheet = m_App.GetSheet()->grab();
+    const QPixmap frame = window ? window->grab() : QPixmap();
+    if (frame.isNull()) {
+        Fail("the display window could not be pictured beside the configurator");
+        return;
+    }
+    constexpr int GAP = 8;
+    QImage picture(sheet.width() + GAP + frame.width(), std::max(sheet.height(), frame.height()),
+                   QImage::Format_RGB32);
+    picture.fill(QApplication::palette().color(QPalette::Window));
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, sheet);
+    painter.drawPixmap(sheet.width() + GAP, 0, frame);
+    painter.end();
+    if (!picture.save(QDir(m_Options.m_sSnapshotDir).filePath("configurator.png"))) {
+        Fail("the configurator picture could not be written into " + m_Options.m_sSnapshotDir);
         return;
     }
     m_nExitCode = 0;

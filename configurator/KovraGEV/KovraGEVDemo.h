@@ -5,7 +5,8 @@
 // program connected,
 // and, after a number of seconds, pictures of the main sheet and of the
 // display window, the frames the display showed and the statistics the page
-// shows, written into a folder, after which the program ends. Everything else
+// shows, written into a folder, then a picture of the configurator page beside
+// the live frame, after which the program ends. Everything else
 // (detection at start-up, identification, connection) is the program's own
 // start-up as its settings ask.
 
@@ -49,6 +50,10 @@ private:
     void StartAcquisition();
     void SaveFrame();
     void Finish();
+    // The configurator page while frames keep coming, saved beside the
+    // display window's frame once its status line has been read.
+    void ShowConfigurator();
+    void SaveConfigurator();
     void Fail(const QString& why);
     // The statistics as the acquisition page shows them, one "label: text" a line.
     QString Statistics() const;

@@ -59,6 +59,10 @@ TEST_F(KovraGEVRun, ASnapshotRunShowsTheFramesOfTheCameraItFoundAndSaysSo) {
     QImage window(out.filePath("display.png"));
     EXPECT_FALSE(window.isNull());
     EXPECT_FALSE(out.entryList({"frame-*.png"}).isEmpty());
+    // The configurator page with the live frame beside it: wider than the
+    // sheet alone.
+    QImage configurator(out.filePath("configurator.png"));
+    EXPECT_GT(configurator.width(), sheet.width());
     QFile statistics(out.filePath("statistics.txt"));
     ASSERT_TRUE(statistics.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(statistics.readAll());

@@ -24,6 +24,7 @@
 class CCommonCntrl;
 class CTerminal;
 class KovraPanel;
+struct KovraTerminalCommand;
 class QLabel;
 class QTabWidget;
 class VarkelKovra;
@@ -92,6 +93,9 @@ private:
     void UpdatePeriodicTimers(int periodMs);
     void OnTimer(int id);
     void ShowError(const QString& text);
+    // A typed "shw", "svw", "sdm" or "sbd", carried out through the camera's
+    // parameters so that the grabber follows.
+    void ApplyImageFormatCommand(const KovraTerminalCommand& command);
     QTimer& Timer(int id);
 
     CameraLinkGigE m_Writer;

@@ -26,6 +26,11 @@ bool ChangesImageFormat(const QString& command) {
     return false;
 }
 
+// Help only asks, whatever command it names.
+bool IsHelpLine(const QString& line) {
+    return line.startsWith(QStringLiteral("h "), Qt::CaseInsensitive);
+}
+
 bool IsScriptLine(const QString& line) {
     return line.startsWith(QStringLiteral("open"), Qt::CaseInsensitive);
 }
@@ -101,13 +106,21 @@ void CTerminal::RunCommandLine() {
 void CTerminal::SendLine(VarkelKovra& camera, const QString& line) {
     const QString command = line + QChar('\r');
     KvString reply;
-    if (m_sLastCommand.compare(QStringLiteral("rc\r"), Qt::CaseInsensitive) == 0) {
+    const bool resetAnswer =
+        m_sLastCommand.compare(QStringLiteral("rc\r"), Qt::CaseInsensitive) == 0;
+    if (resetAnswer) {
         camera.SendTerminalCmd(KvFromQString(command), reply, RESET_REPLY_WAIT_MS);
-    } else if (!ChangesImageFormat(command)) {
+    } else if (!ChangesImageFormat(command) || IsHelpLine(line)) {
         camera.SendTerminalCmd(KvFromQString(command), reply, 0);
     }
     m_Page.OnTerminalCommand(line, KvToQString(reply));
     m_sLastCommand = command;
+    if (resetAnswer) {
+        // A camera that reset has booted with its boot set: the camera
+        // object and the panels would otherwise go on with what it held
+        // before.
+        m_Page.ReadBackAndRefresh();
+    }
 }
 
 void CTerminal::RunScript(VarkelKovra& camera, const QString& path) {

@@ -4,6 +4,7 @@
 #include "KvApp.h"
 #include "KvDevice.h"
 #include "KvDeviceDlg.h"
+#include "VarkelKovra.h"
 
 bool KovraIsMulticastSlave(const DeviceSet& set) {
     const KvDevice* device = set.GetDevice();
@@ -15,4 +16,9 @@ bool KovraIsMulticastSlave(const DeviceSet& set) {
 bool KovraIsGenICamChosen(const KvApp& app) {
     const auto* connection = dynamic_cast<const KvDeviceDlg*>(app.GetPage(KvPageRole::Connection));
     return connection && connection->IsGenICamSelected();
+}
+
+VarkelKovra* KovraCurrentCamera(const KvApp& app) {
+    const DeviceSet* set = app.GetDeviceSet();
+    return set ? dynamic_cast<VarkelKovra*>(set->camera()) : nullptr;
 }

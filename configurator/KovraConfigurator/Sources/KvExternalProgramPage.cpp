@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <array>
 #include <cstdio>
 
 #include "CCommonCntrl.h"
@@ -11,6 +12,7 @@
 #include "KovraConnectionMode.h"
 #include "KovraPanel.h"
 #include "KovraPanelTabs.h"
+#include "KovraImageFormatCommand.h"
 #include "KovraTerminalCommand.h"
 #include "KvQtText.h"
 #include "KvSettings.h"
@@ -22,6 +24,17 @@ namespace {
 constexpr const char* COMMUNICATIONS = "Communications";
 constexpr int64_t TRIGGER_OFF = 0;
 constexpr int64_t TRIGGER_MODE_FAST = 1;
+
+// What the grabber's buffers are made for: size, pixel type and taps.
+std::array<int64_t, 4> ImageFormat(const VarkelKovra& camera) {
+    std::array<int64_t, 4> format{};
+    const uint32_t ids[] = {KvCameraParam::WIDTH, KvCameraParam::HEIGHT, KvCameraParam::PIXEL_TYPE,
+                            KvCameraParam::TAPS};
+    for (size_t i = 0; i < format.size(); ++i) {
+        camera.GetParameter(ids[i], format[i]);
+    }
+    return format;
+}
 
 QString SpeedText(double speed) {
     char text[64];
@@ -139,7 +152,13 @@ void KvExternalProgramPage::ReadBackAndRefresh() {
     // read back so that the panels and every later write start from what the
     // camera now holds.
     if (VarkelKovra* camera = Camera()) {
+        const std::array<int64_t, 4> before = ImageFormat(*camera);
         camera->ProcessGWS();
+        if (ImageFormat(*camera) != before) {
+            // A loaded set or a script changed the image format: the
+            // channels start again with buffers for the new one.
+            m_Writer.ApplyAndStartAll(App().StopChannels());
+        }
     }
     RefreshAllPanels();
 }
@@ -267,10 +286,12 @@ void KvExternalProgramPage::OnTerminalCommand(const QString& line, const QString
     if (command.m_sMnemonic.empty()) {
         return;
     }
-    if (command.IsSet() || command.ChangesEverything()) {
+    const std::string& mnemonic = command.m_sMnemonic;
+    if (command.IsSet() && KovraIsImageFormatCommand(mnemonic)) {
+        ApplyImageFormatCommand(command);
+    } else if (command.IsSet() || command.ChangesEverything()) {
         ReadBackAndRefresh();
     }
-    const std::string& mnemonic = command.m_sMnemonic;
     if (mnemonic == "gcs") {
         m_pCommon->SetSpeedText(QString::fromStdString(
             KovraSpeedStatusText(QString::fromStdString(command.m_sValue)
@@ -292,6 +313,19 @@ void KvExternalProgramPage::OnTerminalCommand(const QString& line, const QString
     if (command.AffectsExposure()) {
         RequestExposureRefresh();
     }
+}
+
+void KvExternalProgramPage::ApplyImageFormatCommand(const KovraTerminalCommand& command) {
+    VarkelKovra* camera = Camera();
+    if (!camera) {
+        return;
+    }
+    if (const KvResult result =
+            KovraApplyImageFormatCommand(m_Writer, *camera, command.m_sMnemonic, command.m_sValue);
+        result != KvCode::OK) {
+        ReportError(result);
+    }
+    RefreshAllPanels();
 }
 
 QString KvExternalProgramPage::StatusSpeedText() const {

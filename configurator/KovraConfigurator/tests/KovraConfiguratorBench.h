@@ -11,14 +11,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "CPulseGenPage.h"
 #include "DeviceSet.h"
+#include "KovraCameraCommands.h"
 #include "KvApp.h"
 #include "KvCameraRegistry.h"
 #include "KvConfig.h"
+#include "KvDeviceDlg.h"
 #include "KvExternalProgramPage.h"
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
@@ -71,11 +74,26 @@ inline void KovraTakeFreshFrame(KvImageBuffer& queue, KvReadSlot& slot) {
     ASSERT_EQ(queue.GetNextFilledBuffer(slot, 20000), KvCode::OK);
 }
 
+// How the bench connects, where a test needs more than the plain connection.
+struct KovraBenchSetup {
+    // The connection joins as a multicast slave: no control of the device,
+    // no use of the camera's console.
+    bool m_bMulticastSlave = false;
+    // The sheet also has KovraGEV's connection page (last: the bench's
+    // connection is not the page's, and the page keeps the user on it until
+    // it has one).
+    bool m_bConnectionPage = false;
+    // The camera reset and information commands of KovraGEV.
+    bool m_bCameraCommands = false;
+    // From the camera's reset confirmation to its boot message.
+    std::chrono::milliseconds m_CameraBootDelay{5000};
+};
+
 struct KovraConfiguratorBench {
     // type: the model the camera object is created as (the camera's own by default).
     KovraConfiguratorBench(const std::string& address, const std::string& model,
-                           const std::string& type = {})
-        : m_Sim(Options(address, model)), m_Front(m_Sim.Device()) {
+                           const std::string& type = {}, const KovraBenchSetup& setup = {})
+        : m_Sim(Options(address, model, setup)), m_Front(m_Sim.Device()) {
         std::string error;
         EXPECT_TRUE(m_Sim.StartInterrupts(address, error)) << error;
         EXPECT_TRUE(m_Front.Start(address, Gvcp::PORT, error)) << error;
@@ -87,6 +105,12 @@ struct KovraConfiguratorBench {
         // The device set is made here, not through the connection page.
         options.m_Pages = {KvMakePageEntry<CPulseGenPage>(KvPageRole::Triggering, true),
                            KvMakePageEntry<KvExternalProgramPage>(KvPageRole::Configurator, true)};
+        if (setup.m_bConnectionPage) {
+            options.m_Pages.push_back(KvMakePageEntry<KvDeviceDlg>(KvPageRole::Connection));
+        }
+        if (setup.m_bCameraCommands) {
+            KovraAddCameraCommands(options);
+        }
         m_pApp = std::make_unique<KvApp>(options);
         m_pApp->Start({});
         m_pApp->SetConfiguratorPagesShown(true);
@@ -95,6 +119,10 @@ struct KovraConfiguratorBench {
         config.AddDevice();
         config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
         config.SetParameter(KvConfigParam::ANSWER_TIMEOUT, int64_t{300});
+        if (setup.m_bMulticastSlave) {
+            config.SetParameter(KvConfigParam::MULTI_TARGET_MODE, int64_t{1});
+            config.SetParameter(KvConfigParam::MASTER, int64_t{0});
+        }
         auto grabber = std::make_unique<KvGrabber>();
         EXPECT_EQ(grabber->Connect(config), KvCode::OK) << grabber->GetInfoString().str();
         KvCameraRegistry registry;
@@ -113,8 +141,10 @@ struct KovraConfiguratorBench {
         m_Front.Stop();
     }
 
-    static SimRedezeOptions Options(const std::string& address, const std::string& model) {
+    static SimRedezeOptions Options(const std::string& address, const std::string& model,
+                                    const KovraBenchSetup& setup) {
         SimRedezeOptions options;
+        options.m_Camera.m_BootDelay = setup.m_CameraBootDelay;
         options.m_Device.m_Identity.m_nIp = *Gvcp::ParseIp(address);
         options.m_sModel = model;
         return options;

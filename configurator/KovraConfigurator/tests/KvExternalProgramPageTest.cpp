@@ -192,3 +192,35 @@ TEST(KvExternalProgramPage, StaysClosedWithoutACamera) {
     EXPECT_FALSE(bench.m_pApp->ShowPage(KvPageRole::Configurator));
     EXPECT_TRUE(bench.m_Boxes.Shown().empty());
 }
+
+// A multicast slave may not use the camera's console, and the GenICam node
+// tree holds no camera of the family: the page says so and stays closed,
+// before it builds anything or listens to the camera.
+TEST(KvExternalProgramPage, RefusesAMulticastSlave) {
+    KovraBenchSetup setup;
+    setup.m_bMulticastSlave = true;
+    KovraConfiguratorBench bench("127.0.162.30", "VKR-Q1", {}, setup);
+    ASSERT_NE(bench.m_pApp->GetDeviceSet(), nullptr);
+    EXPECT_FALSE(bench.m_pApp->ShowPage(KvPageRole::Configurator));
+    ASSERT_EQ(bench.m_Boxes.Shown().size(), 1u);
+    EXPECT_EQ(bench.m_Boxes.Shown()[0].m_sText.str(),
+              "Kovra Configurator can not work in Multicast Slave mode!");
+    EXPECT_EQ(bench.Page()->Terminal(), nullptr);
+}
+
+TEST(KvExternalProgramPage, RefusesTheGenICamMode) {
+    KovraBenchSetup setup;
+    setup.m_bConnectionPage = true;
+    KovraConfiguratorBench bench("127.0.162.31", "VKR-Q1", {}, setup);
+    // Chosen on the connection page while the configurator's pages are still
+    // in the sheet.
+    auto* genicam = KvFindControl<QAbstractButton>(bench.m_pApp->GetPage(KvPageRole::Connection),
+                                                   KvDeviceDlg::ID_USE_GENICAM);
+    ASSERT_NE(genicam, nullptr);
+    genicam->setChecked(true);
+    EXPECT_FALSE(bench.m_pApp->ShowPage(KvPageRole::Configurator));
+    ASSERT_EQ(bench.m_Boxes.Shown().size(), 1u);
+    EXPECT_EQ(bench.m_Boxes.Shown()[0].m_sText.str(),
+              "Kovra Configurator can not work in Gen<I>Cam mode");
+    EXPECT_EQ(bench.Page()->Terminal(), nullptr);
+}

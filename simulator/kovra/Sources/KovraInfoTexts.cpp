@@ -1,18 +1,28 @@
 #include "KovraInfoTexts.h"
 
 #include <cstdint>
+#include <cstdio>
 
 std::string KovraDefaultSerialNumber(const KovraModelInfo& model) {
-    return "VK" + std::string(model.m_sDesignation) + "0" + std::to_string(1000 + model.m_nWidth);
+    // Six digits, as the record's serial field holds: the designation's
+    // letter (01 to 26) and digit, then the last three digits of the width.
+    const std::string_view designation = model.m_sDesignation;
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "%02d%c%03d", designation[0] - 'A' + 1, designation[1],
+                  model.m_nWidth % 1000);
+    return serial;
 }
 
 std::vector<std::string> KovraManufacturerData(const KovraCommandContext& c) {
     return {
         "Varkel Inc",
         "Model #: " + KovraAnsweredName(c.m_Model, c.m_bColor),
-        "ASSY 402-" + std::string(c.m_Model.m_sDesignation) + "-01 Rev: A01",
+        // The assembly takes 19 characters; the revision, serial number and
+        // date fields after it are 6, 6 and 8 wide.
+        "ASSY 402-" + std::string(c.m_Model.m_sDesignation) + "-01-0001",
+        "Rev: A01",
         "Assembly Serial #: " + std::string(c.m_sSerialNumber),
-        "Date of Manufacture: 2024-11-05",
+        "Date of Manufacture: 11/05/24",
     };
 }
 
