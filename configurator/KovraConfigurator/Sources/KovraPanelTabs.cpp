@@ -1,5 +1,6 @@
 #include "KovraPanelTabs.h"
 
+#include "CDefectMap.h"
 #include "CTabAOI.h"
 #include "CTabExposure.h"
 #include "CTabIris.h"
@@ -10,8 +11,13 @@
 #include "CTabTrigger.h"
 #include "CTabVidAmpl.h"
 #include "CTabWorkspace.h"
+#include "KvExternalProgramPage.h"
 
 std::vector<KovraPanelTab> KovraMakePanelTabs(KvExternalProgramPage& page) {
+    auto* misc = new CTabMisc(page);
+    // The camera's list of defective pixels, read when asked for.
+    QObject::connect(misc, &CTabMisc::DefectMapRequested, &page,
+                     [&page] { CDefectMap::Open(page.App(), &page); });
     // The trigger settings have a tab of their own after the camera's image
     // and exposure tabs.
     return {{QStringLiteral("AOI"), new CTabAOI(page), false},
@@ -23,5 +29,5 @@ std::vector<KovraPanelTab> KovraMakePanelTabs(KvExternalProgramPage& page) {
             {QStringLiteral("Pixel Format"), new CTabPixFormat(page), true},
             {QStringLiteral("Temperature"), new CTabTmprt(page), true},
             {QStringLiteral("Workspace"), new CTabWorkspace(page), true},
-            {QStringLiteral("Miscellaneous"), new CTabMisc(page), true}};
+            {QStringLiteral("Miscellaneous"), misc, true}};
 }

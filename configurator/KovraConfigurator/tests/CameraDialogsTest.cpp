@@ -14,6 +14,7 @@
 #include "CDefectMap.h"
 #include "CDlgReset.h"
 #include "CTabExposure.h"
+#include "CTabMisc.h"
 #include "CTerminal.h"
 #include "KovraConfiguratorBench.h"
 #include "KovraValueRow.h"
@@ -64,7 +65,14 @@ TEST(CameraDialogs, CamInfoShowsTheCamerasRecordAndVersions) {
 
 TEST(CameraDialogs, DefectMapListsThePixelsTheCameraMeasured) {
     KovraConfiguratorBench bench("127.0.162.11", "VKR-R1");
-    CDefectMap* dialog = CDefectMap::Open(*bench.m_pApp, bench.m_pApp->GetSheet());
+    // The Miscellaneous tab's "Defect Map" button opens it.
+    KvExternalProgramPage* page = bench.Open();
+    ASSERT_NE(page, nullptr);
+    auto* button = KvFindControl<QAbstractButton>(page, CTabMisc::ID_DEFECT_MAP);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    KvPumpEvents();
+    auto* dialog = page->findChild<CDefectMap*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Defective Pixels Map");
     auto* list = KvFindControl<QTreeWidget>(dialog, CDefectMap::ID_LIST);
