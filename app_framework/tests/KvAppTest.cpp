@@ -138,7 +138,8 @@ TEST_F(KvAppTest, SaveAsNewAndLoadRoundTripThroughRealFiles) {
     ChooseFile(file);
     ASSERT_EQ(app->Save(), KvCode::OK) << Texts().size();
     EXPECT_EQ(app->GetCurrentFile(), file);
-    EXPECT_NE(ReadFile(file).find("<Camera_Interface_Application>"), std::string::npos);
+    EXPECT_NE(ReadFile(file).find("<Camera_Interface_Application version=\"2.3\">"),
+              std::string::npos);
 
     // New empties the configuration after its question.
     m_Boxes.QueueAnswer(KvID::NO);

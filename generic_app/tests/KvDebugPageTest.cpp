@@ -71,10 +71,12 @@ protected:
 TEST_F(KvDebugPageTest, ThePageIsTheLastOneOnlyWhileTheSettingAsksForIt) {
     StartApp();
     EXPECT_EQ(m_pApp->GetPage(KvPageRole::Debug), nullptr);
-    EXPECT_EQ(m_pApp->GetSheet()->GetPageCount(), 1);
+    // Connection, Acquisition, Image Saving and Diagnostic.
+    EXPECT_EQ(m_pApp->GetSheet()->GetPageCount(), 4);
     EndApp();
     StartWithDebugPage();
     const int count = m_pApp->GetSheet()->GetPageCount();
+    EXPECT_EQ(count, 5);
     EXPECT_EQ(m_pApp->GetSheet()->GetPage(count - 1)->GetCaption(), "Debug");
 }
 

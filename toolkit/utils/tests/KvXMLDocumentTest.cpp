@@ -147,7 +147,7 @@ TEST(KvXMLDocument, SavingReplacesTheFileOnlyWhenWritten) {
 
     const std::string path = dir.Write("config.xml", "<old/>");
     ASSERT_EQ(doc.SaveDocument(KvString(path)), 0u);
-    EXPECT_NE(KvTempFolder::Read(path).find("<root/>"), std::string::npos);
+    EXPECT_NE(KvTempFolder::Read(path).find("<root version=\"2.3\"/>"), std::string::npos);
     EXPECT_EQ(dir.CountFiles(), 1u);  // no scratch file left behind
 }
 
