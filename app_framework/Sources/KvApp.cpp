@@ -50,7 +50,9 @@ KvApp::~KvApp() {
     m_Settings.Save(*m_pStore, m_Options.m_eSettingsKeys);
     m_pStore->Flush();
     // Nothing may still grab into, or show, a queue that goes away: grabbing
-    // stops and the display closes before the queues are deleted.
+    // stops, the display closes and the device set goes (its channels abort
+    // every receive still armed, such as one a failed grab left behind) before
+    // the queues are deleted.
     for (const auto& [channel, buffer] : m_Buffers) {
         if (m_pDeviceSet && m_pDeviceSet->IsGrabbing(channel)) {
             m_pDeviceSet->StopGrabbing(channel);
@@ -58,8 +60,8 @@ KvApp::~KvApp() {
     }
     CloseDisplayWindow();
     m_pDisplay.reset();
-    m_Buffers.clear();
     m_pDeviceSet.reset();
+    m_Buffers.clear();
     m_pMemoryManager.reset();
 }
 
