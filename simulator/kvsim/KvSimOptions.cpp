@@ -165,8 +165,9 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
         } else if (arg == "--sensor") {
             if (!ParseSensorSize(value, options.m_Device.m_nSensorWidth,
                                  options.m_Device.m_nSensorHeight)) {
-                error = "--sensor takes WIDTHxHEIGHT: a width from 16 to 8192 in steps of 16, "
-                        "an even height from 8 to 8192";
+                error =
+                    "--sensor takes WIDTHxHEIGHT: a width from 16 to 8192 in steps of 16, "
+                    "an even height from 8 to 8192";
                 return false;
             }
         } else if (arg == "--genicam") {

@@ -78,12 +78,13 @@ int main(int argc, char** argv) {
     sender.Stop();
     // What the stream did, for a receiver's statistics to be held against.
     const SimGvspSender::Counters sent = sender.GetCounters();
-    std::printf("kvsim: stream frames %llu packets %llu dropped %llu resent %llu resends dropped %llu\n",
-                static_cast<unsigned long long>(sent.m_nFrames),
-                static_cast<unsigned long long>(sent.m_nPackets),
-                static_cast<unsigned long long>(sent.m_nDropped),
-                static_cast<unsigned long long>(sent.m_nResent),
-                static_cast<unsigned long long>(sent.m_nResendsDropped));
+    std::printf(
+        "kvsim: stream frames %llu packets %llu dropped %llu resent %llu resends dropped %llu\n",
+        static_cast<unsigned long long>(sent.m_nFrames),
+        static_cast<unsigned long long>(sent.m_nPackets),
+        static_cast<unsigned long long>(sent.m_nDropped),
+        static_cast<unsigned long long>(sent.m_nResent),
+        static_cast<unsigned long long>(sent.m_nResendsDropped));
     std::printf("kvsim: stopped by signal %d\n", received);
     return 0;
 }

@@ -66,7 +66,8 @@ bool ParseKvToolArgs(const std::vector<std::string>& argv, KvToolArgs& args, std
         error = "no command given";
         return false;
     }
-    if (args.m_sAddress.empty() && args.m_Interfaces.empty() && !KvToolCommandIsLocal(args.m_sCommand)) {
+    if (args.m_sAddress.empty() && args.m_Interfaces.empty() &&
+        !KvToolCommandIsLocal(args.m_sCommand)) {
         error = "--address is needed";
         return false;
     }

@@ -31,11 +31,11 @@ struct Loaded {
         if (!avutil || !swscale || !avcodec || !avformat) {
             return;
         }
-#define KV_FFMPEG_FIND(library, name)                                                \
+#define KV_FFMPEG_FIND(library, name)                                                     \
     m_Library.name = reinterpret_cast<decltype(m_Library.name)>(::dlsym(library, #name)); \
-    if (!m_Library.name) {                                                          \
-        m_sProblem = "FFmpeg lacks " #name;                                          \
-        return;                                                                     \
+    if (!m_Library.name) {                                                                \
+        m_sProblem = "FFmpeg lacks " #name;                                               \
+        return;                                                                           \
     }
         KV_FFMPEG_FUNCTIONS(KV_FFMPEG_FIND)
 #undef KV_FFMPEG_FIND

@@ -266,7 +266,7 @@ KvResult KvVideoCompressor::Start(const std::string& path, uint16_t width, uint1
     e.m_pStream->avg_frame_rate = e.m_pCodec->framerate;
     if (entry->m_eFormat != e.m_eInput) {
         e.m_pScaler = ff->sws_getContext(width, height, e.m_eInput, width, height, entry->m_eFormat,
-                                     SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (e.m_pScaler == nullptr) {
             return failAndRemove("Compression is not supported for this image buffer!",
                                  KvCode::EXCEPTION, __LINE__);
@@ -302,10 +302,10 @@ KvResult KvVideoCompressor::AddFrame(const void* pixels, uint64_t timestamp) {
         const uint8_t* planes[1] = {static_cast<const uint8_t*>(pixels)};
         const int strides[1] = {rowBytes};
         ff->sws_scale(e.m_pScaler, planes, strides, 0, m_nHeight, e.m_pFrame->data,
-                  e.m_pFrame->linesize);
+                      e.m_pFrame->linesize);
     } else {
         ff->av_image_copy_plane(e.m_pFrame->data[0], e.m_pFrame->linesize[0],
-                            static_cast<const uint8_t*>(pixels), rowBytes, rowBytes, m_nHeight);
+                                static_cast<const uint8_t*>(pixels), rowBytes, rowBytes, m_nHeight);
     }
     e.m_pFrame->pts = m_nFrames;
     if (!e.Encode(e.m_pFrame)) {
