@@ -413,7 +413,13 @@ void KvFrameSavingDlg::OnStart() {
     if (set->IsGrabbing(channel)) {
         set->StopGrabbing(channel);
     }
-    queue.SetQueueSize(m_bIsFixed ? m_nImgCount : 1);
+    // A continuous run keeps the queue the user set (at least 4 buffers):
+    // with one buffer, every frame that began while the worker copied the
+    // last one out, or that came during a stall of the disk, was lost though
+    // the disk kept up with the camera.
+    if (m_bIsFixed) {
+        queue.SetQueueSize(m_nImgCount);
+    }
     // A fixed run keeps the first frames that fill the queue: frames that
     // find it full wait for none and are let go, instead of replacing frames
     // the run has not saved yet.

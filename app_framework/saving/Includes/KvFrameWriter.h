@@ -59,5 +59,6 @@ private:
     KvImageIdList* m_pIdList;
     std::unique_ptr<KvPixelConverter> m_pConverter;
     std::vector<uint8_t> m_WorkBuffer;
+    std::vector<uint8_t> m_TiffFile;  // the TIFF file of the frame being written
     uint64_t m_nBytes = 0;
 };

@@ -71,22 +71,23 @@ KvResult KvFrameWriter::WriteTiff(const std::string& path, const void* data, siz
         prepared != KvCode::OK) {
         return prepared;
     }
-    std::string libraryError;
-    const KvResult written = KvWriteNewFile(
+    // The file is built in memory and written like a raw frame: in one
+    // piece, past the page cache.
+    if (const KvResult encoded = KvEncodeTiff(image, pixels.data(), m_TiffFile, error,
+                                              [this](bool isError, const std::string& text) {
+                                                  if (!isError && m_OnLibraryMessage) {
+                                                      m_OnLibraryMessage(text);
+                                                  }
+                                              });
+        encoded != KvCode::OK) {
+        return encoded;
+    }
+    return KvWriteNewFile(
         path,
-        [&](int, const std::string& temporary) {
-            return KvWriteTiff(temporary, image, pixels.data(), libraryError,
-                               [this](bool isError, const std::string& text) {
-                                   if (!isError && m_OnLibraryMessage) {
-                                       m_OnLibraryMessage(text);
-                                   }
-                               });
+        [&](int fd, const std::string&) {
+            return KvImageBuffer::SaveRaw(fd, m_TiffFile.data(), m_TiffFile.size());
         },
         error);
-    if (written != KvCode::OK && !libraryError.empty()) {
-        error += " (" + libraryError + ")";
-    }
-    return written;
 }
 
 KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, uint64_t timestamp,

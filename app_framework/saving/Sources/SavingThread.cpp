@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <new>
+#include <vector>
 
 #include "KvBufferQueue.h"
 #include "KvFrameWriter.h"
@@ -55,8 +57,20 @@ void SavingThread::Run() {
     writer.m_OnLibraryMessage = [&result](const std::string& text) {
         result.m_Warnings.push_back(text);
     };
+    // Each frame is copied out of the queue before it is written, so the
+    // grabber has the buffer back at once and fills it while the disk takes
+    // the copy: a run then loses no frame that arrives during a write.
+    std::vector<uint8_t> frame;
     try {
-        result.m_nCode = writer.Prepare(result.m_sError);
+        frame.reserve(m_Queue.GetBufferSize());
+    } catch (const std::bad_alloc&) {
+        result.m_nCode = KvCode::NO_MEMORY;
+        result.m_sError = "Not enough memory for a frame";
+    }
+    try {
+        if (result.m_nCode == KvCode::OK) {
+            result.m_nCode = writer.Prepare(result.m_sError);
+        }
         while (result.m_nCode == KvCode::OK && !m_bStop &&
                (!m_Run.m_bFixed || result.m_nSaved < m_Run.m_nCount)) {
             KvReadSlot slot;
@@ -65,10 +79,13 @@ void SavingThread::Run() {
             }
             std::string error;
             const auto started = std::chrono::steady_clock::now();
-            const KvResult written =
-                writer.Write(slot.m_pData, static_cast<size_t>(slot.m_Info.GetImageSize()),
-                             slot.m_Info.GetImageID(), slot.m_Info.GetTimestamp(), error);
+            const auto* bytes = static_cast<const uint8_t*>(slot.m_pData);
+            frame.assign(bytes, bytes + slot.m_Info.GetImageSize());
+            const uint32_t imageID = slot.m_Info.GetImageID();
+            const uint64_t timestamp = slot.m_Info.GetTimestamp();
             m_Queue.ReleaseBuffer(slot.m_nSlot);
+            const KvResult written =
+                writer.Write(frame.data(), frame.size(), imageID, timestamp, error);
             result.m_dLongestWriteMs =
                 std::max(result.m_dLongestWriteMs, std::chrono::duration<double, std::milli>(
                                                        std::chrono::steady_clock::now() - started)

@@ -36,6 +36,13 @@ using KvTiffMessageHandler = std::function<void(bool isError, const std::string&
 KvResult KvWriteTiff(const std::string& path, const KvTiffImage& image, const void* data,
                      std::string& error, const KvTiffMessageHandler& messages = {});
 
+// Builds the same file in memory (`file` gets its bytes), for a caller that
+// writes it out its own way: in one piece, past the page cache. 0, or
+// KvCode::INVALID_ARGUMENT as above and KvCode::NO_MEMORY when it cannot be
+// built.
+KvResult KvEncodeTiff(const KvTiffImage& image, const void* data, std::vector<uint8_t>& file,
+                      std::string& error, const KvTiffMessageHandler& messages = {});
+
 // Reads a file of one of the shapes above (any strip layout or compression
 // libtiff reads); rows come back packed. KvCode::NOT_FOUND for a missing file,
 // a file libtiff refuses, or of another shape, KvCode::WRONG_TYPE.

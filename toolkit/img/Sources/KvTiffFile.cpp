@@ -3,11 +3,13 @@
 #include <tiffio.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -50,14 +52,66 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffHandle Open(const std::string& path, const char* mode, MessageSink& sink) {
+// Opens with libtiff's messages going to the sink: `open` gets the options.
+template <typename OpenWith>
+TiffHandle OpenReporting(MessageSink& sink, OpenWith open) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, &MessageSink::Error, &sink);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &MessageSink::Warning, &sink);
-    TiffHandle tif(TIFFOpenExt(path.c_str(), mode, options));
+    TiffHandle tif(open(options));
     TIFFOpenOptionsFree(options);
     return tif;
 }
+
+TiffHandle Open(const std::string& path, const char* mode, MessageSink& sink) {
+    return OpenReporting(
+        sink, [&](TIFFOpenOptions* options) { return TIFFOpenExt(path.c_str(), mode, options); });
+}
+
+// A file in memory for libtiff to write: it seeks back to fill in offsets,
+// so the whole file is built here and goes to the disk in one piece.
+struct MemoryFile {
+    std::vector<uint8_t>& m_Bytes;
+    size_t m_nPosition = 0;
+
+    static tmsize_t Read(thandle_t handle, void* data, tmsize_t size) {
+        auto* file = static_cast<MemoryFile*>(handle);
+        const size_t count =
+            std::min(static_cast<size_t>(size),
+                     file->m_Bytes.size() - std::min(file->m_nPosition, file->m_Bytes.size()));
+        std::memcpy(data, file->m_Bytes.data() + file->m_nPosition, count);
+        file->m_nPosition += count;
+        return static_cast<tmsize_t>(count);
+    }
+    static tmsize_t Write(thandle_t handle, void* data, tmsize_t size) {
+        auto* file = static_cast<MemoryFile*>(handle);
+        const size_t end = file->m_nPosition + static_cast<size_t>(size);
+        try {
+            if (end > file->m_Bytes.size()) {
+                file->m_Bytes.resize(end);
+            }
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        std::memcpy(file->m_Bytes.data() + file->m_nPosition, data, static_cast<size_t>(size));
+        file->m_nPosition = end;
+        return size;
+    }
+    static toff_t Seek(thandle_t handle, toff_t offset, int whence) {
+        auto* file = static_cast<MemoryFile*>(handle);
+        const toff_t base = whence == SEEK_CUR   ? file->m_nPosition
+                            : whence == SEEK_END ? file->m_Bytes.size()
+                                                 : 0;
+        file->m_nPosition = static_cast<size_t>(base + offset);
+        return file->m_nPosition;
+    }
+    static int Close(thandle_t) { return 0; }
+    static toff_t Size(thandle_t handle) {
+        return static_cast<MemoryFile*>(handle)->m_Bytes.size();
+    }
+    static int Map(thandle_t, void**, toff_t*) { return 0; }
+    static void Unmap(thandle_t, void*, toff_t) {}
+};
 
 bool TakenShape(const KvTiffImage& image) {
     return image.m_nWidth > 0 && image.m_nHeight > 0 &&
@@ -67,46 +121,90 @@ bool TakenShape(const KvTiffImage& image) {
 
 }  // namespace
 
-KvResult KvWriteTiff(const std::string& path, const KvTiffImage& image, const void* data,
-                     std::string& error, const KvTiffMessageHandler& messages) {
-    if (!TakenShape(image) || data == nullptr) {
-        error = "A TIFF file takes 8- or 16-bit grey or RGB images of at least one pixel";
-        return KvCode::INVALID_ARGUMENT;
-    }
-    MessageSink sink{&messages, {}};
-    TiffHandle tif = Open(path, "w", sink);
-    if (!tif) {
-        error =
-            "Cannot create " + path + (sink.m_sLastError.empty() ? "" : ": " + sink.m_sLastError);
-        return KvCode::CANNOT_CREATE;
-    }
+namespace {
+
+// Tags and rows of one image into an open file; false when a write failed.
+bool WriteImage(TIFF* tif, const KvTiffImage& image, const void* data) {
     const size_t rowBytes = image.RowBytes();
     const size_t stride = image.m_nStride ? image.m_nStride : rowBytes;
-    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, image.m_nWidth);
-    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, image.m_nHeight);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, image.m_nSamplesPerPixel);
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, image.m_nBitsPerSample);
-    TIFFSetField(tif.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC,
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, image.m_nWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, image.m_nHeight);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, image.m_nSamplesPerPixel);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, image.m_nBitsPerSample);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
                  image.m_nSamplesPerPixel == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
     // libtiff takes a non-const row; it does not write into it.
     std::vector<uint8_t> row(rowBytes);
     bool written = true;
     for (uint32_t y = 0; y < image.m_nHeight && written; ++y) {
         std::memcpy(row.data(), static_cast<const uint8_t*>(data) + y * stride, rowBytes);
-        written = TIFFWriteScanline(tif.get(), row.data(), y, 0) == 1;
+        written = TIFFWriteScanline(tif, row.data(), y, 0) == 1;
     }
-    // Closing flushes the directory: a full disk can still fail here.
-    written = written && TIFFFlush(tif.get()) == 1;
+    // Flushing writes the directory: a full disk can still fail here.
+    return written && TIFFFlush(tif) == 1;
+}
+
+std::string WithReason(std::string text, const MessageSink& sink) {
+    return sink.m_sLastError.empty() ? text : text + ": " + sink.m_sLastError;
+}
+
+const char* const SHAPE_REFUSED =
+    "A TIFF file takes 8- or 16-bit grey or RGB images of at least one pixel";
+
+}  // namespace
+
+KvResult KvWriteTiff(const std::string& path, const KvTiffImage& image, const void* data,
+                     std::string& error, const KvTiffMessageHandler& messages) {
+    if (!TakenShape(image) || data == nullptr) {
+        error = SHAPE_REFUSED;
+        return KvCode::INVALID_ARGUMENT;
+    }
+    MessageSink sink{&messages, {}};
+    TiffHandle tif = Open(path, "w", sink);
+    if (!tif) {
+        error = WithReason("Cannot create " + path, sink);
+        return KvCode::CANNOT_CREATE;
+    }
+    const bool written = WriteImage(tif.get(), image, data);
     tif.reset();
     if (!written) {
         std::remove(path.c_str());
-        error =
-            "Cannot write " + path + (sink.m_sLastError.empty() ? "" : ": " + sink.m_sLastError);
+        error = WithReason("Cannot write " + path, sink);
         return KvCode::CANNOT_OPEN;
+    }
+    return KvCode::OK;
+}
+
+KvResult KvEncodeTiff(const KvTiffImage& image, const void* data, std::vector<uint8_t>& file,
+                      std::string& error, const KvTiffMessageHandler& messages) {
+    if (!TakenShape(image) || data == nullptr) {
+        error = SHAPE_REFUSED;
+        return KvCode::INVALID_ARGUMENT;
+    }
+    file.clear();
+    MessageSink sink{&messages, {}};
+    MemoryFile memory{file};
+    bool written = false;
+    try {
+        // The rows, their offsets and the directory: room for all at once.
+        file.reserve(image.RowBytes() * image.m_nHeight + size_t{16} * image.m_nHeight + 4096);
+        TiffHandle tif = OpenReporting(sink, [&](TIFFOpenOptions* options) {
+            return TIFFClientOpenExt("frame", "w", &memory, &MemoryFile::Read, &MemoryFile::Write,
+                                     &MemoryFile::Seek, &MemoryFile::Close, &MemoryFile::Size,
+                                     &MemoryFile::Map, &MemoryFile::Unmap, options);
+        });
+        written = tif && WriteImage(tif.get(), image, data);
+    } catch (const std::bad_alloc&) {
+        sink.m_sLastError = "not enough memory";
+    }
+    if (!written) {
+        file.clear();
+        error = WithReason("Cannot make the TIFF image", sink);
+        return KvCode::NO_MEMORY;
     }
     return KvCode::OK;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,13 @@ TEST_F(KvTiffFileTest, EveryShapeComesBackAsWritten) {
                                    frame.begin() + y * image.m_nStride))
                 << "row " << y;
         }
+        // The same file built in memory, byte for byte.
+        std::vector<uint8_t> encoded;
+        ASSERT_EQ(KvEncodeTiff(image, frame.data(), encoded, error), 0u) << error;
+        std::ifstream file(Path("f.tif"), std::ios::binary);
+        const std::vector<uint8_t> written((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
+        EXPECT_EQ(encoded, written);
     }
 }
 
