@@ -115,6 +115,14 @@ void KvAcquisitionPage::BuildControls() {
     for (const auto& f : fields) {
         auto* edit = KvSetControlId(new QLineEdit(statistics), f.m_nId);
         edit->setReadOnly(true);
+        if (f.m_nId == ID_DISPLAY_RATE) {
+            // The longest line: the page is wide enough to show it whole.
+            const QString longest = QStringLiteral(
+                "999.99 fps, average 999.99 fps (Last Image ID = 0000FFFF, timestamp = "
+                "4294967295)");
+            edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(longest) +
+                                  edit->fontMetrics().averageCharWidth() * 2);
+        }
         auto* label = new QLabel(tr(f.m_pLabel), statistics);
         label->setBuddy(edit);
         const int row = rows->rowCount();

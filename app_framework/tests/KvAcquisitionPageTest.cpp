@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStyle>
 
 #include "ColorAdjustmentDialog.h"
 #include "KvAcquisitionPage.h"
@@ -151,6 +152,17 @@ TEST_F(KvAcquisitionPageTest, AZeRedezesCameraIsIdentifiedAndItsGrabCountedShown
     ASSERT_TRUE(shownRate.hasMatch()) << Text(A::ID_DISPLAY_RATE).toStdString();
     EXPECT_GT(shownRate.captured(1).toDouble(), 0);
     EXPECT_GT(shownRate.captured(3).toUInt(nullptr, 16), 0u);
+    {
+        // The whole line is in sight, even at the window's smallest size.
+        QWidget* window = m_pPage->window();
+        window->show();
+        window->resize(window->minimumSizeHint());
+        KvPumpEvents();
+        const auto* rate = KvFindControl<QLineEdit>(m_pPage, A::ID_DISPLAY_RATE);
+        const int frame = rate->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, rate);
+        EXPECT_LE(rate->fontMetrics().horizontalAdvance(rate->text()),
+                  rate->width() - 2 * frame - 4);  // the edit's own margins
+    }
     const auto receivedRate = QRegularExpression(R"(^(\d+\.\d\d) fps, average (\d+\.\d\d) fps$)")
                                   .match(Text(A::ID_ACQUISITION_RATE));
     ASSERT_TRUE(receivedRate.hasMatch()) << Text(A::ID_ACQUISITION_RATE).toStdString();

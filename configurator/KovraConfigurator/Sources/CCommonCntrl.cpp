@@ -13,6 +13,7 @@ CCommonCntrl::CCommonCntrl(QWidget* parent) : QWidget(parent) {
     m_pExposure =
         KvSetControlId(new QLabel(QStringLiteral("Exposure: XXXX msec"), this), ID_EXPOSURE_TEXT);
     m_pTabs = KvSetControlId(new QTabWidget(this), ID_TABS);
+    m_pTabs->setUsesScrollButtons(false);
     auto* status = new QHBoxLayout;
     status->addWidget(m_pSpeed);
     status->addWidget(m_pExposure);

@@ -112,6 +112,8 @@ void KvExternalProgramPage::BuildFrame(VarkelKovra& camera) {
     m_Record = KovraMakeModelRecord(camera);
     if (!m_pTabs) {
         m_pTabs = KvSetControlId(new QTabWidget(this), ID_TABS);
+        // Every tab in sight: the page is as wide as its row of tabs.
+        m_pTabs->setUsesScrollButtons(false);
         m_pCommon = new CCommonCntrl(this);
         m_pTerminal = new CTerminal(*this, this);
         m_pErrorText = KvSetControlId(new QLabel(this), ID_ERROR_TEXT);

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "CTabAOI.h"
@@ -184,6 +186,29 @@ TEST(KvExternalProgramPage, StatusLinePollsWhileTriggeredInFastMode) {
     type("str cc s");
     EXPECT_FALSE(page->IsTimerActive(P::TIMER_SPEED));
     EXPECT_FALSE(page->IsTimerActive(P::TIMER_EXPOSURE));
+}
+
+// However small the user makes the window, every tab of both rows stays in
+// sight: none hides behind scroll arrows.
+TEST(KvExternalProgramPage, EveryTabIsInSightAtTheSmallestSize) {
+    KovraConfiguratorBench bench("127.0.153.27", "VKR-T1");
+    KvExternalProgramPage* page = bench.Open();
+    ASSERT_NE(page, nullptr);
+    QWidget* window = page->window();
+    window->show();
+    KvPumpEvents();
+    window->resize(window->minimumSizeHint());
+    KvPumpEvents();
+    const QList<QTabWidget*> rows = page->findChildren<QTabWidget*>();
+    ASSERT_EQ(rows.size(), 2);
+    for (QTabWidget* tabs : rows) {
+        const QTabBar* bar = tabs->tabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)))
+                << bar->tabText(i).toStdString() << " at " << bar->tabRect(i).x() << "+"
+                << bar->tabRect(i).width() << " in a bar of " << bar->width();
+        }
+    }
 }
 
 TEST(KvExternalProgramPage, StaysClosedWithoutACamera) {
