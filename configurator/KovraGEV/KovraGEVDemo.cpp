@@ -270,8 +270,30 @@ void KovraGEVDemo::SaveConfigurator() {
         Fail("the configurator picture could not be written into " + m_Options.m_sSnapshotDir);
         return;
     }
+    if (!SavePages()) {
+        Fail("the pictures of the pages could not be written into " + m_Options.m_sSnapshotDir);
+        return;
+    }
     m_nExitCode = 0;
     m_App.OnCommand(KvCmd::EXIT);
+}
+
+// Every page of the sheet as the user finds it after the run, one picture
+// each ("page-Image Saving.png"...). The diagnostic page closes the display
+// window as it opens, so the pictures are taken last.
+bool KovraGEVDemo::SavePages() {
+    KvPropertySheet* sheet = m_App.GetSheet();
+    const QDir dir(m_Options.m_sSnapshotDir);
+    bool written = true;
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+        if (!sheet->SetActivePage(i)) {
+            continue;  // a page that will not open now says why itself
+        }
+        QCoreApplication::processEvents();
+        const QString name = sheet->GetPage(i)->GetCaption().remove(QLatin1Char('&'));
+        written = sheet->grab().save(dir.filePath("page-" + name + ".png")) && written;
+    }
+    return written;
 }
 
 void KovraGEVDemo::Fail(const QString& why) {

@@ -54,6 +54,7 @@ private:
     // display window's frame once its status line has been read.
     void ShowConfigurator();
     void SaveConfigurator();
+    bool SavePages();
     void Fail(const QString& why);
     // The statistics as the acquisition page shows them, one "label: text" a line.
     QString Statistics() const;

@@ -63,6 +63,11 @@ TEST_F(KovraGEVRun, ASnapshotRunShowsTheFramesOfTheCameraItFoundAndSaysSo) {
     // sheet alone.
     QImage configurator(out.filePath("configurator.png"));
     EXPECT_GT(configurator.width(), sheet.width());
+    // And each page of the sheet by its caption.
+    for (const char* page : {"Connection", "Acquisition", "Image Saving", "Diagnostic"}) {
+        EXPECT_FALSE(QImage(out.filePath(QStringLiteral("page-%1.png").arg(page))).isNull())
+            << page;
+    }
     QFile statistics(out.filePath("statistics.txt"));
     ASSERT_TRUE(statistics.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(statistics.readAll());

@@ -94,7 +94,9 @@ CPulseGenDlg::CPulseGenDlg(QWidget* parent) : QWidget(parent) {
                                               "caution to ensure that:\n"
                                               "   Period > Width + Readout_time"),
                                this),
-                    row, 0, 1, 5);
+                    row++, 0, 1, 5);
+    // The rows keep together at the top of a tall page.
+    grid->setRowStretch(row, 1);
     connect(start, &QPushButton::clicked, this, &CPulseGenDlg::OnStart);
     connect(stop, &QPushButton::clicked, this, &CPulseGenDlg::OnStop);
     connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
