@@ -88,7 +88,10 @@ Frames MakeFrames(const Case& c) {
     }
     f.ours.resize(to.GetBufferSizeFor(kWidth, kHeight));
     f.theirs.resize(f.ours.size());
-    KvPixelTypeFactory::CreateConverter(c.from, c.to, f.converter);
+    if (KvPixelTypeFactory::CreateConverter(c.from, c.to, f.converter) != 0 || !f.converter) {
+        std::fprintf(stderr, "%s: no converter between these types\n", c.name);
+        std::exit(1);
+    }
     return f;
 }
 

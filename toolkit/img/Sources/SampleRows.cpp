@@ -138,7 +138,8 @@ const uint8_t* DecodeMono8(const SampleFormat& f, const uint8_t* src, uint32_t w
         case L::MonoPair10:
         case L::MonoPair12: {
             // The first and third byte of a pair are the pixels' top eight bits.
-            uint32_t x = 0;
+            uint32_t x = VectorPairTops(src, width, scratch);
+            src += size_t(x) / 2 * 3;
             for (; x + 2 <= width; x += 2, src += 3) {
                 scratch[x] = src[0];
                 scratch[x + 1] = src[2];

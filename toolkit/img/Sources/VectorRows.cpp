@@ -73,6 +73,18 @@ constexpr std::array<Lanes, 2> kBitStream12 = {PairLanes(0, {0, 1}, {1, 2}),
 constexpr std::array<Lanes, 2> kPair12 = {PairLanes(0, {1, 0}, {1, 2}),
                                           PairLanes(4, {1, 0}, {1, 2})};
 
+// The first and third byte of each of four pairs from byte `first` of a
+// 16-byte load, into bytes `to` .. `to` + 7; 0 elsewhere.
+constexpr Lanes PairTops(int first, int to) {
+    Lanes lanes{};
+    lanes.fill(kZero);
+    for (int p = 0; p < 8; ++p) {
+        lanes[to + p] = int8_t(first + 3 * (p / 2) + 2 * (p % 2));
+    }
+    return lanes;
+}
+constexpr std::array<Lanes, 2> kPairTops = {PairTops(0, 0), PairTops(4, 8)};
+
 inline __m128i Load(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
@@ -186,6 +198,15 @@ KV_SSSE3 uint32_t Pair12To16Ssse3(const uint8_t* s, uint32_t width, uint16_t* ou
     return x;
 }
 
+KV_SSSE3 uint32_t PairTopsSsse3(const uint8_t* s, uint32_t width, uint8_t* out) {
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16, s += 24) {
+        Store(out + x,
+              _mm_or_si128(Shuffle(Load(s), kPairTops[0]), Shuffle(Load(s + 8), kPairTops[1])));
+    }
+    return x;
+}
+
 bool HasSsse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
     return has;
@@ -223,6 +244,10 @@ uint32_t VectorPair12To16(const uint8_t* src, uint32_t width, uint16_t* out) {
     return HasSsse3() ? Pair12To16Ssse3(src, width, out) : 0;
 }
 
+uint32_t VectorPairTops(const uint8_t* src, uint32_t width, uint8_t* out) {
+    return HasSsse3() ? PairTopsSsse3(src, width, out) : 0;
+}
+
 }  // namespace KvImgDetail
 
 #else  // not x86-64: the plain loops do every pixel
@@ -242,6 +267,9 @@ uint32_t VectorBitStream12To8(const uint8_t*, uint32_t, uint8_t*) {
     return 0;
 }
 uint32_t VectorPair12To16(const uint8_t*, uint32_t, uint16_t*) {
+    return 0;
+}
+uint32_t VectorPairTops(const uint8_t*, uint32_t, uint8_t*) {
     return 0;
 }
 

@@ -31,4 +31,8 @@ uint32_t VectorBitStream12To8(const uint8_t* src, uint32_t width, uint8_t* out);
 // 2, both low nibbles in byte 1) to 16-bit samples.
 uint32_t VectorPair12To16(const uint8_t* src, uint32_t width, uint16_t* out);
 
+// The top eight bits of pair-packed samples (10 or 12 bits): bytes 0 and 2
+// of each pair.
+uint32_t VectorPairTops(const uint8_t* src, uint32_t width, uint8_t* out);
+
 }  // namespace KvImgDetail

@@ -172,6 +172,7 @@ const Case kCases[] = {
     {"Gray12 normalized to Gray8", 0x110003, 0x10001, Words16, Top8Of16, Itself, 1 << 16},
     {"Gray12 bit stream to Gray8", 0x410003, 0x10001, BitStream12, Top8Of12, Itself, 1 << 12},
     {"Mono12Packed to Gray12", 0x410009, 0x10003, Pair12, Samples12, Itself, 1 << 12},
+    {"Mono12Packed to Gray8", 0x410009, 0x10001, Pair12, Top8Of12, Itself, 1 << 12},
 };
 
 // A scrambled value per pixel, so that neighbours differ in every bit.
