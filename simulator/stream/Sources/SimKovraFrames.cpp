@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SimKovraScene.h"
+
 namespace {
 
 constexpr uint32_t MAX_LEVEL = 4095;
@@ -82,18 +84,20 @@ int64_t SensorY(const Shape& s, int64_t y) {
     return s.m_Geometry.m_nOffsetY + SensorOf(s, y, s.m_Geometry.m_nBinningY);
 }
 
-uint32_t Scene(bool color, bool sony, int64_t sx, int64_t sy, uint64_t frame) {
-    const int64_t moving = static_cast<int64_t>(16 * frame);
+// The scene's level at a sensor pixel: its luma on a monochrome sensor, the
+// channel of the pixel's mosaic colour on a colour one.
+uint32_t Scene(const KovraModelInfo& model, bool color, int64_t sx, int64_t sy, uint64_t frame) {
+    const SimSceneColour c = SimKovraScene(sx, sy, model.m_nWidth, model.m_nHeight, frame);
     if (!color) {
-        return static_cast<uint32_t>((4 * sx + 2 * sy + moving) & MAX_LEVEL);
+        return SimSceneLuma(c);
     }
-    switch (MosaicColour(sony, sx, sy)) {
+    switch (MosaicColour(model.m_bIsSonySensor, sx, sy)) {
         case RED:
-            return static_cast<uint32_t>((4 * sx + moving) & MAX_LEVEL);
+            return c.m_nRed;
         case GREEN:
-            return static_cast<uint32_t>((4 * sy + moving) & MAX_LEVEL);
+            return c.m_nGreen;
         default:
-            return static_cast<uint32_t>((2 * (sx + sy) + moving) & MAX_LEVEL);
+            return c.m_nBlue;
     }
 }
 
@@ -166,7 +170,7 @@ void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t>
                     double sum = 0;
                     for (int by = 0; by < g.m_nBinningY; ++by) {
                         for (int bx = 0; bx < g.m_nBinningX; ++bx) {
-                            sum += Scene(view.m_bColor, s.m_bSony, sx + bx * s.m_nBinStep,
+                            sum += Scene(model, view.m_bColor, sx + bx * s.m_nBinStep,
                                          sy + by * s.m_nBinStep, frameId);
                         }
                     }
