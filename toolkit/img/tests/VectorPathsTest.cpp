@@ -60,36 +60,37 @@ Bytes Words16(const Values& v, uint32_t, uint32_t) {
     return out;
 }
 
-// 12-bit samples as a bit stream, the first sample in the low bits.
-Bytes BitStream12(const Values& v, uint32_t width, uint32_t height) {
-    const size_t rowSize = RowSize(0x410003, width);
+// 12-bit samples in rows of the packed type's size; `place` puts sample s of
+// column x into its row.
+template <typename Place>
+Bytes Packed12(uint64_t id, const Values& v, uint32_t width, uint32_t height, Place place) {
+    const size_t rowSize = RowSize(id, width);
     Bytes out(rowSize * height);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t s = v[size_t(y) * width + x] & 0xFFF;
-            const size_t bit = size_t(x) * 12;
-            uint8_t* at = out.data() + y * rowSize + bit / 8;
-            const uint32_t shifted = s << (bit % 8);
-            at[0] |= uint8_t(shifted);
-            at[1] |= uint8_t(shifted >> 8);
+            place(out.data() + y * rowSize, x, v[size_t(y) * width + x] & 0xFFF);
         }
     }
     return out;
 }
 
-// 12-bit samples in pairs: top eight bits in bytes 0 and 2, low nibbles in 1.
+// As a bit stream, the first sample in the low bits.
+Bytes BitStream12(const Values& v, uint32_t width, uint32_t height) {
+    return Packed12(0x410003, v, width, height, [](uint8_t* row, uint32_t x, uint32_t s) {
+        const size_t bit = size_t(x) * 12;
+        const uint32_t shifted = s << (bit % 8);
+        row[bit / 8] |= uint8_t(shifted);
+        row[bit / 8 + 1] |= uint8_t(shifted >> 8);
+    });
+}
+
+// In pairs: top eight bits in bytes 0 and 2, low nibbles in 1.
 Bytes Pair12(const Values& v, uint32_t width, uint32_t height) {
-    const size_t rowSize = RowSize(0x410009, width);
-    Bytes out(rowSize * height);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t s = v[size_t(y) * width + x] & 0xFFF;
-            uint8_t* pair = out.data() + y * rowSize + 3 * (x / 2);
-            pair[x % 2 == 0 ? 0 : 2] = uint8_t(s >> 4);
-            pair[1] |= uint8_t((s & 0xF) << (4 * (x % 2)));
-        }
-    }
-    return out;
+    return Packed12(0x410009, v, width, height, [](uint8_t* row, uint32_t x, uint32_t s) {
+        uint8_t* pair = row + 3 * (x / 2);
+        pair[x % 2 == 0 ? 0 : 2] = uint8_t(s >> 4);
+        pair[1] |= uint8_t((s & 0xF) << (4 * (x % 2)));
+    });
 }
 
 // References: what each pixel must become.
