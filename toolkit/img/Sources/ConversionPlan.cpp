@@ -1,6 +1,7 @@
 #include "ConversionPlan.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "BayerRows.h"
@@ -106,9 +107,10 @@ bool RunBayerThroughMosaic8(const ConversionPlan& plan, const FrameJob& job) {
     }
     const RowSource rows{job, plan.interlaced};
     const uint32_t w = job.width;
-    std::vector<uint8_t> mosaic(size_t(w) * job.height);
+    // Every byte is written below: not zeroed first.
+    const std::unique_ptr<uint8_t[]> mosaic(new uint8_t[size_t(w) * job.height]);
     for (uint32_t y = 0; y < job.height; ++y) {
-        uint8_t* out = mosaic.data() + size_t(y) * w;
+        uint8_t* out = mosaic.get() + size_t(y) * w;
         const uint8_t* decoded = DecodeMono8(plan.source, rows(y), w, out);
         if (decoded != out) {
             std::memcpy(out, decoded, w);
@@ -118,7 +120,7 @@ bool RunBayerThroughMosaic8(const ConversionPlan& plan, const FrameJob& job) {
     mosaic8.source = {L::Mono8, 8, false};
     mosaic8.interlaced = false;
     FrameJob decoded = job;
-    decoded.source = mosaic.data();
+    decoded.source = mosaic.get();
     decoded.sourceStride = w;
     decoded.sourceRowSize = w;
     return RunWithOpenCv(mosaic8, decoded);
