@@ -83,7 +83,7 @@ void RunGray(const ConversionPlan& plan, const FrameJob& job) {
         }
         return;
     }
-    // Into a Mono8 destination the samples are decoded in place, in one pass.
+    // A Mono8 destination row takes the decoded samples itself, in one pass.
     const bool direct = plan.destination == L::Mono8;
     std::vector<uint8_t> scratch(direct ? 0 : w);
     for (uint32_t y = 0; y < job.height; ++y) {
