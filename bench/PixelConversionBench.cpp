@@ -57,6 +57,7 @@ const Case kCases[] = {
     {"Gray12_to_Gray8", 0x10003, 0x10001, 0, CV_16UC1, Scale(1.0 / 16)},
     {"Gray16_to_Gray8", 0x10005, 0x10001, 0, CV_16UC1, Scale(1.0 / 256)},
     {"Mono12Packed_to_Gray8", 0x410009, 0x10001, 0, -1, {}},
+    {"Mono12Packed_to_Gray12", 0x410009, 0x10003, 0, -1, {}},
     {"Gray10Packed_to_Gray10", 0x410002, 0x10002, 0, -1, {}},
     {"BGR24_to_RGB24", 0x420006, 0x20002, 0, CV_8UC3, Cvt(cv::COLOR_BGR2RGB)},
     {"RGB24_to_Gray8", 0x20002, 0x10001, 0, CV_8UC3, Cvt(cv::COLOR_RGB2GRAY)},
@@ -87,7 +88,10 @@ Frames MakeFrames(const Case& c) {
     }
     f.ours.resize(to.GetBufferSizeFor(kWidth, kHeight));
     f.theirs.resize(f.ours.size());
-    KvPixelTypeFactory::CreateConverter(c.from, c.to, f.converter);
+    if (KvPixelTypeFactory::CreateConverter(c.from, c.to, f.converter) != 0 || !f.converter) {
+        std::fprintf(stderr, "%s: no converter between these types\n", c.name);
+        std::exit(1);
+    }
     return f;
 }
 

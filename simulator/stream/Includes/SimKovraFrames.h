@@ -4,14 +4,14 @@
 // depth as Mono or Bayer 8/10/12 (10 and 12 bits in the low bits of 16-bit
 // little-endian words), the Bayer phase its sensor and window start give,
 // and pixels in which its settings show: exposure and per-tap gain and offset
-// scale a moving scene, the three test patterns replace it, image reversal
+// scale the scene of SimKovraScene.h (colour bars, fine detail, a moving
+// square, a grey ramp), the three test patterns replace it, image reversal
 // mirrors it and the negative image inverts it.
 //
 // Values are computed in 12 bits, then cut to the bit depth:
-//   scene   (4 * sx + 2 * sy + 16 * frame) mod 4096 for monochrome; for a
-//           Bayer sensor R (4 * sx + 16 * frame), G (4 * sy + 16 * frame),
-//           B (2 * (sx + sy) + 16 * frame), each mod 4096, at sensor column
-//           sx and line sy
+//   scene   SimKovraScene at sensor column sx and line sy of the model's
+//           sensor: its luma (SimSceneLuma) on a monochrome sensor; on a
+//           Bayer sensor the channel of the pixel's mosaic colour
 //   level   scene * min(1, exposure us / 20000) * 10^((gain - model minimum) / 20)
 //           + 16 * (offset - 16), clipped to 0..4095; the tap is the sensor
 //           half in dual-tap readout

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
+
+#include "SimKovraScene.h"
 
 namespace {
 
@@ -82,18 +86,31 @@ int64_t SensorY(const Shape& s, int64_t y) {
     return s.m_Geometry.m_nOffsetY + SensorOf(s, y, s.m_Geometry.m_nBinningY);
 }
 
-uint32_t Scene(bool color, bool sony, int64_t sx, int64_t sy, uint64_t frame) {
-    const int64_t moving = static_cast<int64_t>(16 * frame);
-    if (!color) {
-        return static_cast<uint32_t>((4 * sx + 2 * sy + moving) & MAX_LEVEL);
+// The scene is built once per sensor size and thread (kvsim fills a camera's
+// frames on its sender's thread).
+const SimKovraScene& SceneOfSensor(int64_t width, int64_t height) {
+    thread_local std::unique_ptr<SimKovraScene> scene;
+    if (!scene || scene->Width() != width || scene->Height() != height) {
+        scene = std::make_unique<SimKovraScene>(width, height);
     }
-    switch (MosaicColour(sony, sx, sy)) {
+    return *scene;
+}
+
+// The scene's level at a sensor pixel: its luma on a monochrome sensor, the
+// channel of the pixel's mosaic colour on a colour one.
+uint32_t Scene(const KovraModelInfo& model, bool color, const SimKovraSceneLine& line, int64_t sx,
+               int64_t sy) {
+    const SimSceneColour c = line.At(sx);
+    if (!color) {
+        return c.m_nRed == c.m_nGreen && c.m_nGreen == c.m_nBlue ? c.m_nRed : SimSceneLuma(c);
+    }
+    switch (MosaicColour(model.m_bIsSonySensor, sx, sy)) {
         case RED:
-            return static_cast<uint32_t>((4 * sx + moving) & MAX_LEVEL);
+            return c.m_nRed;
         case GREEN:
-            return static_cast<uint32_t>((4 * sy + moving) & MAX_LEVEL);
+            return c.m_nGreen;
         default:
-            return static_cast<uint32_t>((2 * (sx + sy) + moving) & MAX_LEVEL);
+            return c.m_nBlue;
     }
 }
 
@@ -143,7 +160,15 @@ void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t>
     const int shift = 12 - s.m_nBits;
     const size_t width = static_cast<size_t>(std::max(g.m_nWidth, 0));
     const size_t height = static_cast<size_t>(std::max(g.m_nHeight, 0));
+    const SimKovraScene& scene = SceneOfSensor(model.m_nWidth, model.m_nHeight);
+    std::vector<SimKovraSceneLine> lines;
     for (size_t y = 0; y < height; ++y) {
+        // The sensor lines binned into this frame line.
+        const int64_t firstLine = SensorY(s, static_cast<int64_t>(y));
+        lines.clear();
+        for (int by = 0; by < g.m_nBinningY; ++by) {
+            lines.push_back(scene.Line(firstLine + by * s.m_nBinStep, frameId));
+        }
         for (size_t x = 0; x < width; ++x) {
             const size_t index = y * width + x;
             if ((index + 1) * s.m_nBytesPerPixel > out.size()) {
@@ -166,8 +191,8 @@ void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t>
                     double sum = 0;
                     for (int by = 0; by < g.m_nBinningY; ++by) {
                         for (int bx = 0; bx < g.m_nBinningX; ++bx) {
-                            sum += Scene(view.m_bColor, s.m_bSony, sx + bx * s.m_nBinStep,
-                                         sy + by * s.m_nBinStep, frameId);
+                            sum += Scene(model, view.m_bColor, lines[by], sx + bx * s.m_nBinStep,
+                                         sy + by * s.m_nBinStep);
                         }
                     }
                     const int tap = dualTap && sx >= model.m_nWidth / 2 ? 1 : 0;

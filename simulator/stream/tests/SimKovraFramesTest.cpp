@@ -1,6 +1,8 @@
 // Kovra-shaped frames: each setting shows in the frame a host receives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <numeric>
 
 #include "KvSimKovraCamera.h"
@@ -20,6 +22,23 @@ std::vector<uint8_t> Frame(const SimKovraView& view, uint64_t frame = 1) {
     std::vector<uint8_t> data(SimKovraFormat(view).PayloadSize());
     SimKovraFill(view, frame, data);
     return data;
+}
+
+// A camera whose 12-bit pixels are the scene's levels: full exposure, the
+// model's lowest gain, the neutral offset.
+SimKovraView Neutral(const char* model, bool color) {
+    SimKovraView view = View(model, color);
+    view.m_Settings.m_nBitDepth = 12;
+    view.m_Settings.m_bShutterOn = true;
+    view.m_Settings.m_nShutterTime = 20000;
+    view.m_Settings.m_dGain = {view.m_pModel->m_Gain.m_dMin, view.m_pModel->m_Gain.m_dMin};
+    view.m_Settings.m_nOffset = {16, 16};
+    return view;
+}
+
+uint32_t Sample12(const std::vector<uint8_t>& data, uint32_t width, uint32_t x, uint32_t y) {
+    const size_t at = 2 * (size_t(y) * width + x);
+    return data[at] | data[at + 1] << 8;
 }
 
 double Mean(const std::vector<uint8_t>& data) {
@@ -107,16 +126,24 @@ TEST(SimKovraFrames, AColourSensorBinsWithinEachColour) {
         auto sample = [](const std::vector<uint8_t>& data, int64_t at) {
             return data[2 * at] | data[2 * at + 1] << 8;
         };
-        for (int64_t y = 0; y < 4; ++y) {
-            for (int64_t x = 0; x < 6; ++x) {
-                // Sensor pixels (x - x % 2) * 2 + x % 2 and two further, likewise for y.
-                const int64_t sx = (x - x % 2) * 2 + x % 2, sy = (y - y % 2) * 2 + y % 2;
-                const double mean =
-                    (sample(sensor, sy * width + sx) + sample(sensor, sy * width + sx + 2) +
-                     sample(sensor, (sy + 2) * width + sx) +
-                     sample(sensor, (sy + 2) * width + sx + 2)) /
-                    4.0;
-                EXPECT_NEAR(sample(frame, y * binnedWidth + x), mean, 1.0) << x << ", " << y;
+        const int64_t binnedHeight = SimKovraFormat(binned).m_nHeight;
+        // Blocks where neighbouring sensor pixels differ: across the edge of
+        // the white and yellow bars, in the grey ramp, on the star.
+        const std::pair<int64_t, int64_t> blocks[] = {{binnedWidth / 8 - 3, 0},
+                                                      {binnedWidth / 2, binnedHeight - 4},
+                                                      {binnedWidth / 4 - 3, binnedHeight / 2}};
+        for (const auto& [x0, y0] : blocks) {
+            for (int64_t y = y0; y < y0 + 4; ++y) {
+                for (int64_t x = x0; x < x0 + 6; ++x) {
+                    // Sensor pixels (x - x % 2) * 2 + x % 2 and two further, likewise for y.
+                    const int64_t sx = (x - x % 2) * 2 + x % 2, sy = (y - y % 2) * 2 + y % 2;
+                    const double mean =
+                        (sample(sensor, sy * width + sx) + sample(sensor, sy * width + sx + 2) +
+                         sample(sensor, (sy + 2) * width + sx) +
+                         sample(sensor, (sy + 2) * width + sx + 2)) /
+                        4.0;
+                    EXPECT_NEAR(sample(frame, y * binnedWidth + x), mean, 1.0) << x << ", " << y;
+                }
             }
         }
     }
@@ -191,4 +218,82 @@ TEST(SimKovraFrames, ATriggeredCameraSendsOneFramePerTrigger) {
     std::vector<uint8_t> frame(format.PayloadSize());
     source.Fill(1, format, frame);
     EXPECT_EQ(source.NextFormat().PayloadSize(), 0u) << "one frame per trigger";
+}
+
+// The scene on the 640 x 480 sensor of a VKR-Q1, pixel by pixel as the chart
+// defines it: bars in bands 0-2 (80 columns each), the star about (160, 270)
+// with radius 84 and the line groups in bands 3-5, the square of side 45 on
+// the track (lines 367..411, 5 columns a frame), the ramp in band 7.
+TEST(SimKovraFrames, TheSceneShowsBarsDetailMotionAndARamp) {
+    constexpr uint32_t kOn = 3072, kLight = 3584, kDark = 256;
+    auto luma = [](uint32_t r, uint32_t g, uint32_t b) {
+        return (299 * r + 587 * g + 114 * b + 500) / 1000;
+    };
+    // White, yellow, cyan, green, magenta, red, blue, black.
+    const uint32_t bars[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
+                                 {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+    auto star = [&](uint32_t x, uint32_t y) {
+        const double angle = std::atan2(2.0 * y + 1 - 540, 2.0 * x + 1 - 320);
+        return int((angle + std::numbers::pi) * 36 / std::numbers::pi) % 2 == 0 ? kLight : kDark;
+    };
+    struct Pixel {
+        uint32_t x, y, level;
+    };
+    std::vector<Pixel> expected;
+    for (uint32_t k = 0; k < 8; ++k) {
+        expected.push_back(
+            {40 + 80 * k, 90, luma(kOn * bars[k][0], kOn * bars[k][1], kOn * bars[k][2])});
+    }
+    for (const auto& [x, y] : {std::pair{200u, 270u}, std::pair{199u, 275u}, std::pair{160u, 230u},
+                               std::pair{130u, 300u}}) {
+        expected.push_back({x, y, star(x, y)});
+    }
+    expected.insert(expected.end(), {
+                                        {10, 200, 1024},     // outside the star
+                                        {330, 200, kLight},  // one-pixel vertical lines
+                                        {331, 200, kDark},
+                                        {563, 200, kLight},  // four-pixel lines
+                                        {564, 200, kDark},
+                                        {330, 300, kLight},  // horizontal lines
+                                        {330, 301, kDark},
+                                        {0, 450, 0},  // the ramp
+                                        {320, 450, 4095 * 320 / 639},
+                                        {639, 450, 4095},
+                                    });
+    const SimKovraView view = Neutral("VKR-Q1", false);
+    const std::vector<uint8_t> frame = Frame(view, 10);
+    for (const Pixel& p : expected) {
+        EXPECT_EQ(Sample12(frame, 640, p.x, p.y), p.level) << p.x << ", " << p.y;
+    }
+    EXPECT_NE(expected[4].level, expected[5].level)
+        << "the chosen pixels lie in both kinds of sector";
+
+    // Frame 10 puts the square's left edge at column 5, frame 11 at 10.
+    for (const auto& [frameId, x, level] :
+         {std::tuple{10u, 4u, 512u}, std::tuple{10u, 5u, kLight}, std::tuple{10u, 49u, kLight},
+          std::tuple{10u, 52u, 512u}, std::tuple{11u, 52u, kLight}, std::tuple{11u, 9u, 512u}}) {
+        EXPECT_EQ(Sample12(Frame(view, frameId), 640, x, 389), level) << frameId << ": " << x;
+    }
+    EXPECT_EQ(Sample12(frame, 640, 27, 366), 512u) << "above the square";
+    EXPECT_EQ(Sample12(frame, 640, 27, 367), kLight);
+    EXPECT_EQ(Sample12(frame, 640, 27, 411), kLight);
+    EXPECT_EQ(Sample12(frame, 640, 27, 412), 512u) << "below the square";
+}
+
+// On a colour sensor each pixel takes its mosaic colour's channel of the bar:
+// the VKR-Q1's mosaic starts G R / B G.
+TEST(SimKovraFrames, ColourBarsGoThroughTheMosaic) {
+    const std::vector<uint8_t> frame = Frame(Neutral("VKR-Q1", true));
+    struct Site {
+        uint32_t x, y, level;
+    };
+    const Site sites[] = {
+        {81, 90, 3072},  {80, 90, 3072},  {80, 91, 0},      // yellow: red, green, not blue
+        {161, 90, 0},    {160, 90, 3072}, {160, 91, 3072},  // cyan
+        {401, 90, 3072}, {400, 90, 0},    {400, 91, 0},     // red
+        {481, 90, 0},    {480, 90, 0},    {480, 91, 3072},  // blue
+    };
+    for (const Site& s : sites) {
+        EXPECT_EQ(Sample12(frame, 640, s.x, s.y), s.level) << s.x << ", " << s.y;
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "VectorRows.h"
+
 namespace KvImgDetail {
 namespace {
 
@@ -48,6 +50,8 @@ void DecodeBitStream16(const uint8_t* s, uint32_t width, uint32_t depth, uint16_
 void DecodePair16(const uint8_t* s, uint32_t width, bool twelve, uint16_t* out) {
     uint32_t x = 0;
     if (twelve) {
+        x = VectorPair12To16(s, width, out);
+        s += size_t(x) / 2 * 3;
         for (; x + 2 <= width; x += 2, s += 3) {
             out[x] = uint16_t(s[0] << 4 | (s[1] & 0x0F));
             out[x + 1] = uint16_t(s[2] << 4 | s[1] >> 4);
@@ -122,23 +126,20 @@ const uint8_t* DecodeMono8(const SampleFormat& f, const uint8_t* src, uint32_t w
     switch (f.layout) {
         case L::Mono8:
             return src;
-        case L::Mono16:
-            if (f.normalized) {
-                for (size_t x = 0; x < width; ++x) {
-                    scratch[x] = uint8_t(Load16(src + 2 * x) >> 8);
-                }
-            } else {
-                const uint16_t mask = Mask(f.depth);
-                const uint32_t shift = f.depth - 8;
-                for (size_t x = 0; x < width; ++x) {
-                    scratch[x] = uint8_t((Load16(src + 2 * x) & mask) >> shift);
-                }
+        case L::Mono16: {
+            // A normalized word's top byte is its top eight bits.
+            const uint16_t mask = f.normalized ? 0xFFFF : Mask(f.depth);
+            const uint32_t shift = f.normalized ? 8 : f.depth - 8;
+            for (size_t x = VectorWordsTo8(src, width, mask, shift, scratch); x < width; ++x) {
+                scratch[x] = uint8_t((Load16(src + 2 * x) & mask) >> shift);
             }
             return scratch;
+        }
         case L::MonoPair10:
         case L::MonoPair12: {
             // The first and third byte of a pair are the pixels' top eight bits.
-            uint32_t x = 0;
+            uint32_t x = VectorPairTops(src, width, scratch);
+            src += size_t(x) / 2 * 3;
             for (; x + 2 <= width; x += 2, src += 3) {
                 scratch[x] = src[0];
                 scratch[x + 1] = src[2];
@@ -149,6 +150,18 @@ const uint8_t* DecodeMono8(const SampleFormat& f, const uint8_t* src, uint32_t w
             return scratch;
         }
         case L::MonoBitStream: {
+            if (f.depth == 12) {
+                uint32_t x = VectorBitStream12To8(src, width, scratch);
+                src += size_t(x) / 2 * 3;
+                for (; x + 2 <= width; x += 2, src += 3) {
+                    scratch[x] = uint8_t(src[0] >> 4 | src[1] << 4);
+                    scratch[x + 1] = src[2];
+                }
+                if (x < width) {
+                    scratch[x] = uint8_t(src[0] >> 4 | src[1] << 4);
+                }
+                return scratch;
+            }
             // In chunks whose length keeps every chunk on a byte boundary.
             constexpr uint32_t kChunk = 256;
             uint16_t samples[kChunk];
@@ -231,6 +244,9 @@ void DecodeYuvRgb8(const SampleFormat& f, const uint8_t* s, uint32_t width, uint
     uint32_t x = 0;
     switch (f.layout) {
         case L::Yuv422:
+            x = VectorUyvyToRgb(s, width, out);
+            s += size_t(x) * 2;
+            out += size_t(x) * 3;
             for (; x + 2 <= width; x += 2, s += 4, out += 6) {
                 YuvToRgb(s[1], s[0], s[2], out);
                 YuvToRgb(s[3], s[0], s[2], out + 3);
@@ -319,8 +335,8 @@ void WriteGrayTo8(KvPixelLayout dst, const uint8_t* gray, uint32_t width, uint8_
 void WriteRgbTo8(KvPixelLayout dst, const uint8_t* rgb, uint32_t width, uint8_t* out) {
     switch (dst) {
         case L::Mono8:
-            for (size_t x = 0; x < width; ++x, rgb += 3) {
-                out[x] = Luma(rgb[0], rgb[1], rgb[2]);
+            for (size_t x = VectorLuma(rgb, width, out); x < width; ++x) {
+                out[x] = Luma(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
             }
             break;
         case L::Rgb8:

@@ -167,12 +167,25 @@ TEST(KvtoolGrab, ThroughACameraObjectSavesWhatTheKovraCameraSent) {
     ASSERT_GT(bmp.size(), 54u) << out;
     EXPECT_EQ(bmp[28], 24) << "bits per pixel";
     EXPECT_EQ(bmp.size(), Little32(bmp, 10) + 640 * 480 * 3);
-    // Interpolated colour, not the mosaic's samples shown as grey.
-    size_t grey = 0;
-    for (size_t i = Little32(bmp, 10); i + 3 <= bmp.size(); i += 3) {
-        grey += bmp[i] == bmp[i + 1] && bmp[i + 1] == bmp[i + 2];
+    // Interpolated colour, not the mosaic's samples shown as grey: the scene's
+    // bars (80 columns each in the top 180 lines: white, yellow, cyan, green,
+    // magenta, red, blue, black) come out in their colours.
+    const bool bars[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
+                             {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+    for (size_t k = 0; k < 8; ++k) {
+        // Line 90 of the bottom-up rows of blue, green, red.
+        const uint8_t* p = bmp.data() + Little32(bmp, 10) + ((479 - 90) * 640 + 40 + 80 * k) * 3;
+        const int rgb[3] = {p[2], p[1], p[0]};
+        for (int c = 0; c < 3; ++c) {
+            for (int d = 0; d < 3; ++d) {
+                if (bars[k][c] && !bars[k][d]) {
+                    EXPECT_GT(rgb[c], rgb[d]) << "bar " << k << ", channels " << c << " " << d;
+                } else if (bars[k][c] == bars[k][d]) {
+                    EXPECT_EQ(rgb[c], rgb[d]) << "bar " << k << ", channels " << c << " " << d;
+                }
+            }
+        }
     }
-    EXPECT_LT(grey, 640u * 480 / 2);
     EXPECT_EQ(kvsim.Kill(SIGINT), 0);
     std::filesystem::remove_all(folder);
 }
