@@ -15,7 +15,9 @@ namespace GenApi {
 
 NodeMap::NodeMap(const gcstring& deviceName, FileDescription file)
     : m_sDeviceName(deviceName), m_RootAttributes(std::move(file.rootAttributes)) {
-    for (const Description& d : file.nodes) {
+    // Enumeration entries are nodes too: a few more than the elements.
+    m_Index.reserve(file.nodes.size() * 2);
+    for (Description& d : file.nodes) {
         Build(d);
     }
     for (auto& node : m_Owned) {
@@ -94,7 +96,9 @@ void NodeMap::BuildStructReg(const Description& d) {
     }
 }
 
-void NodeMap::Build(const Description& d) {
+// Builds the node of one element; the element's own description is adjusted
+// in place (entry names, a text's access), not copied.
+void NodeMap::Build(Description& d) {
     m_nBuildLine = d.line;
     const std::string& t = d.type;
     if (t == "StructReg") {
@@ -136,10 +140,9 @@ void NodeMap::Build(const Description& d) {
         node = std::make_unique<StringRegNode>(*this, d);
     } else if (t == "TextDesc" && (d.Find("Address") || d.Find("pAddress"))) {
         // A legacy text descriptor in device memory: a read-only text.
-        Description text = d;
-        std::erase_if(text.properties, [](const Property& p) { return p.name == "AccessMode"; });
-        text.properties.push_back(Property{"AccessMode", "RO", {}});
-        node = std::make_unique<StringRegNode>(*this, text);
+        std::erase_if(d.properties, [](const Property& p) { return p.name == "AccessMode"; });
+        d.properties.push_back(Property{"AccessMode", "RO", {}});
+        node = std::make_unique<StringRegNode>(*this, d);
     } else if (t == "Register") {
         node = std::make_unique<RegisterNode>(*this, d);
     } else if (t == "Command") {
@@ -150,16 +153,15 @@ void NodeMap::Build(const Description& d) {
         node = std::make_unique<PortNode>(*this, d);
     } else if (t == "Enumeration") {
         std::vector<std::unique_ptr<EnumEntryNode>> entries;
-        for (const Description& child : d.children) {
-            if (child.type != "EnumEntry" || child.name.empty()) {
+        for (Description& entry : d.children) {
+            if (entry.type != "EnumEntry" || entry.name.empty()) {
                 continue;
             }
-            Description named = child;
-            named.name = "EnumEntry_" + d.name + "_" + child.name;
-            if (!named.Find("Symbolic")) {
-                named.properties.push_back(Property{"Symbolic", child.name, {}});
+            if (!entry.Find("Symbolic")) {
+                entry.properties.push_back(Property{"Symbolic", entry.name, {}});
             }
-            entries.push_back(std::make_unique<EnumEntryNode>(*this, named));
+            entry.name = "EnumEntry_" + d.name + "_" + entry.name;
+            entries.push_back(std::make_unique<EnumEntryNode>(*this, entry));
         }
         std::vector<EnumEntryNode*> raw;
         for (auto& e : entries) {

@@ -50,7 +50,7 @@ public:
 
 private:
     void Add(std::unique_ptr<NodeBase> node, bool listed);
-    void Build(const Description& d);
+    void Build(Description& d);
     void BuildStructReg(const Description& d);
 
     std::string m_sDeviceName;
