@@ -19,6 +19,9 @@ NodeMap::NodeMap(const gcstring& deviceName, FileDescription file)
     m_Index.reserve(file.nodes.size() * 2);
     for (Description& d : file.nodes) {
         Build(d);
+        // The node keeps what it needs: the element's memory goes to the
+        // nodes still to come, which keeps the peak of a large file down.
+        d = Description();
     }
     for (auto& node : m_Owned) {
         node->Link();
@@ -48,7 +51,7 @@ void NodeMap::Add(std::unique_ptr<NodeBase> node, bool listed) {
     if (node->Name().empty()) {
         return;
     }
-    if (!m_Index.emplace(node->Name(), node.get()).second) {
+    if (!m_Index.emplace(std::string_view(node->Name()), node.get()).second) {
         GENICAM_RAISE(RuntimeException,
                       "GenICam file: the node name '%.100s' is used twice (again at line %ld)",
                       node->Name().c_str(), m_nBuildLine);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,7 +58,8 @@ private:
     std::map<std::string, std::string> m_RootAttributes;
     std::vector<std::unique_ptr<NodeBase>> m_Owned;
     std::vector<NodeBase*> m_Listed;
-    std::unordered_map<std::string, NodeBase*> m_Index;
+    // Keyed by views of the nodes' own names, which never change.
+    std::unordered_map<std::string_view, NodeBase*> m_Index;
     std::unordered_map<NodeBase*, std::vector<NodeBase*>> m_Dependents;
     std::unordered_map<NodeBase*, std::vector<NodeBase*>> m_InvalidatedBy;
     std::unordered_map<NodeBase*, RegisterAccess*> m_Registers;
