@@ -13,16 +13,10 @@
 
 namespace GenApi {
 
-NodeMap::NodeMap(const gcstring& deviceName, FileDescription file)
-    : m_sDeviceName(deviceName), m_RootAttributes(std::move(file.rootAttributes)) {
-    // Enumeration entries are nodes too: a few more than the elements.
-    m_Index.reserve(file.nodes.size() * 2);
-    for (Description& d : file.nodes) {
-        Build(d);
-        // The node keeps what it needs: the element's memory goes to the
-        // nodes still to come, which keeps the peak of a large file down.
-        d = Description();
-    }
+NodeMap::NodeMap(const gcstring& deviceName, std::string_view xml) : m_sDeviceName(deviceName) {
+    // The node keeps what it needs of its element: the parsed file never
+    // exists as a whole beside the map, which keeps a large file's peak down.
+    m_RootAttributes = ParseGenICamXml(xml, [this](Description& d) { Build(d); });
     for (auto& node : m_Owned) {
         node->Link();
     }

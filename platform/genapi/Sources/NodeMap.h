@@ -1,5 +1,5 @@
 #pragma once
-// The live node graph of one file: builds the nodes from the parsed file,
+// The live node graph of one file: builds the nodes while the file is read,
 // binds references, owns the register cache and routes value changes to the
 // registers that list the changed node as their invalidator.
 
@@ -21,7 +21,9 @@ class RegisterAccess;
 
 class NodeMap : public INodeMap {
 public:
-    NodeMap(const gcstring& deviceName, FileDescription file);
+    // Reads the GenICam file and builds each node as soon as its element is
+    // read; raises as ParseGenICamXml does, or when two nodes share a name.
+    NodeMap(const gcstring& deviceName, std::string_view xml);
     ~NodeMap() override;
 
     // INodeMap

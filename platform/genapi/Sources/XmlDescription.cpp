@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "Description.h"
@@ -71,10 +72,12 @@ std::string AttributeValue(Text begin, Text end) {
 }
 
 // The state of one parse. The handlers never throw (libxml2 is C): the first
-// refusal is kept and the parser stopped; ParseGenICamXml raises it.
+// refusal, or what the node callback raised, is kept and the parser stopped;
+// ParseGenICamXml raises it.
 class Reader {
 public:
-    explicit Reader(xmlParserCtxt* context) : m_Context(context) {}
+    Reader(xmlParserCtxt* context, const std::function<void(Description&)>& onNode)
+        : m_Context(context), m_OnNode(onNode) {}
 
     void StartElement(Text localName, Text prefix, Text uri, int attributeCount, Text* attributes);
     void EndElement();
@@ -86,7 +89,7 @@ public:
 
     // Raises the refusal or the parser's error, if any.
     void RaiseProblem(bool wellFormed) const;
-    FileDescription Take() { return std::move(m_File); }
+    RootAttributes Take() { return std::move(m_RootAttributes); }
 
 private:
     enum class Kind { Root, Group, Node, Leaf };
@@ -109,7 +112,10 @@ private:
     bool LeafBecomesNode(Open& open);
 
     xmlParserCtxt* m_Context;
-    FileDescription m_File;
+    const std::function<void(Description&)>& m_OnNode;
+    RootAttributes m_RootAttributes;
+    // The node element being read; cleared, not freed, for the next one.
+    Description m_Node;
     std::vector<Open> m_Open;
     std::string_view AttributeName(Text* attribute) {
         return NameOf(attribute[0], attribute[1], attribute[2], m_QualifiedAttribute);
@@ -122,6 +128,7 @@ private:
     bool m_bStopped = false;
 
     std::string m_Refusal;
+    std::exception_ptr m_NodeFailure;
     // libxml2's own reports: its first fatal error is the cause, later ones
     // are consequences; an encoding error is raised before the parser
     // reaches the bytes, so its line is where the parser then stopped.
@@ -182,7 +189,7 @@ void Reader::StartRoot(std::string_view name, std::string_view uri, int attribut
         return;
     }
     for (int i = 0; i < attributeCount; ++i, attributes += 5) {
-        m_File.rootAttributes[std::string(AttributeName(attributes))] =
+        m_RootAttributes[std::string(AttributeName(attributes))] =
             AttributeValue(attributes[3], attributes[4]);
     }
     m_Open.push_back(Open{Kind::Root, nullptr, 0});
@@ -202,8 +209,12 @@ void Reader::StartInGroup(std::string_view name, int groupDepth, int attributeCo
         m_nSkipped = 1;
         return;
     }
-    Description& node = StartNode(m_File.nodes.emplace_back(), name, attributeCount, attributes);
-    m_Open.push_back(Open{Kind::Node, &node, 0});
+    m_Node.name.clear();
+    m_Node.nameSpace.clear();
+    m_Node.properties.clear();
+    m_Node.children.clear();
+    StartNode(m_Node, name, attributeCount, attributes);
+    m_Open.push_back(Open{Kind::Node, &m_Node, 0});
 }
 
 Description& Reader::StartNode(Description& node, std::string_view type, int attributeCount,
@@ -276,6 +287,15 @@ void Reader::EndElement() {
     const Open& top = m_Open.back();
     if (top.kind == Kind::Leaf) {
         top.node->properties.back().value = Trimmed(m_LeafText);
+    } else if (top.kind == Kind::Node && top.node == &m_Node) {
+        try {
+            m_OnNode(m_Node);
+        } catch (...) {
+            m_NodeFailure = std::current_exception();
+            m_bStopped = true;
+            xmlStopParser(m_Context);
+            return;
+        }
     }
     m_Open.pop_back();
 }
@@ -308,6 +328,9 @@ void Reader::OnError(const xmlError& e) {
 }
 
 void Reader::RaiseProblem(bool wellFormed) const {
+    if (m_NodeFailure) {
+        std::rethrow_exception(m_NodeFailure);
+    }
     if (!m_Refusal.empty()) {
         throw GenICam::RuntimeException(m_Refusal, __FILE__, __LINE__);
     }
@@ -428,7 +451,8 @@ std::vector<const Property*> Description::FindAll(std::string_view propertyName)
     return all;
 }
 
-FileDescription ParseGenICamXml(std::string_view xml) {
+RootAttributes ParseGenICamXml(std::string_view xml,
+                               const std::function<void(Description&)>& onNode) {
     if (xml.size() > static_cast<size_t>(INT_MAX)) {
         GENICAM_RAISE(RuntimeException, "GenICam file too large (%zu bytes)", xml.size());
     }
@@ -452,7 +476,7 @@ FileDescription ParseGenICamXml(std::string_view xml) {
     }
     xmlFree(context->sax);
     context->sax = &sax;
-    Reader reader(context.get());
+    Reader reader(context.get(), onNode);
     context->userData = &reader;
     xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                          XML_PARSE_BIG_LINES);
