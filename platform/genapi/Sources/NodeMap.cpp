@@ -16,6 +16,9 @@ namespace GenApi {
 NodeMap::NodeMap(const gcstring& deviceName, std::string_view xml) : m_sDeviceName(deviceName) {
     // The node keeps what it needs of its element: the parsed file never
     // exists as a whole beside the map, which keeps a large file's peak down.
+    // A node element takes a hundred bytes or more of the file: room for the
+    // index up front instead of growing it step by step.
+    m_Index.reserve(xml.size() / 128);
     m_RootAttributes = ParseGenICamXml(xml, [this](Description& d) { Build(d); });
     for (auto& node : m_Owned) {
         node->Link();
