@@ -1,6 +1,7 @@
 #include "NodeMap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <unordered_set>
 
@@ -48,7 +49,10 @@ void NodeMap::Add(std::unique_ptr<NodeBase> node, bool listed) {
     if (node->Name().empty()) {
         return;
     }
-    if (!m_Index.emplace(std::string_view(node->Name()), node.get()).second) {
+    const std::string& name = node->Name();
+    char* key = static_cast<char*>(m_IndexArena.allocate(name.size(), 1));
+    std::memcpy(key, name.data(), name.size());
+    if (!m_Index.emplace(std::string_view(key, name.size()), node.get()).second) {
         GENICAM_RAISE(RuntimeException,
                       "GenICam file: the node name '%.100s' is used twice (again at line %ld)",
                       node->Name().c_str(), m_nBuildLine);

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,8 +61,11 @@ private:
     std::map<std::string, std::string> m_RootAttributes;
     std::vector<std::unique_ptr<NodeBase>> m_Owned;
     std::vector<NodeBase*> m_Listed;
-    // Keyed by views of the nodes' own names, which never change.
-    std::unordered_map<std::string_view, NodeBase*> m_Index;
+    // The name index lives in one arena, its entries and copies of the names
+    // side by side: binding every reference looks names up, and entries
+    // scattered between the large node objects cost a cache miss each.
+    std::pmr::monotonic_buffer_resource m_IndexArena;
+    std::pmr::unordered_map<std::string_view, NodeBase*> m_Index{&m_IndexArena};
     std::unordered_map<NodeBase*, std::vector<NodeBase*>> m_Dependents;
     std::unordered_map<NodeBase*, std::vector<NodeBase*>> m_InvalidatedBy;
     std::unordered_map<NodeBase*, RegisterAccess*> m_Registers;
