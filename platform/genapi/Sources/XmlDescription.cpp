@@ -106,10 +106,12 @@ private:
     void StartInGroup(std::string_view name, int groupDepth, int attributeCount, Text* attributes);
     void StartInNode(std::string_view name, Description& node, int depth, int attributeCount,
                      Text* attributes);
-    Description& StartNode(Description& node, std::string_view type, int attributeCount,
-                           Text* attributes);
+    void StartNode(Description& node, std::string_view type, int attributeCount, Text* attributes);
     // A leaf that turns out to hold elements is a node after all.
     bool LeafBecomesNode(Open& open);
+    std::string_view AttributeName(Text* attribute) {
+        return NameOf(attribute[0], attribute[1], attribute[2], m_QualifiedAttribute);
+    }
 
     xmlParserCtxt* m_Context;
     const std::function<void(Description&)>& m_OnNode;
@@ -117,10 +119,6 @@ private:
     // The node element being read; cleared, not freed, for the next one.
     Description m_Node;
     std::vector<Open> m_Open;
-    std::string_view AttributeName(Text* attribute) {
-        return NameOf(attribute[0], attribute[1], attribute[2], m_QualifiedAttribute);
-    }
-
     std::string m_QualifiedName, m_QualifiedAttribute;
     std::string m_LeafText;  // text of the innermost open leaf
     long m_nLeafLine = 0;
@@ -217,8 +215,8 @@ void Reader::StartInGroup(std::string_view name, int groupDepth, int attributeCo
     m_Open.push_back(Open{Kind::Node, &m_Node, 0});
 }
 
-Description& Reader::StartNode(Description& node, std::string_view type, int attributeCount,
-                               Text* attributes) {
+void Reader::StartNode(Description& node, std::string_view type, int attributeCount,
+                       Text* attributes) {
     node.type = type;
     node.line = Line();
     for (int i = 0; i < attributeCount; ++i, attributes += 5) {
@@ -229,7 +227,6 @@ Description& Reader::StartNode(Description& node, std::string_view type, int att
             node.nameSpace = AttributeValue(attributes[3], attributes[4]);
         }
     }
-    return node;
 }
 
 void Reader::StartInNode(std::string_view name, Description& node, int depth, int attributeCount,
