@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const GenICam::gcstring xml = text.str();
+    // One copy of the file in memory, as the peer's program holds it.
+    GenICam::gcstring xml;
+    in.seekg(0, std::ios::end);
+    xml.resize(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(xml.data(), static_cast<std::streamsize>(xml.size()));
 
     std::vector<double> times;
     size_t nodes = 0;

@@ -1,8 +1,9 @@
 #pragma once
-// The parsed GenICam file as plain data: one Description per node element,
-// with its property elements in file order. It knows nothing of node
-// behaviour; NodeMap builds the live nodes from it.
+// One node element of a GenICam file as plain data, with its property
+// elements in file order. It knows nothing of node behaviour; NodeMap builds
+// the live node from it.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,13 +32,15 @@ struct Description {
     std::vector<const Property*> FindAll(std::string_view propertyName) const;
 };
 
-struct FileDescription {
-    std::map<std::string, std::string> rootAttributes;
-    std::vector<Description> nodes;  // Groups flattened, file order
-};
+using RootAttributes = std::map<std::string, std::string>;
 
-// Parses the text of a GenICam file. Raises RuntimeException when the text is
-// not well-formed XML or not a GenICam register description.
-FileDescription ParseGenICamXml(std::string_view xml);
+// Reads the text of a GenICam file in one pass and hands each node element's
+// description to onNode as soon as the element ends (file order, Groups
+// flattened); the description is reused afterwards. Returns the root
+// element's attributes. Raises RuntimeException when the text is not
+// well-formed XML or not a GenICam register description, and passes on what
+// onNode raises.
+RootAttributes ParseGenICamXml(std::string_view xml,
+                               const std::function<void(Description&)>& onNode);
 
 }  // namespace GenApi

@@ -1,6 +1,7 @@
 #include "NodeMap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <unordered_set>
 
@@ -13,11 +14,13 @@
 
 namespace GenApi {
 
-NodeMap::NodeMap(const gcstring& deviceName, FileDescription file)
-    : m_sDeviceName(deviceName), m_RootAttributes(std::move(file.rootAttributes)) {
-    for (const Description& d : file.nodes) {
-        Build(d);
-    }
+NodeMap::NodeMap(const gcstring& deviceName, std::string_view xml) : m_sDeviceName(deviceName) {
+    // The node keeps what it needs of its element: the parsed file never
+    // exists as a whole beside the map, which keeps a large file's peak down.
+    // A node element takes a hundred bytes or more of the file: room for the
+    // index up front instead of growing it step by step.
+    m_Index.reserve(xml.size() / 128);
+    m_RootAttributes = ParseGenICamXml(xml, [this](Description& d) { Build(d); });
     for (auto& node : m_Owned) {
         node->Link();
     }
@@ -46,7 +49,10 @@ void NodeMap::Add(std::unique_ptr<NodeBase> node, bool listed) {
     if (node->Name().empty()) {
         return;
     }
-    if (!m_Index.emplace(node->Name(), node.get()).second) {
+    const std::string& name = node->Name();
+    char* key = static_cast<char*>(m_IndexArena.allocate(name.size(), 1));
+    std::memcpy(key, name.data(), name.size());
+    if (!m_Index.emplace(std::string_view(key, name.size()), node.get()).second) {
         GENICAM_RAISE(RuntimeException,
                       "GenICam file: the node name '%.100s' is used twice (again at line %ld)",
                       node->Name().c_str(), m_nBuildLine);
@@ -94,7 +100,9 @@ void NodeMap::BuildStructReg(const Description& d) {
     }
 }
 
-void NodeMap::Build(const Description& d) {
+// Builds the node of one element; the element's own description is adjusted
+// in place (entry names, a text's access), not copied.
+void NodeMap::Build(Description& d) {
     m_nBuildLine = d.line;
     const std::string& t = d.type;
     if (t == "StructReg") {
@@ -136,10 +144,9 @@ void NodeMap::Build(const Description& d) {
         node = std::make_unique<StringRegNode>(*this, d);
     } else if (t == "TextDesc" && (d.Find("Address") || d.Find("pAddress"))) {
         // A legacy text descriptor in device memory: a read-only text.
-        Description text = d;
-        std::erase_if(text.properties, [](const Property& p) { return p.name == "AccessMode"; });
-        text.properties.push_back(Property{"AccessMode", "RO", {}});
-        node = std::make_unique<StringRegNode>(*this, text);
+        std::erase_if(d.properties, [](const Property& p) { return p.name == "AccessMode"; });
+        d.properties.push_back(Property{"AccessMode", "RO", {}});
+        node = std::make_unique<StringRegNode>(*this, d);
     } else if (t == "Register") {
         node = std::make_unique<RegisterNode>(*this, d);
     } else if (t == "Command") {
@@ -150,16 +157,15 @@ void NodeMap::Build(const Description& d) {
         node = std::make_unique<PortNode>(*this, d);
     } else if (t == "Enumeration") {
         std::vector<std::unique_ptr<EnumEntryNode>> entries;
-        for (const Description& child : d.children) {
-            if (child.type != "EnumEntry" || child.name.empty()) {
+        for (Description& entry : d.children) {
+            if (entry.type != "EnumEntry" || entry.name.empty()) {
                 continue;
             }
-            Description named = child;
-            named.name = "EnumEntry_" + d.name + "_" + child.name;
-            if (!named.Find("Symbolic")) {
-                named.properties.push_back(Property{"Symbolic", child.name, {}});
+            if (!entry.Find("Symbolic")) {
+                entry.properties.push_back(Property{"Symbolic", entry.name, {}});
             }
-            entries.push_back(std::make_unique<EnumEntryNode>(*this, named));
+            entry.name = "EnumEntry_" + d.name + "_" + entry.name;
+            entries.push_back(std::make_unique<EnumEntryNode>(*this, entry));
         }
         std::vector<EnumEntryNode*> raw;
         for (auto& e : entries) {

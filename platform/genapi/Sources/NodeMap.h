@@ -1,11 +1,13 @@
 #pragma once
-// The live node graph of one file: builds the nodes from the parsed file,
+// The live node graph of one file: builds the nodes while the file is read,
 // binds references, owns the register cache and routes value changes to the
 // registers that list the changed node as their invalidator.
 
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,7 +22,9 @@ class RegisterAccess;
 
 class NodeMap : public INodeMap {
 public:
-    NodeMap(const gcstring& deviceName, FileDescription file);
+    // Reads the GenICam file and builds each node as soon as its element is
+    // read; raises as ParseGenICamXml does, or when two nodes share a name.
+    NodeMap(const gcstring& deviceName, std::string_view xml);
     ~NodeMap() override;
 
     // INodeMap
@@ -50,14 +54,18 @@ public:
 
 private:
     void Add(std::unique_ptr<NodeBase> node, bool listed);
-    void Build(const Description& d);
+    void Build(Description& d);
     void BuildStructReg(const Description& d);
 
     std::string m_sDeviceName;
     std::map<std::string, std::string> m_RootAttributes;
     std::vector<std::unique_ptr<NodeBase>> m_Owned;
     std::vector<NodeBase*> m_Listed;
-    std::unordered_map<std::string, NodeBase*> m_Index;
+    // The name index lives in one arena, its entries and copies of the names
+    // side by side: binding every reference looks names up, and entries
+    // scattered between the large node objects cost a cache miss each.
+    std::pmr::monotonic_buffer_resource m_IndexArena;
+    std::pmr::unordered_map<std::string_view, NodeBase*> m_Index{&m_IndexArena};
     std::unordered_map<NodeBase*, std::vector<NodeBase*>> m_Dependents;
     std::unordered_map<NodeBase*, std::vector<NodeBase*>> m_InvalidatedBy;
     std::unordered_map<NodeBase*, RegisterAccess*> m_Registers;

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "Description.h"
 #include "NodeMap.h"
 #include "StructureNodes.h"
 
@@ -44,7 +43,7 @@ void CNodeMapRef::_LoadXMLFromString(const gcstring& xml) {
         GENICAM_RAISE(LogicalErrorException, "The node map of '%.100s' is already loaded",
                       m_sDeviceName.c_str());
     }
-    m_pMap = std::make_unique<NodeMap>(m_sDeviceName, ParseGenICamXml(xml));
+    m_pMap = std::make_unique<NodeMap>(m_sDeviceName, xml);
 }
 
 void CNodeMapRef::_LoadXMLFromFile(const gcstring& fileName) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -102,6 +104,99 @@ TEST(NodeMapLoad, AProblemNamesTheLineWhereItIs) {
                 << e.GetDescription();
         }
     }
+}
+
+// Text that its declared encoding cannot read: the converter's complaint and
+// the line are in the load error, and nothing is printed behind the caller's back.
+TEST(NodeMapLoad, ABadEncodingIsReportedInTheErrorNotOnStandardError) {
+    struct Case {
+        std::string xml;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<RegisterDescription>\n\n"
+         "<Integer Name=\"A\"><Description>\x81\x7F\x80\xA0</Description></Integer>\n"
+         "</RegisterDescription>\n",
+         {"does not match its encoding at line 4", "input conversion failed",
+          "0x81 0x7F 0x80 0xA0"}},
+        {GenICamFile("<Integer Name='A'>\n<Description>caf\xE9 au lait</Description></Integer>"),
+         {"at line 6", "not proper UTF-8", "0xE9"}},
+    };
+    for (const Case& c : cases) {
+        CNodeMapRef map;
+        ::testing::internal::CaptureStderr();
+        std::string error;
+        try {
+            map._LoadXMLFromString(c.xml);
+        } catch (const GenICam::RuntimeException& e) {
+            error = e.GetDescription();
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        for (const std::string& part : c.expected) {
+            EXPECT_NE(error.find(part), std::string::npos) << error;
+        }
+    }
+    // The same route leaves a correct conversion alone.
+    CNodeMapRef latin1;
+    latin1._LoadXMLFromString(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><RegisterDescription>"
+        "<Integer Name=\"A\"><Description>caf\xE9</Description></Integer></RegisterDescription>");
+    EXPECT_EQ(latin1._GetNode("A")->GetDescription(), "caf\xC3\xA9");
+}
+
+// The file is untrusted: nesting has limits and no document type is read,
+// neither inline nor from a file it names.
+TEST(NodeMapLoad, NestingLimitsAndDocumentTypes) {
+    auto nested = [](const std::string& open, const std::string& close, int levels,
+                     const std::string& inner) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) {
+            text += open;
+        }
+        text += inner;
+        for (int i = 0; i < levels; ++i) {
+            text += close;
+        }
+        return text;
+    };
+    const std::string integer = "<Integer Name='Deep'><Value>7</Value></Integer>";
+    // A register's inline formula is a node inside a node; EnumEntry too.
+    auto nodeInNodes = [&](int levels) {
+        return "<Integer Name='Deep'><Value>7</Value>" +
+               nested("<Wrap>", "</Wrap>", levels, "<x/>") + "</Integer>";
+    };
+    struct Case {
+        std::string xml;
+        const char* expected;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {GenICamFile(nested("<Group>", "</Group>", 32, integer)), nullptr},
+        {GenICamFile(nested("<Group>", "</Group>", 33, integer)), "groups nested too deeply"},
+        {GenICamFile(nodeInNodes(4)), nullptr},
+        {GenICamFile(nodeInNodes(5)), "node elements nested too deeply"},
+        {"<!DOCTYPE RegisterDescription SYSTEM \"/etc/hostname\">" + GenICamFile(integer),
+         "document type declarations are not accepted"},
+    };
+    for (const Case& c : cases) {
+        CNodeMapRef map;
+        try {
+            map._LoadXMLFromString(c.xml);
+            EXPECT_EQ(c.expected, nullptr) << "loaded: " << c.xml;
+            EXPECT_EQ(CIntegerPtr(map._GetNode("Deep"))->GetValue(), 7);
+        } catch (const GenICam::RuntimeException& e) {
+            ASSERT_NE(c.expected, nullptr) << e.GetDescription();
+            EXPECT_NE(std::string(e.GetDescription()).find(c.expected), std::string::npos)
+                << e.GetDescription();
+        }
+    }
+}
+
+TEST(NodeMapLoad, AttributeTextsKeepEscapedCharacters) {
+    CNodeMapRef map;
+    map._LoadXMLFromString(
+        R"(<RegisterDescription ModelName=" R&amp;D &lt;1&gt; &#38;&#65; " VendorName="a&amp;amp;b"/>)");
+    EXPECT_EQ(map._GetRootAttribute("ModelName"), "R&D <1> &A");
+    EXPECT_EQ(map._GetRootAttribute("VendorName"), "a&amp;b");
 }
 
 TEST(NodeMapLoad, SecondLoadIsRefusedUntilDestroyed) {
