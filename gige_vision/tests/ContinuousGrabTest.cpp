@@ -9,6 +9,7 @@
 #include "KvPerfMonitor.h"
 #include "KvPixelType.h"
 #include "KvUserBuffer.h"
+#include "StreamReceiverPath.h"
 
 namespace {
 
@@ -278,4 +279,38 @@ TEST(KvGigEVisionContinuous, TheWorkerKeepsSeveralReceivesArmedSoAStallLosesNoFr
     // stop cut short in the middle of its packets may count as bad.
     EXPECT_LE(d.GetPerformanceMonitor(f.m_Channel).GetBadImageCount(), 1u)
         << "the receives cancelled by the stop are no bad images";
+}
+
+// The camera at 200 frames a second and a taker that keeps up, once through
+// the packet ring and once through the socket: every frame is taken, none
+// skipped for want of an armed buffer.
+TEST(KvGigEVisionContinuous, AGrabAtTheCamerasRateSkipsNoFrameOnEitherReceiver) {
+    for (const auto& [address, receiver] :
+         {std::pair{"127.0.168.11", KvStreamReceiver::PACKET_RING},
+          std::pair{"127.0.168.12", KvStreamReceiver::SOCKET}}) {
+        SCOPED_TRACE(address);
+        const ScopedReceiverPath path(receiver);
+        KvImageBuffer queue(1, 1, KvPixelID::GRAY8, 16);  // outlives the receives armed into it
+        AcquisitionFixture f(address);
+        ASSERT_EQ(f.m_Device.SetupBuffer(queue, 0), KvCode::OK) << Message(f.m_Device);
+        ASSERT_EQ(f.m_Device.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK)
+            << Message(f.m_Device);
+        std::optional<uint32_t> previous;
+        for (int i = 0; i < 400; ++i) {
+            KvReadSlot slot;
+            ASSERT_EQ(queue.GetNextFilledBuffer(slot, 5000), KvCode::OK) << "image " << i;
+            const uint32_t id = slot.m_Info.GetImageID();
+            if (previous) {
+                ASSERT_EQ(id, *previous + 1) << "no frame between them is missing";
+            }
+            previous = id;
+            queue.ReleaseBuffer(slot.m_nSlot);
+        }
+        KvStreamStatistics statistics;
+        f.m_Device.GetDevice().GetStreamStatistics(f.m_Channel, statistics);
+        EXPECT_EQ(statistics.m_nDroppedImages, 0u) << "every frame found a receive";
+        EXPECT_EQ(statistics.m_eReceiver, receiver);
+        EXPECT_EQ(queue.GetDroppedCount(), 0u);
+        EXPECT_EQ(f.m_Device.StopGrabbing(f.m_Channel), KvCode::OK);
+    }
 }
