@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     std::printf(
         "frames=%llu lost=%llu bad=%llu bytes=%llu seconds=%.3f lost_packets=%llu "
         "resend_requests=%llu socket_overflows=%llu queue_dropped=%llu longest_wait=%.3f "
-        "camera_starts=%llu\n",
+        "camera_starts=%llu skipped_unarmed=%llu path=%s\n",
         static_cast<unsigned long long>(good), static_cast<unsigned long long>(missing),
         static_cast<unsigned long long>(bad), static_cast<unsigned long long>(bytes),
         std::chrono::duration<double>(last - first).count(),
@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(statistics.m_nResendRequests),
         static_cast<unsigned long long>(statistics.m_nSocketOverflows),
         static_cast<unsigned long long>(queue.GetDroppedCount()), maxGap,
-        static_cast<unsigned long long>(statistics.m_nRuns));
+        static_cast<unsigned long long>(statistics.m_nRuns),
+        static_cast<unsigned long long>(statistics.m_nDroppedImages),
+        statistics.m_eReceiver == KvStreamReceiver::PACKET_RING ? "ring" : "socket");
     return 0;
 }
