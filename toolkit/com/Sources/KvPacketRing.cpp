@@ -17,11 +17,13 @@
 
 namespace {
 
-// 64 blocks of 1 MiB: as much as the stream socket's buffer holds, several
-// frames of a fast camera. A block is handed over when full or this many
-// milliseconds after it opened, so a slow stream still wakes the reader soon.
+// 32 blocks of 1 MiB: 60 ms of a 500 MB/s stream, several frames of a fast
+// camera. The kernel clears the whole ring when the channel opens, which costs
+// CPU in proportion (a tenth of a second for 64 MiB on a virtual machine), so
+// it is no larger. A block is handed over when full or this many milliseconds
+// after it opened, so a slow stream still wakes the reader soon.
 constexpr uint32_t BLOCK_SIZE = 1u << 20;
-constexpr uint32_t BLOCK_COUNT = 64;
+constexpr uint32_t BLOCK_COUNT = 32;
 constexpr uint32_t FRAME_SIZE = 2048;  // only the ring's bookkeeping: V3 packs datagrams
 constexpr uint32_t BLOCK_TIMEOUT_MS = 3;
 
