@@ -229,7 +229,7 @@ uint32_t KvBufferQueue::GetQueueSize() const {
 }
 
 uint32_t KvBufferQueue::GetPendingAhead() const {
-    constexpr uint32_t MOST = 8;
+    constexpr uint32_t MOST = 16;
     return std::clamp(GetQueueSize() / 2, 1u, MOST);
 }
 
