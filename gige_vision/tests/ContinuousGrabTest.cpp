@@ -56,6 +56,21 @@ void TakeFrames(KvGigEVisionDevice& device, KvImageBuffer& queue, int count,
     }
 }
 
+// Takes count images, giving each back at once: their ids follow one another.
+void TakeConsecutiveFrames(KvImageBuffer& queue, int count) {
+    std::optional<uint32_t> previous;
+    for (int i = 0; i < count; ++i) {
+        KvReadSlot slot;
+        ASSERT_EQ(queue.GetNextFilledBuffer(slot, 5000), KvCode::OK) << "image " << i;
+        const uint32_t id = slot.m_Info.GetImageID();
+        queue.ReleaseBuffer(slot.m_nSlot);
+        if (previous) {
+            ASSERT_EQ(id, *previous + 1) << "no frame between them is missing";
+        }
+        previous = id;
+    }
+}
+
 // A device object whose worker now and then stalls before arming its next
 // buffer, as a worker that is scheduled late does.
 class StallingDevice : public KvGigEVisionDevice {
@@ -249,17 +264,7 @@ TEST(KvGigEVisionContinuous, TheWorkerKeepsSeveralReceivesArmedSoAStallLosesNoFr
     GenApi::CFloatPtr(map->_GetNode("AcquisitionFrameRate"))->SetValue(20.0);
     ASSERT_EQ(d.SetupBuffer(queue, 0), KvCode::OK) << Message(d);
     ASSERT_EQ(d.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK) << Message(d);
-    std::optional<uint32_t> previous;
-    for (int i = 0; i < 40; ++i) {
-        KvReadSlot slot;
-        ASSERT_EQ(queue.GetNextFilledBuffer(slot, 5000), KvCode::OK) << "image " << i;
-        const uint32_t id = slot.m_Info.GetImageID();
-        if (previous) {
-            EXPECT_EQ(id, *previous + 1) << "no frame between them is missing";
-        }
-        previous = id;
-        queue.ReleaseBuffer(slot.m_nSlot);
-    }
+    TakeConsecutiveFrames(queue, 40);
     KvStreamStatistics statistics;
     d.GetDevice().GetStreamStatistics(f.m_Channel, statistics);
     EXPECT_EQ(statistics.m_nDroppedImages, 0u) << "every frame found a receive";
@@ -295,17 +300,7 @@ TEST(KvGigEVisionContinuous, AGrabAtTheCamerasRateSkipsNoFrameOnEitherReceiver) 
         ASSERT_EQ(f.m_Device.SetupBuffer(queue, 0), KvCode::OK) << Message(f.m_Device);
         ASSERT_EQ(f.m_Device.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK)
             << Message(f.m_Device);
-        std::optional<uint32_t> previous;
-        for (int i = 0; i < 400; ++i) {
-            KvReadSlot slot;
-            ASSERT_EQ(queue.GetNextFilledBuffer(slot, 5000), KvCode::OK) << "image " << i;
-            const uint32_t id = slot.m_Info.GetImageID();
-            if (previous) {
-                ASSERT_EQ(id, *previous + 1) << "no frame between them is missing";
-            }
-            previous = id;
-            queue.ReleaseBuffer(slot.m_nSlot);
-        }
+        TakeConsecutiveFrames(queue, 400);
         KvStreamStatistics statistics;
         f.m_Device.GetDevice().GetStreamStatistics(f.m_Channel, statistics);
         EXPECT_EQ(statistics.m_nDroppedImages, 0u) << "every frame found a receive";
