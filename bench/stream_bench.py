@@ -52,6 +52,7 @@ def ours(build, receiver, address, fps, packet, seconds, width, height, socket_p
     # A receiver that sees only good images reports what it lost as a whole.
     lost = int(values["lost"]) if "lost" in values else int(values["bad"]) + int(values["missing"])
     return {"frames": frames, "lost": lost, "path": path.group(1) if path else "-",
+            "switches": int(values.get("switches", 0)),
             "bytes": received, "seconds": elapsed, "cpu": cpu}, out
 
 
@@ -107,10 +108,10 @@ def main():
           "leaves to the kernel (a packet socket's ring) shows up as kvsim CPU, so both are "
           "given per GB.")
     print(f"Load average at the start: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+    # waits/s: times a second our process's threads gave up the CPU to wait.
     header = (f"{'packet':>6} {'fps':>5} {'wanted MB/s':>11} | {'path':>6} {'ours MB/s':>9} "
-              f"{'lost':>5} "
-              f"{'CPU s/GB':>8} {'kvsim':>6} | {'peer MB/s':>9} {'lost':>5} {'CPU s/GB':>8} "
-              f"{'kvsim':>6} | ratio")
+              f"{'lost':>5} {'CPU s/GB':>8} {'kvsim':>6} {'waits/s':>7} | {'peer MB/s':>9} "
+              f"{'lost':>5} {'CPU s/GB':>8} {'kvsim':>6} | ratio")
     print(header)
     print("-" * len(header))
     try:
@@ -153,6 +154,10 @@ def main():
                 wanted = fps * frame / 1e6
                 if len(cells) == 2:  # ours gave no row: no path either
                     cells.insert(0, f"{'-':>6}")
+                switches = "-"
+                if row[0] and row[0]["seconds"] > 0 and "switches" in row[0]:
+                    switches = f"{row[0]['switches'] / row[0]['seconds']:.0f}"
+                cells[1] += f" {switches:>7}"
                 print(f"{packet:6d} {fps:5d} {wanted:11.1f} | {cells[0]} {cells[1]} | {cells[2]} "
                       f"| {ratio}", flush=True)
         print(f"Load average at the end: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
