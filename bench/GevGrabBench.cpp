@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "BenchOptions.h"
@@ -27,6 +29,22 @@ namespace {
 int Fail(const KvErrorInterface& e) {
     std::fprintf(stderr, "%s\n", e.GetInfoString().str().c_str());
     return 1;
+}
+
+// Times this process's threads gave up the CPU to wait (a receiving thread
+// that wakes per datagram shows here), from /proc.
+uint64_t VoluntarySwitches() {
+    uint64_t total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+            }
+        }
+    }
+    return total;
 }
 
 }  // namespace
@@ -62,6 +80,7 @@ int main(int argc, char** argv) {
         return Fail(device);
     }
     const KvChannel channel(0);
+    const uint64_t switchesBefore = VoluntarySwitches();
     if (device.StartGrabbing(channel, queue, 0) != KvCode::OK) {
         return Fail(device);
     }
@@ -99,12 +118,13 @@ int main(int argc, char** argv) {
     const uint64_t bad = device.GetPerformanceMonitor(channel).GetBadImageCount();
     KvStreamStatistics statistics;
     device.GetDevice().GetStreamStatistics(channel, statistics);
+    const uint64_t switches = VoluntarySwitches() - switchesBefore;
     device.StopGrabbing(channel);
     device.Disconnect();
     std::printf(
         "frames=%llu lost=%llu bad=%llu bytes=%llu seconds=%.3f lost_packets=%llu "
         "resend_requests=%llu socket_overflows=%llu queue_dropped=%llu longest_wait=%.3f "
-        "camera_starts=%llu\n",
+        "camera_starts=%llu skipped_unarmed=%llu switches=%llu path=%s\n",
         static_cast<unsigned long long>(good), static_cast<unsigned long long>(missing),
         static_cast<unsigned long long>(bad), static_cast<unsigned long long>(bytes),
         std::chrono::duration<double>(last - first).count(),
@@ -112,6 +132,9 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(statistics.m_nResendRequests),
         static_cast<unsigned long long>(statistics.m_nSocketOverflows),
         static_cast<unsigned long long>(queue.GetDroppedCount()), maxGap,
-        static_cast<unsigned long long>(statistics.m_nRuns));
+        static_cast<unsigned long long>(statistics.m_nRuns),
+        static_cast<unsigned long long>(statistics.m_nDroppedImages),
+        static_cast<unsigned long long>(switches),
+        statistics.m_eReceiver == KvStreamReceiver::PACKET_RING ? "ring" : "socket");
     return 0;
 }

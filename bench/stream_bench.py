@@ -20,21 +20,26 @@ def process_cpu(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def run_child(argv):
+def run_child(argv, env=None):
     """Runs argv to its end; returns (output, cpu seconds of the child)."""
-    child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             env=env)
     output = child.stdout.read()
     _, status, usage = os.wait4(child.pid, 0)
     child.returncode = os.waitstatus_to_exitcode(status)
     return output, usage.ru_utime + usage.ru_stime, child.returncode
 
 
-def ours(build, receiver, address, fps, packet, seconds, width, height):
+def ours(build, receiver, address, fps, packet, seconds, width, height, socket_path):
+    env = dict(os.environ)
+    if socket_path:
+        env["KV_STREAM_RECEIVER"] = "socket"
     out, cpu, code = run_child([f"{build}/bin/{receiver}", "--address", address,
                                 "--seconds", str(seconds), "--fps", str(fps),
                                 "--packet-size", str(packet), "--width", str(width),
-                                "--height", str(height)])
+                                "--height", str(height)], env)
     values = dict(re.findall(r"(\w+)=([\d.]+)", out))
+    path = re.search(r"path=(\w+)", out)
     if code != 0 or "frames" not in values:
         return None, out
     frames = int(values["frames"])
@@ -46,7 +51,8 @@ def ours(build, receiver, address, fps, packet, seconds, width, height):
     received = int(values["bytes"]) * (frames - 1) / frames if frames else 0
     # A receiver that sees only good images reports what it lost as a whole.
     lost = int(values["lost"]) if "lost" in values else int(values["bad"]) + int(values["missing"])
-    return {"frames": frames, "lost": lost,
+    return {"frames": frames, "lost": lost, "path": path.group(1) if path else "-",
+            "switches": int(values.get("switches", 0)),
             "bytes": received, "seconds": elapsed, "cpu": cpu}, out
 
 
@@ -81,6 +87,9 @@ def main():
                         help="our receiving program: kv_bench_stream_receiver (the toolkit "
                         "device alone) or kv_bench_gev_grab (the GigE Vision device object "
                         "grabbing into a KvImageBuffer)")
+    parser.add_argument("--socket-path", action="store_true",
+                        help="our receiver reads its socket even where it could use a packet "
+                        "ring (KV_STREAM_RECEIVER=socket)")
     args = parser.parse_args()
     if os.environ.get("KV_IN_PRIVATE_NETNS") != "1":
         sys.exit("stream_bench.py runs only inside scripts/netns")
@@ -98,9 +107,11 @@ def main():
     print("On loopback the kernel delivers a packet in the sender's context: work a receiver "
           "leaves to the kernel (a packet socket's ring) shows up as kvsim CPU, so both are "
           "given per GB.")
-    header = (f"{'packet':>6} {'fps':>5} {'wanted MB/s':>11} | {'ours MB/s':>9} {'lost':>5} "
-              f"{'CPU s/GB':>8} {'kvsim':>6} | {'peer MB/s':>9} {'lost':>5} {'CPU s/GB':>8} "
-              f"{'kvsim':>6} | ratio")
+    print(f"Load average at the start: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+    # waits/s: times a second our process's threads gave up the CPU to wait.
+    header = (f"{'packet':>6} {'fps':>5} {'wanted MB/s':>11} | {'path':>6} {'ours MB/s':>9} "
+              f"{'lost':>5} {'CPU s/GB':>8} {'kvsim':>6} {'waits/s':>7} | {'peer MB/s':>9} "
+              f"{'lost':>5} {'CPU s/GB':>8} {'kvsim':>6} | ratio")
     print(header)
     print("-" * len(header))
     try:
@@ -109,7 +120,8 @@ def main():
                 row = []
                 for name, receive in (("ours", lambda: ours(args.build, args.receiver,
                                                             args.address, fps, packet,
-                                                            args.seconds, args.width, args.height)),
+                                                            args.seconds, args.width, args.height,
+                                                            args.socket_path)),
                                       ("peer", lambda: peer(args.address, fps, packet,
                                                             args.seconds, args.width,
                                                             args.height))):
@@ -127,6 +139,8 @@ def main():
                     if r is None or r["seconds"] <= 0 or r["bytes"] <= 0:
                         cells.append(f"{'-':>9} {'-':>5} {'-':>8} {'-':>6}")
                         continue
+                    if "path" in r:
+                        cells.append(f"{r['path']:>6}")
                     mbs = r["bytes"] / r["seconds"] / 1e6
                     gb = r["bytes"] / 1e9
                     cells.append(f"{mbs:9.1f} {r['lost']:5d} {r['cpu'] / gb:8.2f} "
@@ -138,8 +152,15 @@ def main():
                     ours_cost = row[0]["cpu"] / row[0]["bytes"]
                     ratio = f"{peer_cost / ours_cost:.2f}"
                 wanted = fps * frame / 1e6
-                print(f"{packet:6d} {fps:5d} {wanted:11.1f} | {cells[0]} | {cells[1]} | {ratio}",
-                      flush=True)
+                if len(cells) == 2:  # ours gave no row: no path either
+                    cells.insert(0, f"{'-':>6}")
+                switches = "-"
+                if row[0] and row[0]["seconds"] > 0 and "switches" in row[0]:
+                    switches = f"{row[0]['switches'] / row[0]['seconds']:.0f}"
+                cells[1] += f" {switches:>7}"
+                print(f"{packet:6d} {fps:5d} {wanted:11.1f} | {cells[0]} {cells[1]} | {cells[2]} "
+                      f"| {ratio}", flush=True)
+        print(f"Load average at the end: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
     finally:
         kvsim.send_signal(signal.SIGINT)
         kvsim.wait()

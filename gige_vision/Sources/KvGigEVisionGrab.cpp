@@ -21,10 +21,6 @@ namespace {
 constexpr uint8_t OPENING_PACKET[12] = {0x42, 0x00, 0x00, 0x80, 0x00, 0x04,
                                         0x40, 0x00, 0x00, 0x00, 0x0A, 0x00};
 
-// How many of the queue's buffers the worker keeps armed at most (never more
-// than half the queue, so takers keep buffers to hold).
-constexpr uint32_t MAX_ARMED_RECEIVES = 8;
-
 constexpr const char* WORKER_RUNNING_TEXT = "Cannot call Grab while worker thread is running";
 
 uint32_t LastSystemError() {
@@ -288,8 +284,7 @@ KvResult KvGigEVisionDevice::Grab(const KvChannel& channel, KvBufferQueue& queue
     if (flush) {
         queue.Reset();
     }
-    const uint32_t maxPending =
-        worker && !flush ? std::clamp(queue.GetQueueSize() / 2, 1u, MAX_ARMED_RECEIVES) : 1;
+    const uint32_t maxPending = worker && !flush ? queue.GetPendingAhead() : 1;
     KvWriteSlot slot;
     if (queue.GetNextFreeBuffer(grabFlags & KvBufferQueue::FLAG_MASK, &state->m_Monitor, slot,
                                 maxPending) != KvCode::OK) {

@@ -9,6 +9,7 @@
 #include "KvPerfMonitor.h"
 #include "KvPixelType.h"
 #include "KvUserBuffer.h"
+#include "StreamReceiverPath.h"
 
 namespace {
 
@@ -52,6 +53,21 @@ void TakeFrames(KvGigEVisionDevice& device, KvImageBuffer& queue, int count,
     }
     if (lastId && previous) {
         *lastId = *previous;
+    }
+}
+
+// Takes count images, giving each back at once: their ids follow one another.
+void TakeConsecutiveFrames(KvImageBuffer& queue, int count) {
+    std::optional<uint32_t> previous;
+    for (int i = 0; i < count; ++i) {
+        KvReadSlot slot;
+        ASSERT_EQ(queue.GetNextFilledBuffer(slot, 5000), KvCode::OK) << "image " << i;
+        const uint32_t id = slot.m_Info.GetImageID();
+        queue.ReleaseBuffer(slot.m_nSlot);
+        if (previous) {
+            ASSERT_EQ(id, *previous + 1) << "no frame between them is missing";
+        }
+        previous = id;
     }
 }
 
@@ -248,17 +264,7 @@ TEST(KvGigEVisionContinuous, TheWorkerKeepsSeveralReceivesArmedSoAStallLosesNoFr
     GenApi::CFloatPtr(map->_GetNode("AcquisitionFrameRate"))->SetValue(20.0);
     ASSERT_EQ(d.SetupBuffer(queue, 0), KvCode::OK) << Message(d);
     ASSERT_EQ(d.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK) << Message(d);
-    std::optional<uint32_t> previous;
-    for (int i = 0; i < 40; ++i) {
-        KvReadSlot slot;
-        ASSERT_EQ(queue.GetNextFilledBuffer(slot, 5000), KvCode::OK) << "image " << i;
-        const uint32_t id = slot.m_Info.GetImageID();
-        if (previous) {
-            EXPECT_EQ(id, *previous + 1) << "no frame between them is missing";
-        }
-        previous = id;
-        queue.ReleaseBuffer(slot.m_nSlot);
-    }
+    TakeConsecutiveFrames(queue, 40);
     KvStreamStatistics statistics;
     d.GetDevice().GetStreamStatistics(f.m_Channel, statistics);
     EXPECT_EQ(statistics.m_nDroppedImages, 0u) << "every frame found a receive";
@@ -278,4 +284,28 @@ TEST(KvGigEVisionContinuous, TheWorkerKeepsSeveralReceivesArmedSoAStallLosesNoFr
     // stop cut short in the middle of its packets may count as bad.
     EXPECT_LE(d.GetPerformanceMonitor(f.m_Channel).GetBadImageCount(), 1u)
         << "the receives cancelled by the stop are no bad images";
+}
+
+// The camera at 200 frames a second and a taker that keeps up, once through
+// the packet ring and once through the socket: every frame is taken, none
+// skipped for want of an armed buffer.
+TEST(KvGigEVisionContinuous, AGrabAtTheCamerasRateSkipsNoFrameOnEitherReceiver) {
+    for (const auto& [address, receiver] :
+         {std::pair{"127.0.168.11", KvStreamReceiver::PACKET_RING},
+          std::pair{"127.0.168.12", KvStreamReceiver::SOCKET}}) {
+        SCOPED_TRACE(address);
+        const ScopedReceiverPath path(receiver);
+        KvImageBuffer queue(1, 1, KvPixelID::GRAY8, 16);  // outlives the receives armed into it
+        AcquisitionFixture f(address);
+        ASSERT_EQ(f.m_Device.SetupBuffer(queue, 0), KvCode::OK) << Message(f.m_Device);
+        ASSERT_EQ(f.m_Device.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK)
+            << Message(f.m_Device);
+        TakeConsecutiveFrames(queue, 400);
+        KvStreamStatistics statistics;
+        f.m_Device.GetDevice().GetStreamStatistics(f.m_Channel, statistics);
+        EXPECT_EQ(statistics.m_nDroppedImages, 0u) << "every frame found a receive";
+        EXPECT_EQ(statistics.m_eReceiver, receiver);
+        EXPECT_EQ(queue.GetDroppedCount(), 0u);
+        EXPECT_EQ(f.m_Device.StopGrabbing(f.m_Channel), KvCode::OK);
+    }
 }

@@ -354,6 +354,12 @@ void KvToolPrintPacketStatistics(const KvStreamStatistics& statistics, uint32_t 
         static_cast<unsigned long long>(statistics.m_nResentPackets),
         static_cast<unsigned long long>(statistics.m_nIgnoredPackets),
         static_cast<unsigned long long>(statistics.m_nForeignPackets), packetSize);
+    std::printf(
+        "Receiver: %s, %llu images skipped for want of an armed buffer, %llu socket "
+        "overflows\n",
+        KvStreamReceiverName(statistics.m_eReceiver),
+        static_cast<unsigned long long>(statistics.m_nDroppedImages),
+        static_cast<unsigned long long>(statistics.m_nSocketOverflows));
 }
 
 void KvToolPrintPacketStatistics(KvDevice& device, const KvChannel& channel) {

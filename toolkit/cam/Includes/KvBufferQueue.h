@@ -98,6 +98,9 @@ public:
     // before it has completed.
     KvResult GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor, KvWriteSlot& slot,
                                uint32_t maxPending);
+    // How many buffers a producer that runs ahead of a running camera keeps
+    // pending: half the queue (so takers keep buffers to hold), at most 16.
+    uint32_t GetPendingAhead() const;
     // Producer: hands a pending buffer back with its image id, timestamp
     // and result, as a receiver does. 18 for a slot that is not pending.
     KvResult CompleteWrite(uint32_t slot, KvResult result, uint32_t imageID, uint64_t timestamp);

@@ -228,6 +228,11 @@ uint32_t KvBufferQueue::GetQueueSize() const {
     return m_nQueueSize;
 }
 
+uint32_t KvBufferQueue::GetPendingAhead() const {
+    constexpr uint32_t MOST = 16;
+    return std::clamp(GetQueueSize() / 2, 1u, MOST);
+}
+
 void KvBufferQueue::SetQueueMode(Mode mode) {
     std::lock_guard lock(m_mLock);
     m_nMode = mode;

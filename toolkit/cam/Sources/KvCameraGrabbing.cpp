@@ -45,6 +45,10 @@ struct KvCameraGrabbing::Worker {
         std::lock_guard lock(m_mLock);
         return m_bRunning && m_Id != std::this_thread::get_id();
     }
+    bool IsCurrentThread() {
+        std::lock_guard lock(m_mLock);
+        return m_bRunning && m_Id == std::this_thread::get_id();
+    }
 };
 
 struct KvCameraGrabbing::Channel {
@@ -244,8 +248,13 @@ KvResult KvCameraGrabbing::QueueGrab(Channel& channel, KvImageBuffer& buffer, ui
     if (m_Camera.GetGrabber()->GetCommittedFormat().m_bKeepPartialImages) {
         queueFlags |= KvBufferQueue::FLAG_KEEP_BAD;
     }
+    // The worker, once the camera runs, keeps several receives armed, so an
+    // image that begins before it took the previous one back still finds one.
+    const bool ahead = (flags & KvGrabber::FLAG_NO_FLUSH) && channel.m_bAcquiring &&
+                       channel.m_Worker.IsCurrentThread();
     KvWriteSlot slot;
-    if (buffer.GetNextFreeBuffer(queueFlags, channel.m_pMonitor, slot) != KvCode::OK) {
+    if (buffer.GetNextFreeBuffer(queueFlags, channel.m_pMonitor, slot,
+                                 ahead ? buffer.GetPendingAhead() : 1) != KvCode::OK) {
         return m_Camera.SetErrorInfo(buffer);
     }
     const KvResult status = buffer.GetAndClearStatus();
@@ -260,6 +269,9 @@ KvResult KvCameraGrabbing::QueueGrab(Channel& channel, KvImageBuffer& buffer, ui
         channel.m_bAcquiring && device) {
         const KvResult stopped = StopDevice(*device);
         device->AbortReceiveData(KvChannel(channel.m_nId));
+        // The other receives armed ahead came back cancelled by this abort,
+        // not by a fault: that is no reason to restart again.
+        buffer.GetAndClearStatus();
         channel.m_bAcquiring = false;
         flags &= ~KvGrabber::FLAG_NO_FLUSH;
         if (stopped != KvCode::OK) {

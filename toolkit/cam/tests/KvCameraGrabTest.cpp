@@ -1,7 +1,7 @@
 // The grab family of camera objects against a simulated ZE Redeze with a Kovra
 // camera, served in this process through the real control and stream
-// protocols (run inside scripts/netns). Addresses: 127.0.0.220 to 127.0.0.227 and
-// 127.0.0.229.
+// protocols (run inside scripts/netns). Addresses: 127.0.0.220 to 127.0.0.227,
+// 127.0.0.229 and 127.0.168.10.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "KvCameraLink.h"
+#include "KvChannel.h"
 #include "KvConfig.h"
 #include "KvConsoleLine.h"
 #include "KvDeviceRegisters.h"
@@ -265,8 +266,9 @@ TEST(KvCameraGrab, QueueModesKeepTheOldestOrTheNewestImages) {
             buffer.ReleaseBuffer(slot.m_nSlot);
         }
         EXPECT_EQ(rig.m_Camera.StopGrabbing(0), KvCode::OK);
-        // One buffer waits for the next image; the others hold images.
-        ASSERT_GE(ids.size(), 3u) << "mode " << mode;
+        // Two buffers wait for the next images (the worker keeps half the
+        // queue armed while the camera runs); the others hold images.
+        ASSERT_GE(ids.size(), 2u) << "mode " << mode;
         EXPECT_GT(buffer.GetDroppedCount(), 0u);
         for (size_t i = 1; i < ids.size(); ++i) {
             EXPECT_EQ(ids[i], ids[i - 1] + 1) << "mode " << mode;
@@ -277,6 +279,44 @@ TEST(KvCameraGrab, QueueModesKeepTheOldestOrTheNewestImages) {
             EXPECT_GE(ids.front(), 9u) << "the newest images stay";
         }
     }
+}
+
+// The camera at its full rate and a taker that keeps up: no frame is skipped
+// for want of an armed buffer, however late the machine schedules the worker
+// between two frames.
+TEST(KvCameraGrab, AGrabAtTheCamerasRateSkipsNoFrame) {
+    KvImageBuffer buffer(1, 1, KvPixelID::GRAY8, 16);  // outlives the receives armed into it
+    RedezeCamera rig("127.0.168.10");
+    ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
+    ASSERT_EQ(rig.m_Camera.StartGrabbing(0, &buffer), KvCode::OK)
+        << rig.m_Camera.GetInfoString().str();
+    uint32_t previous = 0;
+    std::vector<uint32_t> missing;
+    for (int i = 0; i < 240; ++i) {
+        uint32_t id = 0;
+        if (i % 16 == 0) {
+            ExpectNextImageIntact(rig, buffer, &id);  // (computing the frame costs time)
+        } else {
+            KvReadSlot slot;
+            ASSERT_EQ(buffer.GetNextFilledBuffer(slot, 5000), KvCode::OK);
+            id = slot.m_Info.GetImageID();
+            buffer.ReleaseBuffer(slot.m_nSlot);
+        }
+        for (uint32_t gap = previous + 1; i > 0 && gap < id; ++gap) {
+            missing.push_back(gap);
+        }
+        previous = id;
+    }
+    KvStreamStatistics statistics;
+    ASSERT_EQ(rig.m_Grabber.GetDevice()->GetStreamStatistics(KvChannel(0), statistics), KvCode::OK);
+    EXPECT_EQ(rig.m_Camera.StopGrabbing(0), KvCode::OK);
+    // A frame whose packets the loaded machine lost for good (its resends
+    // too) is a bad image, not one skipped for want of a buffer.
+    EXPECT_LE(missing.size(), statistics.m_nBadImages)
+        << missing.size() << " frames missing, the first " << missing.front() << "; lost packets "
+        << statistics.m_nLostPackets << ", socket overflows " << statistics.m_nSocketOverflows;
+    EXPECT_EQ(statistics.m_nDroppedImages, 0u) << "every frame found a receive";
+    EXPECT_EQ(buffer.GetDroppedCount(), 0u) << "the taker keeps up";
 }
 
 TEST(KvCameraGrab, RecordedFramesAreReadOutInOrder) {

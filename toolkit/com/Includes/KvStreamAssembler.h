@@ -39,6 +39,15 @@ struct KvReceiveRequest {
     bool m_bResend = true;  // lost packets may be asked for again
 };
 
+// How a channel takes its datagrams from the system.
+enum class KvStreamReceiver : uint32_t {
+    NONE = 0,         // the channel is not open
+    SOCKET = 1,       // its UDP socket, read in batches after a short wait
+    PACKET_RING = 2,  // a ring shared with the kernel, read a block at a time
+};
+// "socket", "packet ring" or "none".
+const char* KvStreamReceiverName(KvStreamReceiver receiver);
+
 // Counters of a channel since it opened.
 struct KvStreamStatistics {
     uint64_t m_nImages = 0;
@@ -58,6 +67,7 @@ struct KvStreamStatistics {
     uint64_t m_nForeignPackets = 0;
     // Receives ended with 30: no first packet, or no whole image, in time.
     uint64_t m_nTimeouts = 0;
+    KvStreamReceiver m_eReceiver = KvStreamReceiver::NONE;
 };
 
 class KvStreamAssembler {

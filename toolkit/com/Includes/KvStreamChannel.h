@@ -1,7 +1,19 @@
 #pragma once
 // The receiving end of one stream channel: a UDP socket with a large buffer
-// and a thread that takes datagrams in batches (recvmmsg), letting each land
-// where the assembler predicts it belongs in the caller's buffer.
+// and a thread that takes datagrams in batches, letting each land where the
+// assembler predicts it belongs in the caller's buffer.
+//
+// The thread wakes once per batch, not once per datagram. Where the process
+// may open a packet socket, the kernel packs the stream into the blocks of a
+// ring shared with this thread and wakes it once per block; the UDP socket
+// then only sends (resend requests) and keeps the port, a filter dropping
+// what reaches it. Otherwise the thread reads the UDP socket (recvmmsg, into
+// the predicted places straight away) and, once a datagram came, lets a
+// short while pass before it reads again, so a batch gathers meanwhile.
+// KV_STREAM_RECEIVER=socket in the environment keeps every channel on its
+// socket. A stream whose datagrams arrive fragmented (larger than the
+// network's packets) goes back to the socket, whose IP layer puts them
+// together.
 //
 // Only the device's stream is taken: a datagram from another address, or
 // from another port than the device's stream leaves from, is counted as
@@ -25,6 +37,8 @@
 #include <vector>
 
 #include "KvStreamAssembler.h"
+
+class KvPacketRing;
 
 class KvStreamChannel {
 public:
@@ -84,15 +98,24 @@ public:
 
 private:
     void Run();
-    void ReceiveBatches();
+    // Both return the datagrams taken.
+    size_t ReceiveBatches();
+    size_t ReceiveBlocks();
+    // Receives through the socket from now on.
+    void LeaveRing();
     // Hands the receives armed since the last call to the assembler.
     void TakeIncoming();
     // Tells the assembler about datagrams the system dropped for a full buffer.
     void CheckDrops(std::chrono::steady_clock::time_point now);
+    // The socket's drop counter (SO_MEMINFO).
+    uint32_t SocketDrops() const;
     void SendResend(const Gvcp::PacketResendRequest& request);
 
     int m_nSocket = -1;
     int m_nWakeFd = -1;
+    // Null on the socket path. Set before the thread starts, dropped only by the
+    // thread (under m_mLock, which other callers hold to look at it).
+    std::unique_ptr<KvPacketRing> m_pRing;
     uint32_t m_nLocalIp = 0;
     uint16_t m_nLocalPort = 0;
     uint32_t m_nGroup = 0;  // the multicast group joined, 0 for none

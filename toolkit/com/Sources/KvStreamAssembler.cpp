@@ -41,6 +41,18 @@ struct KvStreamAssembler::Block {
     DriverSharedMemory m_Info;          // counters and status gathered so far
 };
 
+const char* KvStreamReceiverName(KvStreamReceiver receiver) {
+    switch (receiver) {
+        case KvStreamReceiver::SOCKET:
+            return "socket";
+        case KvStreamReceiver::PACKET_RING:
+            return "packet ring";
+        case KvStreamReceiver::NONE:
+            break;
+    }
+    return "none";
+}
+
 KvStreamAssembler::KvStreamAssembler(uint16_t channel, ResendSender sendResend)
     : m_nChannel(channel), m_SendResend(std::move(sendResend)), m_Blocks(MAX_ACTIVE_BLOCKS) {}
 

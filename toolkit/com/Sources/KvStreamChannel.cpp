@@ -1,6 +1,7 @@
 #include "KvStreamChannel.h"
 
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,7 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "KvPacketRing.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -24,6 +28,27 @@ constexpr int RECEIVE_BUFFER_BYTES = 64 << 20;
 constexpr auto DROP_CHECK_INTERVAL = std::chrono::milliseconds(2);
 // Batches taken in one go before timers get their turn.
 constexpr int BATCHES_PER_TURN = 16;
+// Ring blocks taken in one go (about 1 MiB each) before timers get their turn.
+constexpr size_t BLOCKS_PER_TURN = 4;
+// On the socket path, how long the thread lets datagrams gather after it took
+// some: about 150 datagrams of a 150 MB/s stream of 1500-byte packets, far
+// less than the socket's buffer holds at any rate, and short against every
+// packet and image time-out.
+constexpr auto GATHER_WAIT = std::chrono::microseconds(1000);
+
+// Whether the environment keeps the stream on its socket.
+bool SocketPathForced() {
+    const char* choice = std::getenv("KV_STREAM_RECEIVER");
+    return choice && std::strcmp(choice, "socket") == 0;
+}
+
+// A socket filter that keeps nothing: with the ring taking the stream, the
+// socket must not fill its buffer with the same datagrams.
+bool DropEverything(int socket) {
+    sock_filter none = BPF_STMT(BPF_RET | BPF_K, 0);
+    const sock_fprog program{1, &none};
+    return setsockopt(socket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
 
 sockaddr_in Address(uint32_t ip, uint16_t port) {
     sockaddr_in address{};
@@ -94,6 +119,15 @@ KvResult KvStreamChannel::Open(uint32_t localIp, uint16_t localPort, uint32_t de
             return KvCode::NETWORK;
         }
     }
+    if (!SocketPathForced()) {
+        auto ring = std::make_unique<KvPacketRing>();
+        std::string ignored;  // without the right to, the socket receives
+        if (ring->Open(localIp, deviceIp, group != 0 ? group : localIp, ntohs(local.sin_port),
+                       ignored) &&
+            DropEverything(m_nSocket)) {
+            m_pRing = std::move(ring);
+        }
+    }
     m_nLocalIp = localIp;
     m_nLocalPort = ntohs(local.sin_port);
     m_nGroup = group;
@@ -118,6 +152,7 @@ void KvStreamChannel::Close() {
         TakeIncoming();
         m_Assembler.Abort();  // nobody waits for a receive that cannot come
         m_nAssemblerLoad = 0;
+        m_pRing.reset();
     }
     for (int* fd : {&m_nSocket, &m_nWakeFd}) {
         if (*fd >= 0) {
@@ -216,6 +251,9 @@ void KvStreamChannel::Flush() {
         while (recv(m_nSocket, m_Spill.data(), MAX_DATAGRAM, MSG_DONTWAIT) >= 0) {
         }
     }
+    if (m_pRing) {
+        m_pRing->Forget();
+    }
     m_Assembler.Flush();
 }
 
@@ -255,12 +293,17 @@ bool KvStreamChannel::WaitForTestPacket(std::chrono::milliseconds timeout) {
 
 KvStreamStatistics KvStreamChannel::GetStatistics() const {
     std::lock_guard lock(m_mLock);
-    return m_Assembler.Statistics();
+    KvStreamStatistics statistics = m_Assembler.Statistics();
+    if (m_nSocket >= 0) {
+        statistics.m_eReceiver = m_pRing ? KvStreamReceiver::PACKET_RING : KvStreamReceiver::SOCKET;
+    }
+    return statistics;
 }
 
 void KvStreamChannel::Run() {
     pollfd fds[2] = {{m_nSocket, POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
     while (!m_bStop) {
+        fds[0].fd = m_pRing ? m_pRing->Descriptor() : m_nSocket;
         int timeoutMs = 100;
         {
             std::lock_guard lock(m_mLock);
@@ -278,15 +321,27 @@ void KvStreamChannel::Run() {
         if (fds[1].revents) {
             return;
         }
-        std::lock_guard lock(m_mLock);
-        TakeIncoming();
-        if (fds[0].revents & POLLIN) {
-            ReceiveBatches();
+        size_t taken = 0;
+        const bool socketPath = !m_pRing;
+        {
+            std::lock_guard lock(m_mLock);
+            TakeIncoming();
+            if (fds[0].revents & POLLIN) {
+                taken = socketPath ? ReceiveBatches() : ReceiveBlocks();
+            }
+            const auto now = Clock::now();
+            CheckDrops(now);
+            m_Assembler.OnTimer(now);
+            m_nAssemblerLoad = m_Assembler.Load();
         }
-        const auto now = Clock::now();
-        CheckDrops(now);
-        m_Assembler.OnTimer(now);
-        m_nAssemblerLoad = m_Assembler.Load();
+        // A stream is coming: let a batch gather (the ring's blocks gather by
+        // themselves). A full turn means a backlog, to be read at once.
+        if (socketPath && taken > 0 && taken < BATCH * BATCHES_PER_TURN) {
+            const timespec wait{0, std::chrono::nanoseconds(GATHER_WAIT).count()};
+            if (ppoll(&fds[1], 1, &wait, nullptr) > 0) {
+                return;
+            }
+        }
     }
 }
 
@@ -295,24 +350,36 @@ void KvStreamChannel::CheckDrops(Clock::time_point now) {
         return;
     }
     m_tLastDropCheck = now;
+    if (m_pRing) {
+        if (const uint32_t dropped = m_pRing->TakeDrops(); dropped != 0) {
+            m_Assembler.AddSocketOverflows(dropped);
+        }
+        return;
+    }
+    const uint32_t dropped = SocketDrops();
+    if (dropped != m_nLastOverflowCount) {
+        m_Assembler.AddSocketOverflows(dropped - m_nLastOverflowCount);
+        m_nLastOverflowCount = dropped;
+    }
+}
+
+uint32_t KvStreamChannel::SocketDrops() const {
     uint32_t memory[SK_MEMINFO_VARS] = {};
     socklen_t length = sizeof memory;
     if (getsockopt(m_nSocket, SOL_SOCKET, SO_MEMINFO, memory, &length) == 0 &&
         length > SK_MEMINFO_DROPS * sizeof(uint32_t)) {
-        const uint32_t dropped = memory[SK_MEMINFO_DROPS];
-        if (dropped != m_nLastOverflowCount) {
-            m_Assembler.AddSocketOverflows(dropped - m_nLastOverflowCount);
-            m_nLastOverflowCount = dropped;
-        }
+        return memory[SK_MEMINFO_DROPS];
     }
+    return m_nLastOverflowCount;
 }
 
-void KvStreamChannel::ReceiveBatches() {
+size_t KvStreamChannel::ReceiveBatches() {
     std::array<mmsghdr, BATCH> messages;
     std::array<sockaddr_in, BATCH> senders;
     std::array<std::array<iovec, 3>, BATCH> vectors;
     std::array<KvStreamAssembler::Datagram, BATCH> datagrams;
     std::array<std::span<uint8_t>, BATCH> slots;
+    size_t taken = 0;
     for (int turn = 0; turn < BATCHES_PER_TURN; ++turn) {
         TakeIncoming();
         for (size_t i = 0; i < BATCH; ++i) {
@@ -330,8 +397,9 @@ void KvStreamChannel::ReceiveBatches() {
         }
         const int received = recvmmsg(m_nSocket, messages.data(), BATCH, MSG_DONTWAIT, nullptr);
         if (received <= 0) {
-            return;
+            return taken;
         }
+        taken += static_cast<size_t>(received);
         // A receive armed before these datagrams were sent must be there when
         // they are placed, even if this thread was held up since the last take.
         TakeIncoming();
@@ -360,7 +428,74 @@ void KvStreamChannel::ReceiveBatches() {
         }
         m_Assembler.OnBatch(std::span(datagrams.data(), count), now);
         if (static_cast<size_t>(received) < BATCH) {
-            return;
+            return taken;
         }
     }
+    return taken;
+}
+
+size_t KvStreamChannel::ReceiveBlocks() {
+    std::array<KvStreamAssembler::Datagram, BATCH> datagrams;
+    size_t count = 0;
+    size_t taken = 0;
+    bool fragmented = false;
+    const auto now = Clock::now();
+    const auto handOver = [&] {
+        m_Assembler.OnBatch(std::span(datagrams.data(), count), now);
+        count = 0;
+    };
+    m_pRing->ReadBlocks(BLOCKS_PER_TURN, [&](const KvPacketRing::Datagram& received) {
+        ++taken;
+        if (received.m_bFragment) {
+            fragmented = true;
+            return;
+        }
+        if (received.m_nSourceIp != m_nSourceIp ||
+            (m_nSourcePort != 0 && received.m_nSourcePort != m_nSourcePort)) {
+            m_Assembler.OnForeign({});  // nothing of it was written anywhere
+            return;
+        }
+        if (count == 0) {
+            TakeIncoming();  // the places below are predicted from the receives armed
+        }
+        const std::span<const uint8_t> data = received.m_Payload;
+        if (m_nTestPacketBytes && !received.m_bCut && data.size() == m_nTestPacketBytes) {
+            m_bTestPacketSeen = true;
+            m_cvTestPacket.notify_all();
+        }
+        // The same places a scattered receive from the socket would fill.
+        KvStreamAssembler::Datagram& d = datagrams[count];
+        d.m_pHeader = &m_Headers[count * Gvsp::HEADER_SIZE];
+        d.m_Slot = m_Assembler.PredictSlot(count);
+        d.m_Spill = std::span(&m_Spill[count * MAX_DATAGRAM], MAX_DATAGRAM - Gvsp::HEADER_SIZE);
+        const size_t header = std::min(data.size(), Gvsp::HEADER_SIZE);
+        std::memcpy(&m_Headers[count * Gvsp::HEADER_SIZE], data.data(), header);
+        const std::span<const uint8_t> rest = data.subspan(header);
+        const size_t inSlot = std::min(rest.size(), d.m_Slot.size());
+        if (inSlot > 0) {
+            std::memcpy(d.m_Slot.data(), rest.data(), inSlot);
+        }
+        const size_t inSpill = std::min(rest.size() - inSlot, d.m_Spill.size());
+        std::memcpy(d.m_Spill.data(), rest.data() + inSlot, inSpill);
+        const bool whole = !received.m_bCut && inSlot + inSpill == rest.size();
+        d.m_nSize = whole ? data.size() : 0;  // a cut datagram is no packet
+        if (++count == BATCH) {
+            handOver();
+        }
+    });
+    if (count > 0) {
+        handOver();
+    }
+    if (fragmented) {
+        LeaveRing();
+    }
+    return taken;
+}
+
+void KvStreamChannel::LeaveRing() {
+    // Called by the thread under m_mLock.
+    setsockopt(m_nSocket, SOL_SOCKET, SO_DETACH_FILTER, nullptr, 0);
+    m_pRing.reset();
+    // What the filter dropped while the ring received was no overflow.
+    m_nLastOverflowCount = SocketDrops();
 }

@@ -15,6 +15,7 @@
 #include "SimCameraFeatures.h"
 #include "SimGvspSender.h"
 #include "SimTestPattern.h"
+#include "StreamReceiverPath.h"
 
 using namespace std::chrono_literals;
 
@@ -138,6 +139,9 @@ void ReceiveImages(StreamFixture& f, size_t count, uint32_t flags,
     f.Stop();
 }
 
+constexpr KvStreamReceiver RING = KvStreamReceiver::PACKET_RING;
+constexpr KvStreamReceiver SOCKET = KvStreamReceiver::SOCKET;
+
 }  // namespace
 
 TEST(KvDeviceStream, FramesArriveIntactAndInOrder) {
@@ -145,9 +149,13 @@ TEST(KvDeviceStream, FramesArriveIntactAndInOrder) {
         const char* address;
         bool automatic;
         uint32_t packetSize;
+        KvStreamReceiver receiver;
     };
-    for (const Case& c : {Case{"127.0.0.132", false, 1500}, Case{"127.0.0.133", true, 9000}}) {
+    for (const Case& c :
+         {Case{"127.0.0.132", false, 1500, RING}, Case{"127.0.0.133", true, 9000, RING},
+          Case{"127.0.168.1", false, 1500, SOCKET}, Case{"127.0.168.2", true, 9000, SOCKET}}) {
         SCOPED_TRACE(c.address);
+        const ScopedReceiverPath path(c.receiver);
         StreamFixture f(c.address, 0, c.automatic);
         const uint8_t opening[12] = {0x42, 0, 0, 0x80, 0, 4, 0x40, 0, 0, 0, 0x0A, 0};
         ASSERT_EQ(f.m_Device.SendData(f.m_Channel, opening, sizeof opening), KvCode::OK);
@@ -176,27 +184,35 @@ TEST(KvDeviceStream, FramesArriveIntactAndInOrder) {
         ASSERT_EQ(f.m_Device.GetStreamStatistics(f.m_Channel, statistics), KvCode::OK);
         EXPECT_GT(statistics.m_nImages, 0u);
         EXPECT_EQ(statistics.m_nBadImages, 0u);
+        EXPECT_EQ(statistics.m_eReceiver, c.receiver);
+        EXPECT_STREQ(KvStreamReceiverName(statistics.m_eReceiver),
+                     c.receiver == RING ? "packet ring" : "socket");
     }
 }
 
 TEST(KvDeviceStream, DroppedPacketsAreRecoveredByResendAndCounted) {
-    StreamFixture f("127.0.0.134", 5);
-    uint32_t expectedResends = 0;
-    uint32_t requests = 0;
-    uint32_t lastId = 0;
-    ReceiveImages(f, 10, 0, [&](Slot& slot, KvResult result) {
-        EXPECT_EQ(result, KvCode::OK);
-        EXPECT_EQ(slot.m_Info.m_nImageID, lastId + 1);
-        EXPECT_EQ(slot.m_Info.m_nLostPacketCount, 0u);
-        // Unexpected resends are not checked: on a loaded machine a late answer
-        // to a request that was repeated legitimately counts as one.
-        EXPECT_EQ(SimFindPatternMismatch(slot.m_Info.m_nImageID, slot.m_Data), IMAGE_BYTES);
-        expectedResends += slot.m_Info.m_nExpectedResendCount;
-        requests += slot.m_Info.m_nResendRequestCount;
-        lastId = slot.m_Info.m_nImageID;
-    });
-    EXPECT_GT(expectedResends, 0u) << "5 % of about 55 packets per image are lost";
-    EXPECT_GT(requests, 0u);
+    for (const auto& [address, receiver] :
+         {std::pair{"127.0.0.134", RING}, std::pair{"127.0.168.3", SOCKET}}) {
+        SCOPED_TRACE(address);
+        const ScopedReceiverPath path(receiver);
+        StreamFixture f(address, 5);
+        uint32_t expectedResends = 0;
+        uint32_t requests = 0;
+        uint32_t lastId = 0;
+        ReceiveImages(f, 10, 0, [&](Slot& slot, KvResult result) {
+            EXPECT_EQ(result, KvCode::OK);
+            EXPECT_EQ(slot.m_Info.m_nImageID, lastId + 1);
+            EXPECT_EQ(slot.m_Info.m_nLostPacketCount, 0u);
+            // Unexpected resends are not checked: on a loaded machine a late answer
+            // to a request that was repeated legitimately counts as one.
+            EXPECT_EQ(SimFindPatternMismatch(slot.m_Info.m_nImageID, slot.m_Data), IMAGE_BYTES);
+            expectedResends += slot.m_Info.m_nExpectedResendCount;
+            requests += slot.m_Info.m_nResendRequestCount;
+            lastId = slot.m_Info.m_nImageID;
+        });
+        EXPECT_GT(expectedResends, 0u) << "5 % of about 55 packets per image are lost";
+        EXPECT_GT(requests, 0u);
+    }
 }
 
 TEST(KvDeviceStream, WithoutResendAnIncompleteImageIsBadOrPassedWithItsStatus) {
@@ -419,9 +435,13 @@ TEST(KvDeviceStream, PacketsFromAnotherSenderAreForeignAndNeverReachAFrame) {
     struct Case {
         const char* device;
         const char* forger;  // another address, or the device's own with another port
+        KvStreamReceiver receiver;
     };
-    for (const Case& c : {Case{"127.0.0.139", "127.0.0.140"}, Case{"127.0.0.141", "127.0.0.141"}}) {
+    for (const Case& c :
+         {Case{"127.0.0.139", "127.0.0.140", RING}, Case{"127.0.0.141", "127.0.0.141", RING},
+          Case{"127.0.168.4", "127.0.168.5", SOCKET}, Case{"127.0.168.6", "127.0.168.6", SOCKET}}) {
         SCOPED_TRACE(c.forger);
+        const ScopedReceiverPath path(c.receiver);
         StreamFixture f(c.device);
         ASSERT_EQ(f.m_Device.FlushData(f.m_Channel), KvCode::OK);  // opens the channel
         uint32_t ip = 0, port = 0;
