@@ -34,11 +34,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<SimRedezeDevice> redeze;
     std::unique_ptr<SimGigEDevice> plain;
     if (options.m_bGigE) {
-        // The identity options are shared with the ZE Redeze; the plain camera
-        // keeps its own model name.
-        SimGigEOptions device = options.m_Device;
-        device.m_Identity.m_sModel = SimDeviceIdentity{}.m_sModel;
-        plain = std::make_unique<SimGigEDevice>(device);
+        plain = std::make_unique<SimGigEDevice>(options.m_Device);
     } else {
         redeze = std::make_unique<SimRedezeDevice>(options.m_Redeze);
     }

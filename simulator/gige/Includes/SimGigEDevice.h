@@ -35,7 +35,9 @@ enum class SimXmlVariant { PLAIN, ZIP };
 
 struct SimDeviceIdentity {
     std::string m_sManufacturer = "Varkel Inc";
-    std::string m_sModel = "KvSim GigE Camera";
+    // Empty: the model name of the device that takes these options (each
+    // personality names its own product).
+    std::string m_sModel;
     std::string m_sDeviceVersion = "1.0.0";
     std::string m_sManufacturerInfo = "Kovra suite simulated device";  // after the marker
     std::string m_sSerialNumber = "KVSIM0001";
@@ -94,6 +96,7 @@ class SimGigEDevice {
 public:
     using Clock = std::chrono::steady_clock;
 
+    static constexpr const char* MODEL_NAME = "KvSim GigE Camera";
     static constexpr uint32_t PLAIN_XML_ADDRESS = 0x00100000;
     static constexpr uint32_t ZIP_XML_ADDRESS = 0x00180000;
     // The largest foreign GenICam file served: it and its packed copy must fit

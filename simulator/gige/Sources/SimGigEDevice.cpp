@@ -89,7 +89,8 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options, con
         memory->Put32(Reg::CURRENT_GATEWAY, id.m_nGateway);
     }
     memory->PutText(Reg::MANUFACTURER_NAME, Reg::NAME_FIELD_SIZE, id.m_sManufacturer);
-    memory->PutText(Reg::MODEL_NAME, Reg::NAME_FIELD_SIZE, id.m_sModel);
+    memory->PutText(Reg::MODEL_NAME, Reg::NAME_FIELD_SIZE,
+                    id.m_sModel.empty() ? SimGigEDevice::MODEL_NAME : id.m_sModel);
     memory->PutText(Reg::DEVICE_VERSION, Reg::NAME_FIELD_SIZE, id.m_sDeviceVersion);
     // The marker tells hosts that the device-specific range is ours to read.
     memory->PutText(Reg::MANUFACTURER_INFO, Reg::MANUFACTURER_INFO_SIZE,

@@ -37,8 +37,6 @@ struct SimKovraPeer : SimSerialPeer {
 };
 
 struct SimRedezeOptions {
-    SimRedezeOptions() { m_Device.m_Identity.m_sModel = "ZE Redeze"; }
-
     SimGigEOptions m_Device;  // identity and XML; the camera id is filled in
     std::string m_sModel = "VKR-Q1";
     KovraCameraOptions m_Camera;
@@ -56,6 +54,7 @@ struct SimRedezeOptions {
 class SimRedezeDevice {
 public:
     using Clock = SimGigEDevice::Clock;
+    static constexpr const char* MODEL_NAME = "ZE Redeze";
 
     // Throws std::invalid_argument for an unknown model name.
     explicit SimRedezeDevice(const SimRedezeOptions& options,

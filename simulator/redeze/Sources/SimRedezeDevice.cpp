@@ -56,6 +56,9 @@ std::optional<std::pair<uint8_t, uint8_t>> SimKovraCameraId(std::string_view mod
 namespace {
 SimGigEOptions RedezeIdentity(const SimRedezeOptions& options) {
     SimGigEOptions device = options.m_Device;
+    if (device.m_Identity.m_sModel.empty()) {
+        device.m_Identity.m_sModel = SimRedezeDevice::MODEL_NAME;
+    }
     if (options.m_Decoder && !options.m_bKeepCameraId) {
         device.m_nCameraIdFirst = options.m_Decoder->m_nType;
         device.m_nCameraIdSecond = options.m_Decoder->m_nIndex;
