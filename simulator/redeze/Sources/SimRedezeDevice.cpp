@@ -14,10 +14,10 @@
 #include "KvGvcpEvent.h"
 #include "SimCaptureBlocks.h"
 #include "SimIoBlocks.h"
+#include "SimVideoSamplesBlock.h"
 
 SimKovraPeer::SimKovraPeer(const KovraModelInfo& model, const KovraCameraOptions& options)
-    : m_pCamera(std::make_unique<KvSimKovraCamera>(model, options)),
-      m_nBaud(options.m_nBaudRate) {}
+    : m_pCamera(std::make_unique<KvSimKovraCamera>(model, options)), m_nBaud(options.m_nBaudRate) {}
 
 std::optional<uint32_t> SimKovraPeer::BaudRate() const {
     return m_nBaud;
@@ -96,8 +96,8 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
     auto clock = [start] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     };
-    auto serial = std::make_unique<SimSerialPorts>(clock, m_pCapture ? nullptr : m_pPeer.get(),
-                                                   m_pBus.get());
+    auto serial =
+        std::make_unique<SimSerialPorts>(clock, m_pCapture ? nullptr : m_pPeer.get(), m_pBus.get());
     m_pSerial = serial.get();
     m_pDevice->AddressSpace().AddBlock(std::move(serial));
     if (m_pCapture) {
@@ -112,6 +112,9 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
         });
     }
     m_pDevice->AddressSpace().AddBlock(std::move(io));
+    auto samples = std::make_unique<SimVideoSamplesBlock>();
+    m_pSamples = samples.get();
+    m_pDevice->AddressSpace().AddBlock(std::move(samples));
 }
 
 SimRedezeDevice::~SimRedezeDevice() {
@@ -200,8 +203,10 @@ void SimRedezeDevice::SetInputs(uint32_t levels) {
 }
 
 SimKovraView SimRedezeDevice::VideoView() {
-    return WithCamera([](KvSimKovraCamera& camera) {
+    const uint32_t samples = m_pSamples->Layout();
+    return WithCamera([samples](KvSimKovraCamera& camera) {
         SimKovraView view;
+        view.m_nSamples = samples;
         view.m_pModel = &camera.Model();
         view.m_bColor = camera.IsColor();
         view.m_Settings = camera.Settings();

@@ -11,6 +11,7 @@
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
 #include "KvPerfMonitor.h"
+#include "KvPixelType.h"
 #include "KvUserBuffer.h"
 
 namespace {
@@ -151,9 +152,28 @@ KvPerfMonitor& KvCameraGrabbing::Monitor(uint32_t id) {
 
 // ---- the device's acquisition ----------------------------------------------
 
+KvResult KvCameraGrabbing::SelectSampleLayout(KvDevice& device) {
+    uint8_t id[4] = {};
+    uint32_t version = 0;
+    if (device.GetId(id) != KvCode::OK ||
+        device.ReadRegister(KvDeviceReg::EXTENSION_VERSION, &version) != KvCode::OK ||
+        (version & 0xFFFF) < KvDeviceReg::MINOR_VIDEO_SAMPLES) {
+        device.ClearErrorInfo();
+        return KvCode::OK;
+    }
+    const uint64_t type = m_Camera.GetGrabber()->GetCommittedFormat().m_nPixelType;
+    const uint32_t layout = (type & KvPixelID::PACKED)       ? KvDeviceReg::VIDEO_SAMPLES_PACKED
+                            : (type & KvPixelID::NORMALIZED) ? KvDeviceReg::VIDEO_SAMPLES_NORMALIZED
+                                                             : KvDeviceReg::VIDEO_SAMPLES_LOW_BITS;
+    return device.WriteRegister(KvDeviceReg::VIDEO_SAMPLES, layout);
+}
+
 KvResult KvCameraGrabbing::StartDevice(KvDevice& device, uint32_t mode, bool lock) {
     uint32_t locked = 0;
-    KvResult result = device.ReadRegister(KvAcquisitionReg::TL_PARAMS_LOCKED, &locked);
+    KvResult result = SelectSampleLayout(device);
+    if (result == KvCode::OK) {
+        result = device.ReadRegister(KvAcquisitionReg::TL_PARAMS_LOCKED, &locked);
+    }
     if (result == KvCode::OK && locked != 0) {
         result = device.WriteRegister(KvAcquisitionReg::TL_PARAMS_LOCKED, 0);
     }
