@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     streamOptions.m_dDropPercent = options.m_dDropPercent;
     streamOptions.m_dResendDropPercent = options.m_dResendDropPercent;
     streamOptions.m_nLinkMbps = options.m_nLinkMbps;
+    streamOptions.m_nFirstFrame = options.m_nFirstBlock;
     SimGvspSender sender(device, *source, streamOptions);
     if (!sender.Start(options.m_sAddress, error)) {
         std::fprintf(stderr, "kvsim: %s\n", error.c_str());

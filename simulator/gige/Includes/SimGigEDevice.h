@@ -60,6 +60,14 @@ struct SimGigEOptions {
     std::string m_sSecondUrlOverride;
     // Whether the device announces (and serves) packet resend.
     bool m_bPacketResend = true;
+    // Whether it offers extended ids (and numbers its stream so once the host
+    // sets the bit in the GVCP configuration), and whether that bit is set
+    // from power-up, for hosts that never set it.
+    bool m_bOfferExtendedIds = false;
+    bool m_bExtendedIdsFromStart = false;
+    // Whether the camera appends its chunk data (SimChunkData.h) to every
+    // image; its payload size counts them.
+    bool m_bChunkData = false;
     // Identification of the camera attached to the device (0, 0 when none).
     uint8_t m_nCameraIdFirst = 0;
     uint8_t m_nCameraIdSecond = 0;

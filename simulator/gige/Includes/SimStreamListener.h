@@ -27,6 +27,8 @@ struct SimStreamChannel {
     uint32_t m_nPacketSize = 0;     // whole IP datagram
     bool m_bDoNotFragment = false;
     uint32_t m_nPacketDelay = 0;  // timestamp ticks between packets
+    bool m_bExtendedIds = false;  // blocks and packets numbered with extended ids
+    bool m_bChunkData = false;    // the camera's chunk data follows every image
 };
 
 // AcquisitionMode values of the plain camera.

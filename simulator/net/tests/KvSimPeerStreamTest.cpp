@@ -67,3 +67,48 @@ TEST(KvSimStream, PeerReceiverTakesEveryFrameAndRecoversDroppedPackets) {
         EXPECT_EQ(kvsim.Kill(SIGINT), 0);
     }
 }
+
+// A stream with extended ids whose block ids pass 65535 while the peer takes
+// it (and, with chunk data after each image, whose lost packets the peer asks
+// for again in the extended resend form): every frame complete, in order.
+TEST(KvSimStream, PeerReceiverTakesExtendedIdsAndChunkData) {
+    if (!SimHaveProgram("arv-camera-test-0.8")) {
+        GTEST_SKIP() << "arv-camera-test-0.8 missing (Debian package aravis-tools): the stream "
+                        "is not tested against the peer receiver";
+    }
+    if (!SimInPrivateNamespace()) {
+        GTEST_SKIP() << "the peer receiver runs only inside scripts/netns";
+    }
+    struct Case {
+        const char* m_pAddress;
+        std::vector<std::string> m_Options;
+    };
+    const Case cases[] = {
+        {"127.0.170.10", {"--extended-ids", "on", "--first-block", "65500"}},
+        {"127.0.170.11",
+         {"--extended-ids", "on", "--first-block", "65520", "--chunks", "--drop", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_pAddress);
+        std::vector<std::string> command = {KVSIM_PATH, "--address", c.m_pAddress, "--gige"};
+        command.insert(command.end(), c.m_Options.begin(), c.m_Options.end());
+        SimChildProcess kvsim;
+        ASSERT_TRUE(kvsim.Start(command));
+        ASSERT_TRUE(kvsim.WaitForOutput("serving", std::chrono::seconds(10)));
+        int status = 0;
+        const std::string report =
+            SimRunProgram({"arv-camera-test-0.8", "-n", c.m_pAddress, "--duration=2", "-f", "50",
+                           "--frame-retention=1000"},
+                          status);
+        EXPECT_EQ(status, 0);
+        const uint64_t completed = Reported(report, "n_completed_buffers");
+        EXPECT_GE(completed, 50u) << report;
+        EXPECT_EQ(Reported(report, "n_missing_frames"), 0u) << report;
+        EXPECT_EQ(Reported(report, "n_size_mismatch_errors"), 0u) << report;
+        EXPECT_LE(Reported(report, "n_failures") * 4, completed) << report;
+        if (c.m_Options.back() == "2") {
+            EXPECT_GT(Reported(report, "n_resent_packets"), 0u) << "our resends served the peer";
+        }
+        EXPECT_EQ(kvsim.Kill(SIGINT), 0);
+    }
+}

@@ -37,7 +37,7 @@ sockaddr_in Address(uint32_t ip, uint16_t port) {
 
 KvStreamChannel::KvStreamChannel(uint16_t channel)
     : m_Assembler(channel, [this](const Gvcp::PacketResendRequest& r) { SendResend(r); }),
-      m_Headers(BATCH * Gvsp::HEADER_SIZE),
+      m_Headers(BATCH * Gvsp::EXTENDED_HEADER_SIZE),
       m_Spill(BATCH * MAX_DATAGRAM) {
     m_nMaxPending = m_Assembler.GetMaxPending();
     // Room for a full queue, so handing requests over never allocates.
@@ -138,6 +138,16 @@ void KvStreamChannel::ExpectSource(uint32_t ip, uint16_t port) {
 void KvStreamChannel::SetPacketSize(uint32_t packetSize) {
     std::lock_guard lock(m_mLock);
     m_Assembler.SetPacketSize(packetSize);
+}
+
+void KvStreamChannel::SetExtendedIds(bool on) {
+    std::lock_guard lock(m_mLock);
+    m_Assembler.SetExtendedIds(on);
+}
+
+bool KvStreamChannel::HasExtendedIds() const {
+    std::lock_guard lock(m_mLock);
+    return m_Assembler.HasExtendedIds();
 }
 
 uint32_t KvStreamChannel::GetPacketSize() const {
@@ -313,14 +323,15 @@ void KvStreamChannel::ReceiveBatches() {
     std::array<std::array<iovec, 3>, BATCH> vectors;
     std::array<KvStreamAssembler::Datagram, BATCH> datagrams;
     std::array<std::span<uint8_t>, BATCH> slots;
+    const size_t headerSize = m_Assembler.HeaderSize();
     for (int turn = 0; turn < BATCHES_PER_TURN; ++turn) {
         TakeIncoming();
         for (size_t i = 0; i < BATCH; ++i) {
             slots[i] = m_Assembler.PredictSlot(i);
             uint8_t* spill = &m_Spill[i * MAX_DATAGRAM];
-            vectors[i][0] = {&m_Headers[i * Gvsp::HEADER_SIZE], Gvsp::HEADER_SIZE};
+            vectors[i][0] = {&m_Headers[i * Gvsp::EXTENDED_HEADER_SIZE], headerSize};
             vectors[i][1] = {slots[i].data(), slots[i].size()};
-            vectors[i][2] = {spill, MAX_DATAGRAM - Gvsp::HEADER_SIZE};
+            vectors[i][2] = {spill, MAX_DATAGRAM - headerSize};
             messages[i].msg_hdr = {};
             messages[i].msg_hdr.msg_name = &senders[i];
             messages[i].msg_hdr.msg_namelen = sizeof senders[i];
@@ -341,9 +352,9 @@ void KvStreamChannel::ReceiveBatches() {
             const msghdr& header = messages[i].msg_hdr;
             const size_t size = messages[i].msg_len;
             KvStreamAssembler::Datagram& d = datagrams[count];
-            d.m_pHeader = &m_Headers[i * Gvsp::HEADER_SIZE];
+            d.m_pHeader = &m_Headers[i * Gvsp::EXTENDED_HEADER_SIZE];
             d.m_Slot = slots[i];
-            d.m_Spill = std::span(&m_Spill[i * MAX_DATAGRAM], MAX_DATAGRAM - Gvsp::HEADER_SIZE);
+            d.m_Spill = std::span(&m_Spill[i * MAX_DATAGRAM], MAX_DATAGRAM - headerSize);
             const sockaddr_in& sender = senders[i];
             if (sender.sin_addr.s_addr != m_nSourceIp ||
                 (m_nSourcePort != 0 && sender.sin_port != m_nSourcePort)) {
