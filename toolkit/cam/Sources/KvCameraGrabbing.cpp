@@ -10,6 +10,7 @@
 #include "KvDeviceRegisters.h"
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
+#include "KvOurProtocol.h"
 #include "KvPerfMonitor.h"
 #include "KvPixelType.h"
 #include "KvUserBuffer.h"
@@ -153,12 +154,7 @@ KvPerfMonitor& KvCameraGrabbing::Monitor(uint32_t id) {
 // ---- the device's acquisition ----------------------------------------------
 
 KvResult KvCameraGrabbing::SelectSampleLayout(KvDevice& device) {
-    uint8_t id[4] = {};
-    uint32_t version = 0;
-    if (device.GetId(id) != KvCode::OK ||
-        device.ReadRegister(KvDeviceReg::EXTENSION_VERSION, &version) != KvCode::OK ||
-        (version & 0xFFFF) < KvDeviceReg::MINOR_VIDEO_SAMPLES) {
-        device.ClearErrorInfo();
+    if (!KvSpeaksOurProtocol(device, KvDeviceReg::MINOR_VIDEO_SAMPLES)) {
         return KvCode::OK;
     }
     const uint64_t type = m_Camera.GetGrabber()->GetCommittedFormat().m_nPixelType;

@@ -146,6 +146,12 @@ void ReceiveImages(StreamFixture& f, size_t count, uint32_t flags,
     f.Stop();
 }
 
+// A camera on an address whose stream has short or extended ids.
+struct StreamForm {
+    const char* m_pAddress;
+    bool m_bExtended;
+};
+
 }  // namespace
 
 TEST(KvDeviceStream, FramesArriveIntactAndInOrder) {
@@ -212,11 +218,8 @@ TEST(KvDeviceStream, DroppedPacketsAreRecoveredByResendAndCounted) {
 // enables, count on. Lost packets come back through each form's own resend
 // command, or the images would not be whole.
 TEST(KvDeviceStream, BlockIdsPast65535InBothForms) {
-    struct Case {
-        const char* m_pAddress;
-        bool m_bExtended;
-    };
-    for (const Case& c : {Case{"127.0.170.1", false}, Case{"127.0.170.2", true}}) {
+    for (const StreamForm& c :
+         {StreamForm{"127.0.170.1", false}, StreamForm{"127.0.170.2", true}}) {
         SCOPED_TRACE(c.m_pAddress);
         SimGigEOptions camera;
         camera.m_bOfferExtendedIds = c.m_bExtended;
@@ -245,11 +248,8 @@ TEST(KvDeviceStream, BlockIdsPast65535InBothForms) {
 // A camera that appends chunk data to each image: the image arrives as the
 // image, the chunks after it read back with the frame's number and timestamp.
 TEST(KvDeviceStream, ChunkDataFollowsTheImageAndReadsBack) {
-    struct Case {
-        const char* m_pAddress;
-        bool m_bExtended;
-    };
-    for (const Case& c : {Case{"127.0.170.3", false}, Case{"127.0.170.4", true}}) {
+    for (const StreamForm& c :
+         {StreamForm{"127.0.170.3", false}, StreamForm{"127.0.170.4", true}}) {
         SCOPED_TRACE(c.m_pAddress);
         SimGigEOptions camera;
         camera.m_bChunkData = true;
