@@ -114,7 +114,11 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
     m_pDevice->AddressSpace().AddBlock(std::move(io));
     auto samples = std::make_unique<SimVideoSamplesBlock>();
     m_pSamples = samples.get();
-    m_pDevice->AddressSpace().AddBlock(std::move(samples));
+    // Every block of ours must find its own range: one lost to an overlap
+    // would answer nothing, and a host would take the whole device for broken.
+    if (!m_pDevice->AddressSpace().AddBlock(std::move(samples))) {
+        throw std::logic_error("the sample layout register overlaps another block");
+    }
 }
 
 SimRedezeDevice::~SimRedezeDevice() {

@@ -88,7 +88,7 @@ inline constexpr uint32_t DEVICE_CONTROL_END = SPECIFIC_BASE + 0x100;
 inline constexpr uint32_t SERIAL_PORTS_BASE = SPECIFIC_BASE + 0x1000;
 inline constexpr uint32_t IO_BLOCKS_BASE = SPECIFIC_BASE + 0x2000;
 // How the camera's 10- and 12-bit samples leave the device (VIDEO_SAMPLES_* values).
-inline constexpr uint32_t VIDEO_SAMPLES = SPECIFIC_BASE + 0x4000;
+inline constexpr uint32_t VIDEO_SAMPLES = SPECIFIC_BASE + 0x8000;
 inline constexpr uint32_t VIDEO_SAMPLES_LOW_BITS = 0;    // in the low bits of 16-bit words
 inline constexpr uint32_t VIDEO_SAMPLES_NORMALIZED = 1;  // in the top bits of 16-bit words
 inline constexpr uint32_t VIDEO_SAMPLES_PACKED = 2;      // a bit stream, least significant first
