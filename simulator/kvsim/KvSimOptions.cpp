@@ -35,6 +35,14 @@ const char* KvSimUsage() {
            "  --genicam FILE    the plain camera serving this GenICam file (text, not zipped)\n"
            "                    instead of its own; every address the file names reads 0\n"
            "                    until written and keeps what is written\n"
+           "  --extended-ids offered|on   a GigE Vision 2.0 device that offers extended\n"
+           "                    ids: its stream uses them once the host sets the bit in\n"
+           "                    the GVCP configuration (offered), or from power-up (on)\n"
+           "  --first-block N   number the first frame N (1 to 2^63; block ids of 16 bits\n"
+           "                    wrap past 65535, extended ones count on)\n"
+           "  --chunks          the plain camera appends chunk data to every image: its\n"
+           "                    frame counter (chunk id 0x4B560001) and timestamp\n"
+           "                    (0x4B560002), 8 big-endian bytes each\n"
            "  --drop PERCENT    drop this share of stream packets (0 to 100; resends are kept)\n"
            "  --drop-resends PERCENT  drop this share of resent packets too (0 to 100), so\n"
            "                    that some frames stay incomplete\n"
@@ -135,6 +143,10 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
             options.m_bGigE = true;
             continue;
         }
+        if (arg == "--chunks") {
+            options.m_Device.m_bChunkData = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             error = "missing value after " + arg;
             return false;
@@ -221,6 +233,23 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
                 return false;
             }
             (arg == "--drop" ? options.m_dDropPercent : options.m_dResendDropPercent) = percent;
+        } else if (arg == "--extended-ids") {
+            if (value != "offered" && value != "on") {
+                error = "--extended-ids takes offered or on";
+                return false;
+            }
+            options.m_Device.m_bOfferExtendedIds = true;
+            options.m_Device.m_bExtendedIdsFromStart = value == "on";
+            options.m_Device.m_nGevVersion = 0x00020000;
+        } else if (arg == "--first-block") {
+            char* end = nullptr;
+            const unsigned long long first = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] == '-' || *end != '\0' || first == 0 ||
+                first > (1ull << 63)) {
+                error = "--first-block takes a frame number from 1 to 2^63";
+                return false;
+            }
+            options.m_nFirstBlock = first;
         } else if (arg == "--link-rate") {
             char* end = nullptr;
             const unsigned long rate = std::strtoul(value.c_str(), &end, 10);
@@ -279,6 +308,10 @@ bool ParseKvSimOptions(const std::vector<std::string>& args, KvSimOptions& optio
     }
     if (options.m_sAddress.empty()) {
         error = "--address is required";
+        return false;
+    }
+    if (options.m_Device.m_bChunkData && !options.m_bGigE) {
+        error = "--chunks needs --gige";
         return false;
     }
     if (options.m_nChannels != 0) {

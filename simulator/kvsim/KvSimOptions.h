@@ -16,11 +16,12 @@ struct KvSimOptions {
     // The ZE Redeze with a Kovra camera on its console, kvsim's default device.
     SimRedezeOptions m_Redeze;
     SimGigEOptions& m_Device = m_Redeze.m_Device;
-    bool m_bGigE = false;         // the plain GigE Vision camera personality
-    double m_dDropPercent = 0;    // share of stream packets dropped on purpose
+    bool m_bGigE = false;             // the plain GigE Vision camera personality
+    double m_dDropPercent = 0;        // share of stream packets dropped on purpose
     double m_dResendDropPercent = 0;  // and of resent packets
-    uint32_t m_nLinkMbps = 1000;  // line rate of the stream
-    uint32_t m_nChannels = 0;     // of a decoder module; 0: its own count
+    uint32_t m_nLinkMbps = 1000;      // line rate of the stream
+    uint64_t m_nFirstBlock = 1;       // number of the first frame
+    uint32_t m_nChannels = 0;         // of a decoder module; 0: its own count
     bool m_bHelp = false;
 };
 

@@ -34,11 +34,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<SimRedezeDevice> redeze;
     std::unique_ptr<SimGigEDevice> plain;
     if (options.m_bGigE) {
-        // The identity options are shared with the ZE Redeze; the plain camera
-        // keeps its own model name.
-        SimGigEOptions device = options.m_Device;
-        device.m_Identity.m_sModel = SimDeviceIdentity{}.m_sModel;
-        plain = std::make_unique<SimGigEDevice>(device);
+        plain = std::make_unique<SimGigEDevice>(options.m_Device);
     } else {
         redeze = std::make_unique<SimRedezeDevice>(options.m_Redeze);
     }
@@ -64,6 +60,7 @@ int main(int argc, char** argv) {
     streamOptions.m_dDropPercent = options.m_dDropPercent;
     streamOptions.m_dResendDropPercent = options.m_dResendDropPercent;
     streamOptions.m_nLinkMbps = options.m_nLinkMbps;
+    streamOptions.m_nFirstFrame = options.m_nFirstBlock;
     SimGvspSender sender(device, *source, streamOptions);
     if (!sender.Start(options.m_sAddress, error)) {
         std::fprintf(stderr, "kvsim: %s\n", error.c_str());

@@ -55,9 +55,11 @@ public:
 
     // A sensor of this size (within 16 to MAX_SENSOR_WIDTH, a multiple of 16,
     // by 8 to MAX_SENSOR_HEIGHT, even); the image starts at 640 x 480 or the
-    // whole sensor when that is smaller.
+    // whole sensor when that is smaller. chunkBytes: what the camera's chunk
+    // data adds to every image's payload.
     explicit SimCameraFeatures(uint32_t sensorWidth = DEFAULT_SENSOR_WIDTH,
-                               uint32_t sensorHeight = DEFAULT_SENSOR_HEIGHT);
+                               uint32_t sensorHeight = DEFAULT_SENSOR_HEIGHT,
+                               uint32_t chunkBytes = 0);
 
     uint32_t Base() const override { return KvDeviceReg::FEATURES_BASE; }
     uint32_t Size() const override { return KvDeviceReg::FEATURES_SIZE; }
@@ -90,6 +92,7 @@ private:
 
     uint32_t m_nSensorWidth;
     uint32_t m_nSensorHeight;
+    uint32_t m_nChunkBytes = 0;
     uint32_t m_nWidth = Configuration{}.m_nWidth;
     uint32_t m_nHeight = Configuration{}.m_nHeight;
     uint32_t m_nOffsetX = Configuration{}.m_nOffsetX;

@@ -35,7 +35,9 @@ enum class SimXmlVariant { PLAIN, ZIP };
 
 struct SimDeviceIdentity {
     std::string m_sManufacturer = "Varkel Inc";
-    std::string m_sModel = "KvSim GigE Camera";
+    // Empty: the model name of the device that takes these options (each
+    // personality names its own product).
+    std::string m_sModel;
     std::string m_sDeviceVersion = "1.0.0";
     std::string m_sManufacturerInfo = "Kovra suite simulated device";  // after the marker
     std::string m_sSerialNumber = "KVSIM0001";
@@ -58,6 +60,14 @@ struct SimGigEOptions {
     std::string m_sSecondUrlOverride;
     // Whether the device announces (and serves) packet resend.
     bool m_bPacketResend = true;
+    // Whether it offers extended ids (and numbers its stream so once the host
+    // sets the bit in the GVCP configuration), and whether that bit is set
+    // from power-up, for hosts that never set it.
+    bool m_bOfferExtendedIds = false;
+    bool m_bExtendedIdsFromStart = false;
+    // Whether the camera appends its chunk data (SimChunkData.h) to every
+    // image; its payload size counts them.
+    bool m_bChunkData = false;
     // Identification of the camera attached to the device (0, 0 when none).
     uint8_t m_nCameraIdFirst = 0;
     uint8_t m_nCameraIdSecond = 0;
@@ -94,6 +104,7 @@ class SimGigEDevice {
 public:
     using Clock = std::chrono::steady_clock;
 
+    static constexpr const char* MODEL_NAME = "KvSim GigE Camera";
     static constexpr uint32_t PLAIN_XML_ADDRESS = 0x00100000;
     static constexpr uint32_t ZIP_XML_ADDRESS = 0x00180000;
     // The largest foreign GenICam file served: it and its packed copy must fit

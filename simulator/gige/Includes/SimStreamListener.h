@@ -15,9 +15,9 @@ struct SimImageFormat {
     uint32_t m_nOffsetY = 0;
     uint32_t m_nPixelFormat = 0;  // GigE Vision pixel format code
     double m_dFrameRate = 0;      // frames per second
-    size_t PayloadSize() const {
-        return size_t{m_nWidth} * m_nHeight * ((m_nPixelFormat >> 16) & 0xFF) / 8;
-    }
+    // A line of a packed format starts on a byte.
+    size_t LineSize() const { return (size_t{m_nWidth} * ((m_nPixelFormat >> 16) & 0xFF) + 7) / 8; }
+    size_t PayloadSize() const { return LineSize() * m_nHeight; }
 };
 
 // Stream channel 0 as the host configured it in the bootstrap registers.
@@ -27,6 +27,8 @@ struct SimStreamChannel {
     uint32_t m_nPacketSize = 0;     // whole IP datagram
     bool m_bDoNotFragment = false;
     uint32_t m_nPacketDelay = 0;  // timestamp ticks between packets
+    bool m_bExtendedIds = false;  // blocks and packets numbered with extended ids
+    bool m_bChunkData = false;    // the camera's chunk data follows every image
 };
 
 // AcquisitionMode values of the plain camera.

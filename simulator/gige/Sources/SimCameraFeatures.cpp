@@ -46,8 +46,9 @@ bool FloatInRange(uint32_t bits, float low, float high, float& out) {
 
 }  // namespace
 
-SimCameraFeatures::SimCameraFeatures(uint32_t sensorWidth, uint32_t sensorHeight)
-    : m_nSensorWidth(sensorWidth), m_nSensorHeight(sensorHeight) {
+SimCameraFeatures::SimCameraFeatures(uint32_t sensorWidth, uint32_t sensorHeight,
+                                     uint32_t chunkBytes)
+    : m_nSensorWidth(sensorWidth), m_nSensorHeight(sensorHeight), m_nChunkBytes(chunkBytes) {
     Boot(Configuration{});
 }
 
@@ -113,7 +114,7 @@ uint16_t SimCameraFeatures::ReadWord(uint32_t offset, uint32_t& value) const {
             value = m_nPixelFormat;
             break;
         case PAYLOAD_SIZE:
-            value = m_nWidth * m_nHeight * BitsPerPixel(m_nPixelFormat) / 8;
+            value = m_nWidth * m_nHeight * BitsPerPixel(m_nPixelFormat) / 8 + m_nChunkBytes;
             break;
         case ACQUISITION_MODE:
             value = m_nAcquisitionMode;

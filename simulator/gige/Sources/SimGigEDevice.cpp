@@ -6,6 +6,7 @@
 #include "KvDeviceRegisters.h"
 #include "KvGvspCodec.h"
 #include "SimCameraFeatures.h"
+#include "SimChunkData.h"
 #include "SimGenICamFile.h"
 #include "SimMemoryBlock.h"
 #include "SimOpenMemory.h"
@@ -14,7 +15,6 @@ using namespace Gvcp;
 
 namespace {
 
-constexpr uint32_t CONFIG_HEARTBEAT_DISABLE = 0x00000001;
 constexpr uint32_t TIMESTAMP_RESET = 0x1;
 constexpr uint32_t TIMESTAMP_LATCH = 0x2;
 constexpr uint32_t DEFAULT_PACKET_SIZE = 1500;
@@ -89,7 +89,8 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options, con
         memory->Put32(Reg::CURRENT_GATEWAY, id.m_nGateway);
     }
     memory->PutText(Reg::MANUFACTURER_NAME, Reg::NAME_FIELD_SIZE, id.m_sManufacturer);
-    memory->PutText(Reg::MODEL_NAME, Reg::NAME_FIELD_SIZE, id.m_sModel);
+    memory->PutText(Reg::MODEL_NAME, Reg::NAME_FIELD_SIZE,
+                    id.m_sModel.empty() ? SimGigEDevice::MODEL_NAME : id.m_sModel);
     memory->PutText(Reg::DEVICE_VERSION, Reg::NAME_FIELD_SIZE, id.m_sDeviceVersion);
     // The marker tells hosts that the device-specific range is ours to read.
     memory->PutText(Reg::MANUFACTURER_INFO, Reg::MANUFACTURER_INFO_SIZE,
@@ -101,10 +102,14 @@ std::unique_ptr<SimMemoryBlock> MakeBootstrap(const SimGigEOptions& options, con
     memory->Put32(Reg::NETWORK_INTERFACES, 1);
     memory->Put32(Reg::MESSAGE_CHANNELS, options.m_nMessageChannels);
     memory->Put32(Reg::STREAM_CHANNELS, options.m_nStreamChannels);
-    memory->Put32(Reg::GVCP_CAPABILITY, GVCP_CAP_USER_NAME | GVCP_CAP_SERIAL_NUMBER |
-                                            GVCP_CAP_HEARTBEAT_DISABLE | GVCP_CAP_WRITEMEM |
-                                            GVCP_CAP_CONCATENATION |
-                                            (options.m_bPacketResend ? GVCP_CAP_PACKET_RESEND : 0));
+    memory->Put32(Reg::GVCP_CAPABILITY,
+                  GVCP_CAP_USER_NAME | GVCP_CAP_SERIAL_NUMBER | GVCP_CAP_HEARTBEAT_DISABLE |
+                      GVCP_CAP_WRITEMEM | GVCP_CAP_CONCATENATION |
+                      (options.m_bPacketResend ? GVCP_CAP_PACKET_RESEND : 0) |
+                      (options.m_bOfferExtendedIds ? GVCP_CAP_EXTENDED_IDS : 0));
+    if (options.m_bOfferExtendedIds && options.m_bExtendedIdsFromStart) {
+        memory->Put32(Reg::GVCP_CONFIG, GVCP_CONFIG_EXTENDED_IDS);
+    }
     memory->Put32(Reg::HEARTBEAT_TIMEOUT, DEFAULT_HEARTBEAT_TIMEOUT_MS);
     memory->Put32(Reg::TIMESTAMP_FREQ_HIGH, 0);
     memory->Put32(Reg::TIMESTAMP_FREQ_LOW, TICK_FREQUENCY);
@@ -167,8 +172,9 @@ SimGigEDevice::SimGigEDevice(const SimGigEOptions& options, Clock::time_point st
     m_pBootstrap = bootstrap.get();
     m_AddressSpace.AddBlock(std::move(bootstrap));
 
-    auto camera =
-        std::make_unique<SimCameraFeatures>(options.m_nSensorWidth, options.m_nSensorHeight);
+    auto camera = std::make_unique<SimCameraFeatures>(
+        options.m_nSensorWidth, options.m_nSensorHeight,
+        options.m_bChunkData ? static_cast<uint32_t>(SIM_CHUNK_BYTES) : 0);
     m_pCamera = camera.get();
     if (foreign) {
         m_pUnservedCamera = std::move(camera);
@@ -270,6 +276,9 @@ SimStreamChannel SimGigEDevice::StreamChannel() const {
     channel.m_nPacketSize = size & 0xFFFF;
     channel.m_bDoNotFragment = (size & SCPS_DO_NOT_FRAGMENT) != 0;
     channel.m_nPacketDelay = m_pBootstrap->Get32(Reg::SCPD0);
+    channel.m_bExtendedIds = m_Options.m_bOfferExtendedIds &&
+                             (m_pBootstrap->Get32(Reg::GVCP_CONFIG) & GVCP_CONFIG_EXTENDED_IDS);
+    channel.m_bChunkData = m_Options.m_bChunkData;
     return channel;
 }
 
@@ -315,7 +324,7 @@ void SimGigEDevice::Tick(Clock::time_point now) {
 }
 
 void SimGigEDevice::ExpireHeartbeat(Clock::time_point now) {
-    if (!m_Controller || (m_pBootstrap->Get32(Reg::GVCP_CONFIG) & CONFIG_HEARTBEAT_DISABLE)) {
+    if (!m_Controller || (m_pBootstrap->Get32(Reg::GVCP_CONFIG) & GVCP_CONFIG_HEARTBEAT_DISABLE)) {
         return;
     }
     const auto timeout = std::chrono::milliseconds(m_pBootstrap->Get32(Reg::HEARTBEAT_TIMEOUT));
@@ -372,7 +381,8 @@ Bytes SimGigEDevice::HandlePacket(ByteView packet, const SimPeer& from, Clock::t
         case Cmd::PACKETRESEND:
             // Only the stream's own host asks; a resend is never acknowledged.
             if (m_pStreamListener && m_Options.m_bPacketResend && MayRead(from)) {
-                if (const auto request = ParsePacketResendPayload(command->m_Payload)) {
+                if (const auto request =
+                        ParsePacketResendPayload(command->m_Payload, command->m_Header.m_nFlags)) {
                     m_pStreamListener->OnPacketResend(*request);
                 }
             }

@@ -225,7 +225,7 @@ TEST_F(Device, DiscoveryAnswersWithTheBootstrapAndForceIpMovesTheDevice) {
     ASSERT_TRUE(info);
     const SimDeviceIdentity identity;
     EXPECT_EQ(info->m_sManufacturer, identity.m_sManufacturer);
-    EXPECT_EQ(info->m_sModel, identity.m_sModel);
+    EXPECT_EQ(info->m_sModel, "KvSim GigE Camera");
     EXPECT_EQ(info->m_sSerialNumber, identity.m_sSerialNumber);
     EXPECT_EQ(info->m_sUserName, identity.m_sUserName);
     EXPECT_EQ(info->m_Mac, identity.m_Mac);

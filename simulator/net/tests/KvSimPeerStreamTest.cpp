@@ -22,36 +22,53 @@ uint64_t Reported(const std::string& report, const std::string& name) {
     return 0;
 }
 
+// kvsim --gige with these options on address, its stream taken by the peer
+// receiver for two seconds at 50 frames a second: the peer's closing report.
+std::string PeerReport(const std::string& address, const std::vector<std::string>& options) {
+    std::vector<std::string> command = {KVSIM_PATH, "--address", address, "--gige"};
+    command.insert(command.end(), options.begin(), options.end());
+    SimChildProcess kvsim;
+    if (!kvsim.Start(command) || !kvsim.WaitForOutput("serving", std::chrono::seconds(10))) {
+        ADD_FAILURE() << "kvsim did not start on " << address;
+        return {};
+    }
+    // The peer gives a frame up when its packets stop coming for longer
+    // than its frame retention (100 ms unless told): on a loaded two-core
+    // machine kvsim's sending thread can be held off that long in the
+    // middle of a frame, which is no loss. A second of retention keeps
+    // the count to what the stream itself lost.
+    int status = 0;
+    const std::string report = SimRunProgram({"arv-camera-test-0.8", "-n", address, "--duration=2",
+                                              "-f", "50", "--frame-retention=1000"},
+                                             status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(kvsim.Kill(SIGINT), 0);
+    return report;
+}
+
+class KvSimStream : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!SimHaveProgram("arv-camera-test-0.8")) {
+            GTEST_SKIP() << "arv-camera-test-0.8 missing (Debian package aravis-tools): the "
+                            "stream is not tested against the peer receiver";
+        }
+        if (!SimInPrivateNamespace()) {
+            GTEST_SKIP() << "the peer receiver runs only inside scripts/netns";
+        }
+    }
+};
+
 }  // namespace
 
-TEST(KvSimStream, PeerReceiverTakesEveryFrameAndRecoversDroppedPackets) {
-    if (!SimHaveProgram("arv-camera-test-0.8")) {
-        GTEST_SKIP() << "arv-camera-test-0.8 missing (Debian package aravis-tools): the stream "
-                        "is not tested against the peer receiver";
-    }
-    if (!SimInPrivateNamespace()) {
-        GTEST_SKIP() << "the peer receiver runs only inside scripts/netns";
-    }
+TEST_F(KvSimStream, PeerReceiverTakesEveryFrameAndRecoversDroppedPackets) {
     struct Case {
         const char* address;
         const char* drop;
     };
     for (const Case& c : {Case{"127.0.0.143", "0"}, Case{"127.0.0.144", "2"}}) {
         SCOPED_TRACE(c.drop);
-        SimChildProcess kvsim;
-        ASSERT_TRUE(kvsim.Start({KVSIM_PATH, "--address", c.address, "--gige", "--drop", c.drop}));
-        ASSERT_TRUE(kvsim.WaitForOutput("serving", std::chrono::seconds(10)));
-        int status = 0;
-        // The peer gives a frame up when its packets stop coming for longer
-        // than its frame retention (100 ms unless told): on a loaded two-core
-        // machine kvsim's sending thread can be held off that long in the
-        // middle of a frame, which is no loss. A second of retention keeps
-        // the count to what the stream itself lost.
-        const std::string report =
-            SimRunProgram({"arv-camera-test-0.8", "-n", c.address, "--duration=2", "-f", "50",
-                           "--frame-retention=1000"},
-                          status);
-        EXPECT_EQ(status, 0);
+        const std::string report = PeerReport(c.address, {"--drop", c.drop});
         const uint64_t completed = Reported(report, "n_completed_buffers");
         EXPECT_GE(completed, 50u) << report;
         if (std::string(c.drop) == "0") {
@@ -64,6 +81,32 @@ TEST(KvSimStream, PeerReceiverTakesEveryFrameAndRecoversDroppedPackets) {
             EXPECT_GT(Reported(report, "n_resent_packets"), 0u) << "our resends served the peer";
             EXPECT_LE(Reported(report, "n_failures") * 4, completed) << report;
         }
-        EXPECT_EQ(kvsim.Kill(SIGINT), 0);
+    }
+}
+
+// A stream with extended ids whose block ids pass 65535 while the peer takes
+// it (and, with chunk data after each image, whose lost packets the peer asks
+// for again in the extended resend form): the frames arrive whole, as many
+// as the plain stream's test asks for (a starved peer may give a few up).
+TEST_F(KvSimStream, PeerReceiverTakesExtendedIdsAndChunkData) {
+    struct Case {
+        const char* m_pAddress;
+        std::vector<std::string> m_Options;
+    };
+    const Case cases[] = {
+        {"127.0.170.10", {"--extended-ids", "on", "--first-block", "65500"}},
+        {"127.0.170.11",
+         {"--extended-ids", "on", "--first-block", "65520", "--chunks", "--drop", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_pAddress);
+        const std::string report = PeerReport(c.m_pAddress, c.m_Options);
+        const uint64_t completed = Reported(report, "n_completed_buffers");
+        EXPECT_GE(completed, 50u) << report;
+        EXPECT_EQ(Reported(report, "n_size_mismatch_errors"), 0u) << report;
+        EXPECT_LE(Reported(report, "n_failures") * 4, completed) << report;
+        if (c.m_Options.back() == "2") {
+            EXPECT_GT(Reported(report, "n_resent_packets"), 0u) << "our resends served the peer";
+        }
     }
 }

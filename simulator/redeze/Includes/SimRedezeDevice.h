@@ -20,6 +20,7 @@
 #include "SimSerialPorts.h"
 
 class SimIoBlocks;
+class SimVideoSamplesBlock;
 class SimCaptureBus;
 
 // The Kovra camera on a serial line: its UART runs at 8N1 and the options' baud rate.
@@ -37,8 +38,6 @@ struct SimKovraPeer : SimSerialPeer {
 };
 
 struct SimRedezeOptions {
-    SimRedezeOptions() { m_Device.m_Identity.m_sModel = "ZE Redeze"; }
-
     SimGigEOptions m_Device;  // identity and XML; the camera id is filled in
     std::string m_sModel = "VKR-Q1";
     KovraCameraOptions m_Camera;
@@ -56,6 +55,7 @@ struct SimRedezeOptions {
 class SimRedezeDevice {
 public:
     using Clock = SimGigEDevice::Clock;
+    static constexpr const char* MODEL_NAME = "ZE Redeze";
 
     // Throws std::invalid_argument for an unknown model name.
     explicit SimRedezeDevice(const SimRedezeOptions& options,
@@ -83,7 +83,8 @@ public:
     SimCaptureModule* CaptureModule() { return m_pCapture.get(); }
     SimSerialPorts& SerialPorts() { return *m_pSerial; }
     // What the video side streams: the camera's model, colour, working
-    // settings and the frames its trigger inputs started.
+    // settings, the frames its trigger inputs started and the sample layout
+    // the host chose.
     SimKovraView VideoView();
 
 private:
@@ -93,8 +94,9 @@ private:
     std::unique_ptr<SimCaptureModule> m_pCapture;
     std::unique_ptr<SimCaptureBus> m_pBus;
     std::unique_ptr<SimGigEDevice> m_pDevice;
-    SimIoBlocks* m_pIo = nullptr;         // owned by the device's address space
-    SimSerialPorts* m_pSerial = nullptr;  // likewise
+    SimIoBlocks* m_pIo = nullptr;                // owned by the device's address space
+    SimSerialPorts* m_pSerial = nullptr;         // likewise
+    SimVideoSamplesBlock* m_pSamples = nullptr;  // likewise
     Clock::time_point m_tStart;
     std::mutex m_mSend;
     int m_nSocket = -1;

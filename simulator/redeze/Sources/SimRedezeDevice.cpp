@@ -14,10 +14,10 @@
 #include "KvGvcpEvent.h"
 #include "SimCaptureBlocks.h"
 #include "SimIoBlocks.h"
+#include "SimVideoSamplesBlock.h"
 
 SimKovraPeer::SimKovraPeer(const KovraModelInfo& model, const KovraCameraOptions& options)
-    : m_pCamera(std::make_unique<KvSimKovraCamera>(model, options)),
-      m_nBaud(options.m_nBaudRate) {}
+    : m_pCamera(std::make_unique<KvSimKovraCamera>(model, options)), m_nBaud(options.m_nBaudRate) {}
 
 std::optional<uint32_t> SimKovraPeer::BaudRate() const {
     return m_nBaud;
@@ -56,6 +56,9 @@ std::optional<std::pair<uint8_t, uint8_t>> SimKovraCameraId(std::string_view mod
 namespace {
 SimGigEOptions RedezeIdentity(const SimRedezeOptions& options) {
     SimGigEOptions device = options.m_Device;
+    if (device.m_Identity.m_sModel.empty()) {
+        device.m_Identity.m_sModel = SimRedezeDevice::MODEL_NAME;
+    }
     if (options.m_Decoder && !options.m_bKeepCameraId) {
         device.m_nCameraIdFirst = options.m_Decoder->m_nType;
         device.m_nCameraIdSecond = options.m_Decoder->m_nIndex;
@@ -93,8 +96,8 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
     auto clock = [start] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     };
-    auto serial = std::make_unique<SimSerialPorts>(clock, m_pCapture ? nullptr : m_pPeer.get(),
-                                                   m_pBus.get());
+    auto serial =
+        std::make_unique<SimSerialPorts>(clock, m_pCapture ? nullptr : m_pPeer.get(), m_pBus.get());
     m_pSerial = serial.get();
     m_pDevice->AddressSpace().AddBlock(std::move(serial));
     if (m_pCapture) {
@@ -109,6 +112,13 @@ SimRedezeDevice::SimRedezeDevice(const SimRedezeOptions& options, Clock::time_po
         });
     }
     m_pDevice->AddressSpace().AddBlock(std::move(io));
+    auto samples = std::make_unique<SimVideoSamplesBlock>();
+    m_pSamples = samples.get();
+    // Every block of ours must find its own range: one lost to an overlap
+    // would answer nothing, and a host would take the whole device for broken.
+    if (!m_pDevice->AddressSpace().AddBlock(std::move(samples))) {
+        throw std::logic_error("the sample layout register overlaps another block");
+    }
 }
 
 SimRedezeDevice::~SimRedezeDevice() {
@@ -197,8 +207,10 @@ void SimRedezeDevice::SetInputs(uint32_t levels) {
 }
 
 SimKovraView SimRedezeDevice::VideoView() {
-    return WithCamera([](KvSimKovraCamera& camera) {
+    const uint32_t samples = m_pSamples->Layout();
+    return WithCamera([samples](KvSimKovraCamera& camera) {
         SimKovraView view;
+        view.m_nSamples = samples;
         view.m_pModel = &camera.Model();
         view.m_bColor = camera.IsColor();
         view.m_Settings = camera.Settings();

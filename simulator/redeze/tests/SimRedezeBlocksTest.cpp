@@ -5,6 +5,7 @@
 #include "KvByteOrder.h"
 #include "KvDeviceRegisters.h"
 #include "KvGvcp.h"
+#include "KvGvcpCodec.h"
 #include "SimGpioProgram.h"
 #include "SimIoBlocks.h"
 #include "SimRedezeDevice.h"
@@ -263,4 +264,28 @@ TEST(SimIoBlocks, LookUpTableDrivesTheTriggerLineFromTheSignalsItSelects) {
     io.SetInputs(0);
     EXPECT_EQ(line.back(), true);
     EXPECT_TRUE(io.TriggerLine());
+}
+
+// kvsim hands the same identity options to whichever device it plays: each
+// must still answer discovery with its own product's model name.
+TEST(SimDeviceIdentity, EachDeviceNamesItsOwnModelFromSharedOptions) {
+    SimRedezeOptions options;
+    options.m_Device.m_Identity.m_sSerialNumber = "SHARED7";
+    SimRedezeDevice redeze(options);
+    SimGigEDevice plain(options.m_Device);
+    const struct {
+        SimGigEDevice& m_Device;
+        const char* m_pModel;
+    } cases[] = {{redeze.Device(), "ZE Redeze"}, {plain, "KvSim GigE Camera"}};
+    for (const auto& c : cases) {
+        const Gvcp::Bytes reply =
+            c.m_Device.HandlePacket(Gvcp::EncodeDiscoveryCommand(1, false), {0x7F000002, 50000},
+                                    SimGigEDevice::Clock::now());
+        const auto ack = Gvcp::ParseAck(reply);
+        ASSERT_TRUE(ack) << c.m_pModel;
+        const auto info = Gvcp::ParseDiscoveryAckPayload(ack->m_Payload);
+        ASSERT_TRUE(info) << c.m_pModel;
+        EXPECT_EQ(info->m_sModel, c.m_pModel);
+        EXPECT_EQ(info->m_sSerialNumber, "SHARED7") << c.m_pModel;
+    }
 }

@@ -40,6 +40,9 @@ struct SimGvspSenderOptions {
     // as the host takes it). A camera cannot send faster than its link; a
     // burst at memory speed would overflow any receiver at once.
     uint32_t m_nLinkMbps = 1000;
+    // The number of the first frame, and so its block id: a device that has
+    // been running long (block ids past 16 bits).
+    uint64_t m_nFirstFrame = 1;
 };
 
 class SimGvspSender : public SimStreamListener {

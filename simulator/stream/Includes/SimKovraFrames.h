@@ -1,12 +1,14 @@
 #pragma once
 // Frames shaped like a Kovra camera's, for the stream of the video-interface
 // device that carries it: the size its window and binning give, its bit
-// depth as Mono or Bayer 8/10/12 (10 and 12 bits in the low bits of 16-bit
-// little-endian words), the Bayer phase its sensor and window start give,
-// and pixels in which its settings show: exposure and per-tap gain and offset
-// scale the scene of SimKovraScene.h (colour bars, fine detail, a moving
-// square, a grey ramp), the three test patterns replace it, image reversal
-// mirrors it and the negative image inverts it.
+// depth as Mono or Bayer 8/10/12 (10 and 12 bits laid out as the device's
+// sample layout register says: in the low or the top bits of 16-bit
+// little-endian words, or packed into a bit stream), the Bayer phase its
+// sensor and window start give, and pixels in which its settings show:
+// exposure and per-tap gain and offset scale the scene of SimKovraScene.h
+// (colour bars, fine detail, a moving square, a grey ramp), the three test
+// patterns replace it, image reversal mirrors it and the negative image
+// inverts it.
 //
 // Values are computed in 12 bits, then cut to the bit depth:
 //   scene   SimKovraScene at sensor column sx and line sy of the model's
@@ -25,6 +27,7 @@
 #include <functional>
 #include <span>
 
+#include "KvDeviceRegisters.h"
 #include "KvSimKovraState.h"
 #include "SimImageSource.h"
 
@@ -33,6 +36,7 @@ struct SimKovraView {
     KovraSettings m_Settings;
     bool m_bColor = false;
     int64_t m_nTriggeredFrames = 0;  // frames the camera's trigger inputs started so far
+    uint32_t m_nSamples = KvDeviceReg::VIDEO_SAMPLES_LOW_BITS;  // layout of deep samples
 };
 
 SimImageFormat SimKovraFormat(const SimKovraView& view);

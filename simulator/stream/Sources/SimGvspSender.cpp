@@ -14,6 +14,7 @@
 
 #include "KvGvcpCodec.h"
 #include "KvGvspCodec.h"
+#include "SimChunkData.h"
 #include "SimGigEDevice.h"
 
 using Clock = std::chrono::steady_clock;
@@ -24,7 +25,7 @@ constexpr size_t BATCH = 32;
 // Bytes of a packet on an Ethernet line besides its UDP payload: IP and UDP
 // headers, Ethernet header and check sum, preamble and inter-frame gap.
 constexpr size_t LINE_OVERHEAD = 28 + 38;
-constexpr size_t MAX_HEADER = Gvsp::HEADER_SIZE + Gvsp::IMAGE_LEADER_SIZE;
+constexpr size_t MAX_HEADER = Gvsp::EXTENDED_HEADER_SIZE + Gvsp::IMAGE_LEADER_SIZE;
 constexpr int SEND_BUFFER_BYTES = 4 << 20;
 
 // A UDP socket on ip with a port the system chooses, or -1 (error says why).
@@ -64,15 +65,17 @@ bool HasDestination(const SimStreamChannel& channel) {
     return channel.m_nPort != 0 && ip != 0 && (!Gvcp::IsMulticast(ip) || (ip >> 16) == 0xEFFF);
 }
 
-uint16_t BlockIdOf(uint64_t frameId) {
-    // Block ids run 1..65535 and skip 0.
-    return static_cast<uint16_t>((frameId - 1) % 0xFFFF + 1);
+uint64_t BlockIdOf(uint64_t frameId, bool extendedIds) {
+    // Extended ids count on; short ones run 1..65535 and skip 0.
+    return extendedIds ? frameId : (frameId - 1) % 0xFFFF + 1;
 }
 
 }  // namespace
 
 struct SimGvspSender::Frame {
-    uint16_t m_nBlockId = 0;
+    uint64_t m_nBlockId = 0;
+    bool m_bExtendedIds = false;
+    bool m_bChunkData = false;  // m_Data is the image, then its chunks
     SimImageFormat m_Format;
     uint64_t m_nTimestamp = 0;
     uint32_t m_nPacketSize = 0;
@@ -90,6 +93,7 @@ SimGvspSender::SimGvspSender(SimGigEDevice& device, SimImageSource& source,
                              SimGvspSenderOptions options)
     : m_Device(device), m_Source(source), m_Options(options) {
     m_History.resize(std::max<size_t>(1, m_Options.m_nHistoryFrames));
+    m_nFrameId = std::max<uint64_t>(1, m_Options.m_nFirstFrame) - 1;
     m_nRandom = m_Options.m_nDropSeed ? m_Options.m_nDropSeed : 1;
     const auto threshold = [](double percent) {
         const double share = std::clamp(percent, 0.0, 100.0) / 100.0;
@@ -334,6 +338,8 @@ void SimGvspSender::ApplyFragmentation(bool doNotFragment) {
 std::span<const uint8_t> SimGvspSender::BuildPacket(const Frame& frame, uint32_t packetId,
                                                     uint16_t status, std::span<uint8_t> header,
                                                     size_t& headerSize) const {
+    const uint16_t payloadType =
+        Gvsp::PAYLOAD_TYPE_IMAGE | (frame.m_bChunkData ? Gvsp::PAYLOAD_TYPE_CHUNK_FLAG : 0);
     if (packetId == 0) {
         Gvsp::ImageLeader leader;
         leader.m_nTimestamp = frame.m_nTimestamp;
@@ -342,16 +348,20 @@ std::span<const uint8_t> SimGvspSender::BuildPacket(const Frame& frame, uint32_t
         leader.m_nSizeY = frame.m_Format.m_nHeight;
         leader.m_nOffsetX = frame.m_Format.m_nOffsetX;
         leader.m_nOffsetY = frame.m_Format.m_nOffsetY;
-        headerSize = Gvsp::EncodeImageLeader(header, status, frame.m_nBlockId, leader);
+        leader.m_nPayloadType = payloadType;
+        headerSize =
+            Gvsp::EncodeImageLeader(header, status, frame.m_nBlockId, leader, frame.m_bExtendedIds);
         return {};
     }
     if (packetId > frame.m_nPayloadPackets) {
-        headerSize = Gvsp::EncodeTrailer(header, status, frame.m_nBlockId, packetId,
-                                         {Gvsp::PAYLOAD_TYPE_IMAGE, frame.m_Format.m_nHeight});
+        headerSize =
+            Gvsp::EncodeTrailer(header, status, frame.m_nBlockId, packetId,
+                                {payloadType, frame.m_Format.m_nHeight}, frame.m_bExtendedIds);
         return {};
     }
-    headerSize = Gvsp::EncodePayloadHeader(header, status, frame.m_nBlockId, packetId);
-    const size_t perPacket = Gvsp::PayloadPerPacket(frame.m_nPacketSize);
+    headerSize =
+        Gvsp::EncodePayloadHeader(header, status, frame.m_nBlockId, packetId, frame.m_bExtendedIds);
+    const size_t perPacket = Gvsp::PayloadPerPacket(frame.m_nPacketSize, frame.m_bExtendedIds);
     const size_t offset = size_t{packetId - 1} * perPacket;
     return std::span<const uint8_t>(frame.m_Data)
         .subspan(offset, std::min(perPacket, frame.m_Data.size() - offset));
@@ -367,7 +377,6 @@ bool SimGvspSender::SendFrame(const SimStreamChannel& channel) {
     Frame& frame = m_History[m_nFrameId % m_History.size()];
     frame.m_Data.resize(size);
     m_Source.Fill(m_nFrameId, format, frame.m_Data);
-    frame.m_nBlockId = BlockIdOf(m_nFrameId);
     frame.m_Format = format;
     frame.m_nTimestamp = m_Device.Timestamp(Clock::now());
     Transmit(frame, channel);
@@ -389,7 +398,6 @@ bool SimGvspSender::SendRecordedFrame(const SimStreamChannel& channel) {
     ++m_nFrameId;
     Frame& frame = m_History[m_nFrameId % m_History.size()];
     frame.m_Data = recorded->m_Data;
-    frame.m_nBlockId = BlockIdOf(m_nFrameId);
     frame.m_Format = recorded->m_Format;
     frame.m_nTimestamp = recorded->m_nTimestamp;
     Transmit(frame, channel);
@@ -397,12 +405,21 @@ bool SimGvspSender::SendRecordedFrame(const SimStreamChannel& channel) {
 }
 
 void SimGvspSender::Transmit(Frame& frame, const SimStreamChannel& channel) {
+    // The channel as the host set it up now decides the form of this block.
+    frame.m_bExtendedIds = channel.m_bExtendedIds;
+    frame.m_nBlockId = BlockIdOf(m_nFrameId, frame.m_bExtendedIds);
+    frame.m_bChunkData = channel.m_bChunkData;
+    if (frame.m_bChunkData) {
+        frame.m_Data.resize(frame.m_Format.PayloadSize());
+        SimAppendChunks(frame.m_Data, m_nFrameId, frame.m_nTimestamp);
+    }
     const size_t size = frame.m_Data.size();
-    if (Gvsp::PayloadPerPacket(channel.m_nPacketSize) == 0) {
+    if (Gvsp::PayloadPerPacket(channel.m_nPacketSize, frame.m_bExtendedIds) == 0) {
         return;
     }
     frame.m_nPacketSize = channel.m_nPacketSize;
-    frame.m_nPayloadPackets = Gvsp::PayloadPacketCount(size, channel.m_nPacketSize);
+    frame.m_nPayloadPackets =
+        Gvsp::PayloadPacketCount(size, channel.m_nPacketSize, frame.m_bExtendedIds);
     ApplyFragmentation(channel.m_bDoNotFragment);
 
     std::vector<Outgoing> batch;
@@ -520,7 +537,8 @@ void SimGvspSender::Resend(const Gvcp::PacketResendRequest& request,
                            const SimStreamChannel& channel) {
     const Frame* frame = nullptr;
     for (const Frame& candidate : m_History) {
-        if (!candidate.m_Data.empty() && candidate.m_nBlockId == request.m_nBlockId) {
+        if (!candidate.m_Data.empty() && candidate.m_nBlockId == request.m_nBlockId &&
+            candidate.m_bExtendedIds == request.m_bExtendedIds) {
             frame = &candidate;
         }
     }

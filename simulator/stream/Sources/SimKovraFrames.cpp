@@ -27,20 +27,60 @@ Colour MosaicColour(bool sony, int64_t sx, int64_t sy) {
 }
 
 // GigE Vision Bayer code of a frame whose first pixels have these colours.
-uint32_t BayerCode(Colour first, Colour second, int bits) {
-    uint32_t base = 0;  // GR, RG, GB, BG
+uint32_t BayerCode(Colour first, Colour second, int bits, uint32_t samples) {
+    size_t base = 0;  // GR, RG, GB, BG
     if (first == GREEN) {
         base = second == RED ? 0 : 2;
     } else {
         base = first == RED ? 1 : 3;
     }
-    switch (bits) {
-        case 10:
-            return 0x0110000C + base;
-        case 12:
-            return 0x01100010 + base;
+    constexpr uint32_t PACKED10[] = {0x010A0056, 0x010A0058, 0x010A0054, 0x010A0052};
+    constexpr uint32_t PACKED12[] = {0x010C0057, 0x010C0059, 0x010C0055, 0x010C0053};
+    if (bits == 8) {
+        return 0x01080008 + static_cast<uint32_t>(base);
+    }
+    switch (samples) {
+        case KvDeviceReg::VIDEO_SAMPLES_NORMALIZED:
+            return 0x0110002E + static_cast<uint32_t>(base);
+        case KvDeviceReg::VIDEO_SAMPLES_PACKED:
+            return (bits == 10 ? PACKED10 : PACKED12)[base];
         default:
-            return 0x01080008 + base;
+            return (bits == 10 ? 0x0110000C : 0x01100010) + static_cast<uint32_t>(base);
+    }
+}
+
+uint32_t MonoCode(int bits, uint32_t samples) {
+    if (bits == 8) {
+        return 0x01080001;
+    }
+    switch (samples) {
+        case KvDeviceReg::VIDEO_SAMPLES_NORMALIZED:
+            return 0x01100007;  // Mono16
+        case KvDeviceReg::VIDEO_SAMPLES_PACKED:
+            return bits == 10 ? 0x010A0046 : 0x010C0047;  // Mono10p, Mono12p
+        default:
+            return bits == 10 ? 0x01100003 : 0x01100005;
+    }
+}
+
+// Writes a sample of the frame's depth at pixel x of a line; a packed line
+// must start cleared, as its samples share bytes.
+void PutSample(std::span<uint8_t> line, size_t x, int bits, uint32_t samples, uint32_t value) {
+    if (bits == 8) {
+        line[x] = static_cast<uint8_t>(value);
+    } else if (samples == KvDeviceReg::VIDEO_SAMPLES_PACKED) {
+        const int64_t first = static_cast<int64_t>(x) * bits;  // the sample's first bit
+        for (int64_t b = first / 8; b * 8 < first + bits; ++b) {
+            const int64_t shift = b * 8 - first;
+            line[static_cast<size_t>(b)] |=
+                static_cast<uint8_t>(shift >= 0 ? value >> shift : value << -shift);
+        }
+    } else {
+        if (samples == KvDeviceReg::VIDEO_SAMPLES_NORMALIZED) {
+            value <<= 16 - bits;
+        }
+        line[2 * x] = static_cast<uint8_t>(value);
+        line[2 * x + 1] = static_cast<uint8_t>(value >> 8);
     }
 }
 
@@ -48,7 +88,6 @@ struct Shape {
     KovraImageGeometry m_Geometry;
     bool m_bMirror = false;
     int m_nBits = 8;
-    size_t m_nBytesPerPixel = 1;
     bool m_bSony = false;
     // A colour sensor bins within each colour: the pixels it combines lie two
     // apart, so the binned frame keeps the sensor's Bayer pattern.
@@ -62,7 +101,6 @@ Shape ShapeOf(const SimKovraView& view) {
     shape.m_nBits = view.m_Settings.m_nBitDepth == 10 || view.m_Settings.m_nBitDepth == 12
                         ? view.m_Settings.m_nBitDepth
                         : 8;
-    shape.m_nBytesPerPixel = shape.m_nBits == 8 ? 1 : 2;
     shape.m_bSony = view.m_pModel->m_bIsSonySensor;
     shape.m_nBinStep = view.m_bColor ? 2 : 1;
     return shape;
@@ -131,11 +169,9 @@ SimImageFormat SimKovraFormat(const SimKovraView& view) {
     if (view.m_bColor) {
         const Colour first = MosaicColour(s.m_bSony, SensorX(s, 0), SensorY(s, 0));
         const Colour second = MosaicColour(s.m_bSony, SensorX(s, 1), SensorY(s, 0));
-        format.m_nPixelFormat = BayerCode(first, second, s.m_nBits);
+        format.m_nPixelFormat = BayerCode(first, second, s.m_nBits, view.m_nSamples);
     } else {
-        format.m_nPixelFormat = s.m_nBits == 8    ? 0x01080001
-                                : s.m_nBits == 10 ? 0x01100003
-                                                  : 0x01100005;
+        format.m_nPixelFormat = MonoCode(s.m_nBits, view.m_nSamples);
     }
     return format;
 }
@@ -158,11 +194,18 @@ void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t>
         offset[tap] = 16.0 * static_cast<double>(settings.m_nOffset[tap] - 16);
     }
     const int shift = 12 - s.m_nBits;
-    const size_t width = static_cast<size_t>(std::max(g.m_nWidth, 0));
-    const size_t height = static_cast<size_t>(std::max(g.m_nHeight, 0));
+    const SimImageFormat format = SimKovraFormat(view);
+    const size_t width = format.m_nWidth;
+    const size_t height = format.m_nHeight;
+    const size_t lineSize = format.LineSize();
+    if (out.size() < format.PayloadSize()) {
+        return;
+    }
     const SimKovraScene& scene = SceneOfSensor(model.m_nWidth, model.m_nHeight);
     std::vector<SimKovraSceneLine> lines;
     for (size_t y = 0; y < height; ++y) {
+        const std::span<uint8_t> line = out.subspan(y * lineSize, lineSize);
+        std::fill(line.begin(), line.end(), uint8_t{0});
         // The sensor lines binned into this frame line.
         const int64_t firstLine = SensorY(s, static_cast<int64_t>(y));
         lines.clear();
@@ -170,10 +213,6 @@ void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t>
             lines.push_back(scene.Line(firstLine + by * s.m_nBinStep, frameId));
         }
         for (size_t x = 0; x < width; ++x) {
-            const size_t index = y * width + x;
-            if ((index + 1) * s.m_nBytesPerPixel > out.size()) {
-                return;
-            }
             double level = 0;
             const int64_t sx = SensorX(s, static_cast<int64_t>(x));
             const int64_t sy = SensorY(s, static_cast<int64_t>(y));
@@ -204,13 +243,7 @@ void SimKovraFill(const SimKovraView& view, uint64_t frameId, std::span<uint8_t>
             if (settings.m_bNegativeImage) {
                 value = MAX_LEVEL - value;
             }
-            value >>= shift;
-            if (s.m_nBytesPerPixel == 1) {
-                out[index] = static_cast<uint8_t>(value);
-            } else {
-                out[2 * index] = static_cast<uint8_t>(value);
-                out[2 * index + 1] = static_cast<uint8_t>(value >> 8);
-            }
+            PutSample(line, x, s.m_nBits, view.m_nSamples, value >> shift);
         }
     }
 }

@@ -259,7 +259,7 @@ namespace {
 
 // Block id, capture timestamp and pattern frame of every image in packets.
 struct Image {
-    uint16_t m_nBlockId;
+    uint64_t m_nBlockId;
     uint64_t m_nTimestamp;
     uint64_t m_nPatternFrame;  // 0 when the data matches no frame tried
 };

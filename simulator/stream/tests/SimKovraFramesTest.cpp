@@ -109,6 +109,74 @@ TEST(SimKovraFrames, BayerPhaseFollowsTheSensorAndTheWindowStart) {
 
 // A colour sensor bins within each colour: a binned pixel is the mean of the
 // sensor pixels of its own colour, and the frame keeps the mosaic's pattern.
+// Deep samples leave the device as its sample layout register says: in the
+// low bits or the top bits of 16-bit little-endian words, or as a bit stream
+// (least significant bit first, each line starting on a byte); the leader's
+// pixel format names the layout.
+TEST(SimKovraFrames, DeepSamplesTakeTheLayoutTheHostChose) {
+    using namespace KvDeviceReg;
+    struct Case {
+        int m_nBits;
+        uint32_t m_nSamples;
+        bool m_bColor;
+        uint32_t m_nCode;
+        size_t m_nLineBytes;  // of the 101-pixel window
+    };
+    const Case cases[] = {
+        {10, VIDEO_SAMPLES_LOW_BITS, false, 0x01100003, 202},    // Mono10
+        {12, VIDEO_SAMPLES_LOW_BITS, false, 0x01100005, 202},    // Mono12
+        {10, VIDEO_SAMPLES_NORMALIZED, false, 0x01100007, 202},  // Mono16
+        {12, VIDEO_SAMPLES_NORMALIZED, false, 0x01100007, 202},
+        {10, VIDEO_SAMPLES_PACKED, false, 0x010A0046, 127},     // Mono10p: 1010 bits
+        {12, VIDEO_SAMPLES_PACKED, false, 0x010C0047, 152},     // Mono12p: 1212 bits
+        {8, VIDEO_SAMPLES_PACKED, false, 0x01080001, 101},      // 8 bits stay bytes
+        {10, VIDEO_SAMPLES_NORMALIZED, true, 0x0110002E, 202},  // BayerGR16
+        {10, VIDEO_SAMPLES_PACKED, true, 0x010A0056, 127},      // BayerGR10p
+        {12, VIDEO_SAMPLES_PACKED, true, 0x010C0057, 152},      // BayerGR12p
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m_nBits) + " bits, layout " + std::to_string(c.m_nSamples) +
+                     (c.m_bColor ? ", colour" : ""));
+        SimKovraView view = View("VKR-Q1", c.m_bColor);
+        view.m_Settings.m_eHorizontalMode = KovraHorizontalMode::Window;
+        view.m_Settings.m_nWindowLeft = 1;
+        view.m_Settings.m_nWindowRight = 101;
+        view.m_Settings.m_nTestMode = 1;  // 16 (x + frame) mod 4096 in 12 bits
+        view.m_Settings.m_nBitDepth = c.m_nBits;
+        view.m_nSamples = c.m_nSamples;
+        const SimImageFormat format = SimKovraFormat(view);
+        EXPECT_EQ(format.m_nPixelFormat, c.m_nCode);
+        ASSERT_EQ(format.PayloadSize(), c.m_nLineBytes * format.m_nHeight);
+        const uint64_t frameId = 7;
+        std::vector<uint8_t> data(format.PayloadSize(), 0xEE);  // stale bytes must not show
+        SimKovraFill(view, frameId, data);
+        const size_t y = 3;
+        const uint8_t* line = &data[y * c.m_nLineBytes];
+        for (uint32_t x = 0; x < 101; ++x) {
+            const uint32_t sample = ((16 * (x + frameId)) & 4095) >> (12 - c.m_nBits);
+            uint32_t got = 0;
+            if (c.m_nBits == 8) {
+                got = line[x];
+            } else if (c.m_nSamples == VIDEO_SAMPLES_PACKED) {
+                for (int bit = 0; bit < c.m_nBits; ++bit) {
+                    const size_t at = size_t{x} * c.m_nBits + bit;
+                    got |= uint32_t((line[at / 8] >> (at % 8)) & 1) << bit;
+                }
+            } else {
+                got = line[2 * x] | uint32_t{line[2 * x + 1]} << 8;
+                if (c.m_nSamples == VIDEO_SAMPLES_NORMALIZED) {
+                    EXPECT_EQ(got & ((1u << (16 - c.m_nBits)) - 1), 0u) << "x " << x;
+                    got >>= 16 - c.m_nBits;
+                }
+            }
+            ASSERT_EQ(got, sample) << "x " << x;
+        }
+        if (c.m_nSamples == VIDEO_SAMPLES_PACKED && c.m_nBits == 10) {
+            EXPECT_EQ(line[126] >> 2, 0) << "the bits after the last sample are clear";
+        }
+    }
+}
+
 TEST(SimKovraFrames, AColourSensorBinsWithinEachColour) {
     for (const char* model : {"VKR-Q1", "VKR-S1"}) {  // GRBG and RGGB sensors
         SCOPED_TRACE(model);

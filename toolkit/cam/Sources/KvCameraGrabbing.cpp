@@ -10,7 +10,9 @@
 #include "KvDeviceRegisters.h"
 #include "KvGrabber.h"
 #include "KvImageBuffer.h"
+#include "KvOurProtocol.h"
 #include "KvPerfMonitor.h"
+#include "KvPixelType.h"
 #include "KvUserBuffer.h"
 
 namespace {
@@ -155,9 +157,23 @@ KvPerfMonitor& KvCameraGrabbing::Monitor(uint32_t id) {
 
 // ---- the device's acquisition ----------------------------------------------
 
+KvResult KvCameraGrabbing::SelectSampleLayout(KvDevice& device) {
+    if (!KvSpeaksOurProtocol(device, KvDeviceReg::MINOR_VIDEO_SAMPLES)) {
+        return KvCode::OK;
+    }
+    const uint64_t type = m_Camera.GetGrabber()->GetCommittedFormat().m_nPixelType;
+    const uint32_t layout = (type & KvPixelID::PACKED)       ? KvDeviceReg::VIDEO_SAMPLES_PACKED
+                            : (type & KvPixelID::NORMALIZED) ? KvDeviceReg::VIDEO_SAMPLES_NORMALIZED
+                                                             : KvDeviceReg::VIDEO_SAMPLES_LOW_BITS;
+    return device.WriteRegister(KvDeviceReg::VIDEO_SAMPLES, layout);
+}
+
 KvResult KvCameraGrabbing::StartDevice(KvDevice& device, uint32_t mode, bool lock) {
     uint32_t locked = 0;
-    KvResult result = device.ReadRegister(KvAcquisitionReg::TL_PARAMS_LOCKED, &locked);
+    KvResult result = SelectSampleLayout(device);
+    if (result == KvCode::OK) {
+        result = device.ReadRegister(KvAcquisitionReg::TL_PARAMS_LOCKED, &locked);
+    }
     if (result == KvCode::OK && locked != 0) {
         result = device.WriteRegister(KvAcquisitionReg::TL_PARAMS_LOCKED, 0);
     }

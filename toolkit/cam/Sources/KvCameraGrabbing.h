@@ -73,6 +73,9 @@ private:
     KvResult RawGrab(Channel& channel, void* data, size_t size, KvResultEvent& event,
                      DriverSharedMemory* info, uint32_t flags);
     KvResult StartDevice(KvDevice& device, uint32_t mode, bool lock);
+    // Tells our video-interface device how to lay out deep samples, as the
+    // committed pixel type names them; other devices are left alone.
+    KvResult SelectSampleLayout(KvDevice& device);
     KvResult StopDevice(KvDevice& device);
     void SetReceiverContinuous(KvDevice& device, uint32_t channel, bool enable);
     void RunWorker(Channel& channel);

@@ -7,6 +7,7 @@
 #include "KvCaptureRegisters.h"
 #include "KvGrabber.h"
 #include "KvGrabberExtension.h"
+#include "KvOurProtocol.h"
 
 namespace C = KvCaptureReg;
 
@@ -21,12 +22,7 @@ void KvGrabber::DropExtensions() {
 void KvGrabber::ReadExtensions() {
     m_bExtensionsRead = true;
     KvDevice& device = *m_pDevice;
-    uint8_t id[4] = {};
-    uint32_t version = 0;
-    if (device.GetId(id) != KvCode::OK ||
-        device.ReadRegister(KvDeviceReg::EXTENSION_VERSION, &version) != KvCode::OK ||
-        (version & 0xFFFF) < KvDeviceReg::MINOR_CAPTURE_MODULE) {
-        device.ClearErrorInfo();
+    if (!KvSpeaksOurProtocol(device, KvDeviceReg::MINOR_CAPTURE_MODULE)) {
         return;
     }
     uint32_t count = 0;

@@ -149,30 +149,56 @@ TEST(KvCameraGrab, SingleGrabsBringTheCamerasFramesIntact) {
     EXPECT_EQ(rig.m_Camera.GetPerformanceMonitor()->GetBadImageCount(), 0u);
 }
 
-TEST(KvCameraGrab, ConsoleSettingsShowInTheImage) {
+// The console's settings shape the image, and the camera object's pixel type
+// tells the device how to lay out the 12-bit samples.
+TEST(KvCameraGrab, ConsoleSettingsAndPixelTypeShowInTheImage) {
     RedezeCamera rig("127.0.0.221");
     rig.Console("shw 11 110");
     rig.Console("shm w");
     rig.Console("stm 1");
     rig.Console("sbd 12");
-    KvImageBuffer buffer(1, 1, KvPixelID::GRAY8);
-    ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
-    ASSERT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::OK) << rig.m_Camera.GetInfoString().str();
+    struct Case {
+        uint64_t m_nPixelType;
+        uint32_t m_nLeaderFormat;
+        size_t m_nLineBytes;
+    };
+    const Case cases[] = {
+        {KvPixelID::GRAY12, 0x01100005, 200},             // Mono12: the low bits
+        {KvPixelID::GRAY12_NORMALIZED, 0x01100007, 200},  // Mono16: the top bits
+        {KvPixelID::GRAY12_PACKED, 0x010C0047, 150},      // Mono12p
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_nPixelType);
+        ASSERT_EQ(rig.m_Camera.SetParameter(PIXEL_TYPE, static_cast<int64_t>(c.m_nPixelType)),
+                  KvCode::OK);
+        ASSERT_EQ(rig.m_Camera.UpdateToCamera(true), KvCode::OK);
+        KvImageBuffer buffer(1, 1, KvPixelID::GRAY8);
+        ASSERT_EQ(rig.m_Camera.SetupBuffer(&buffer), KvCode::OK);
+        ASSERT_EQ(rig.m_Camera.Grab(0, &buffer), KvCode::OK) << rig.m_Camera.GetInfoString().str();
 
-    KvReadSlot slot;
-    ASSERT_EQ(buffer.GetNextFilledBuffer(slot, 5000), KvCode::OK);
-    EXPECT_EQ(slot.m_Info.GetWidth(), 100u);
-    EXPECT_EQ(slot.m_Info.GetHeight(), 480u);
-    EXPECT_EQ(slot.m_Info.GetPixelType(), 0x01100005u);  // Mono12
-    // Test pattern 1: a ramp along the line that moves with the frame.
-    const auto* pixels = static_cast<const uint8_t*>(slot.m_pData);
-    const uint32_t id = slot.m_Info.GetImageID();
-    for (uint32_t x = 0; x < 100; ++x) {
-        ASSERT_EQ(pixels[2 * (100 * 9 + x)] | pixels[2 * (100 * 9 + x) + 1] << 8,
-                  int(16 * (x + id) & 4095))
-            << x;
+        KvReadSlot slot;
+        ASSERT_EQ(buffer.GetNextFilledBuffer(slot, 5000), KvCode::OK);
+        EXPECT_EQ(slot.m_Info.GetWidth(), 100u);
+        EXPECT_EQ(slot.m_Info.GetHeight(), 480u);
+        EXPECT_EQ(slot.m_Info.GetPixelType(), c.m_nLeaderFormat);
+        ASSERT_EQ(slot.m_Info.GetImageSize(), c.m_nLineBytes * 480);
+        // Test pattern 1: a ramp along the line that moves with the frame.
+        const auto* line = static_cast<const uint8_t*>(slot.m_pData) + 9 * c.m_nLineBytes;
+        const uint32_t id = slot.m_Info.GetImageID();
+        for (uint32_t x = 0; x < 100; ++x) {
+            const uint32_t ramp = 16 * (x + id) & 4095;
+            uint32_t sample = 0;
+            if (c.m_nLineBytes == 150) {  // two samples in three bytes, low bits first
+                const uint8_t* pair = line + 3 * (x / 2);
+                sample = x % 2 ? (pair[1] >> 4 | pair[2] << 4) : (pair[0] | (pair[1] & 0xF) << 8);
+            } else {
+                sample = line[2 * x] | line[2 * x + 1] << 8;
+            }
+            ASSERT_EQ(sample, c.m_nPixelType == KvPixelID::GRAY12_NORMALIZED ? ramp << 4 : ramp)
+                << x;
+        }
+        buffer.ReleaseBuffer(slot.m_nSlot);
     }
-    buffer.ReleaseBuffer(slot.m_nSlot);
 }
 
 TEST(KvCameraGrab, GrabbingThreadFillsTheQueueInOrderUntilStopped) {

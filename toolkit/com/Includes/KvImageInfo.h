@@ -19,6 +19,14 @@ struct DriverSharedMemory {
     uint32_t m_nResendRequestCount = 0;
     uint32_t m_nStartPacketCount = 0;
     uint32_t m_nUnexpectedResendCount = 0;
+    // The stream's own number of the image: 16 bits, or 64 with extended ids
+    // (m_nImageID holds its low 32 bits).
+    uint64_t m_nBlockId = 0;
+    // Chunk data the device sent after the image, in the same buffer: where
+    // it starts and how long it is (0: none). The image is m_nImageSize bytes
+    // from the buffer's start.
+    uint64_t m_nChunkOffset = 0;
+    uint32_t m_nChunkSize = 0;
 };
 
 // What a network receiver means by each bit is in toolkit/com/README.md.
@@ -47,6 +55,9 @@ public:
     uint32_t GetResendRequestCount() const { return m_Shared.m_nResendRequestCount; }
     uint32_t GetStartPacketCount() const { return m_Shared.m_nStartPacketCount; }
     uint32_t GetUnexpectedResendCount() const { return m_Shared.m_nUnexpectedResendCount; }
+    uint64_t GetBlockId() const { return m_Shared.m_nBlockId; }
+    uint64_t GetChunkOffset() const { return m_Shared.m_nChunkOffset; }
+    uint32_t GetChunkSize() const { return m_Shared.m_nChunkSize; }
 
     void SetImageID(uint32_t id) { m_Shared.m_nImageID = id; }
     void SetTimestamp(uint64_t timestamp) { m_Shared.m_nTimestamp = timestamp; }

@@ -79,8 +79,8 @@ public:
     static constexpr uint32_t FLAG_IGNORE_MISSING_PACKETS = 0x10;
     static constexpr size_t MAX_ACTIVE_BLOCKS = 4;
 
-    // One received datagram: its first 8 bytes went to header, the data
-    // after them to slot (the place predicted for it) and then to spill.
+    // One received datagram: its header (HeaderSize() bytes) went to header,
+    // the data after it to slot (the place predicted for it) and then to spill.
     struct Datagram {
         const uint8_t* m_pHeader = nullptr;
         size_t m_nSize = 0;  // the whole datagram
@@ -96,6 +96,11 @@ public:
     // Data bytes per payload packet (from the channel's packet size).
     void SetPacketSize(uint32_t packetSize);
     uint32_t GetPacketSize() const { return m_nPacketSize; }
+    // Whether the device numbers blocks and packets with extended ids (the
+    // host enabled them); packets of the other form are ignored.
+    void SetExtendedIds(bool on);
+    bool HasExtendedIds() const { return m_bExtendedIds; }
+    size_t HeaderSize() const { return Gvsp::HeaderSize(m_bExtendedIds); }
     void SetPacketTimeout(std::chrono::milliseconds timeout) { m_tPacketTimeout = timeout; }
     // How long the oldest waiting receive waits for the first packet of its
     // image, and for the whole image, before it completes with 30 (the
@@ -157,8 +162,11 @@ private:
     static constexpr size_t DEFAULT_MAX_PENDING = 64;
     struct Block;
 
-    Block* FindBlock(uint16_t blockId);
-    Block* StartBlock(uint16_t blockId, Clock::time_point now);
+    // Block ids of 16 bits wrap and skip 0: "newer" is then a positive
+    // distance of less than half the range. Extended ids do not wrap.
+    bool IsNewer(uint64_t id, uint64_t than) const;
+    Block* FindBlock(uint64_t blockId);
+    Block* StartBlock(uint64_t blockId, Clock::time_point now);
     void HandlePacket(const Gvsp::Header& header, std::span<const uint8_t> data, bool inPlace,
                       Clock::time_point now);
     void PlacePayload(Block& block, uint32_t packetId, std::span<const uint8_t> data, bool inPlace);
@@ -177,6 +185,7 @@ private:
     ResendSender m_SendResend;
     std::function<void()> m_LossHook;
     uint32_t m_nPacketSize = 1500;
+    bool m_bExtendedIds = false;
     size_t m_nDataPerPacket = Gvsp::PayloadPerPacket(1500);
     std::chrono::milliseconds m_tPacketTimeout{500};
     std::chrono::milliseconds m_tFirstPacketTimeout{0};
@@ -189,7 +198,7 @@ private:
     std::vector<Block> m_Blocks;      // MAX_ACTIVE_BLOCKS slots
     size_t m_nActive = 0;
     bool m_bHaveLastBlock = false;
-    uint16_t m_nLastBlockId = 0;    // newest block seen
+    uint64_t m_nLastBlockId = 0;    // newest block seen
     Block* m_pPredicted = nullptr;  // the block the next datagrams probably belong to
     uint32_t m_nPredictedNext = 0;  // their first packet id
 

@@ -73,6 +73,9 @@ public:
 
     void SetPacketSize(uint32_t packetSize);
     uint32_t GetPacketSize() const;
+    // See KvStreamAssembler::SetExtendedIds.
+    void SetExtendedIds(bool on);
+    bool HasExtendedIds() const;
     void SetPacketTimeout(std::chrono::milliseconds timeout);
     // See KvStreamAssembler::SetImageTimeouts.
     void SetImageTimeouts(std::chrono::milliseconds firstPacket, std::chrono::milliseconds request);

@@ -121,6 +121,20 @@ KvResult KvDevice::OpenChannel(uint32_t id, KvStreamChannel*& channel) {
         return SetErrorInfo(client);
     }
     m_bResendSupported = (capability & Gvcp::GVCP_CAP_PACKET_RESEND) != 0;
+    // Extended ids, where the device offers them: block ids that never wrap
+    // cannot mistake a new image for a late one. A monitoring connection
+    // takes the form the controller chose.
+    uint32_t config = 0;
+    if ((capability & Gvcp::GVCP_CAP_EXTENDED_IDS) &&
+        client.ReadRegister(Gvcp::Reg::GVCP_CONFIG, config) == KvCode::OK) {
+        if (client.HasControl() && !(config & Gvcp::GVCP_CONFIG_EXTENDED_IDS) &&
+            client.WriteRegister(Gvcp::Reg::GVCP_CONFIG, config | Gvcp::GVCP_CONFIG_EXTENDED_IDS) ==
+                KvCode::OK) {
+            config |= Gvcp::GVCP_CONFIG_EXTENDED_IDS;
+        }
+        created->SetExtendedIds((config & Gvcp::GVCP_CONFIG_EXTENDED_IDS) != 0);
+    }
+    client.ClearErrorInfo();
 
     uint32_t packetSize = m_nStreamPacketSize;
     const uint32_t scps = ChannelRegister(Gvcp::Reg::SCPS0, id);

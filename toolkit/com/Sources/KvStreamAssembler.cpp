@@ -9,19 +9,13 @@ namespace {
 
 constexpr uint32_t MAX_RETRIES = 3;
 constexpr size_t MAX_RANGES_PER_REQUEST = 64;
-constexpr uint16_t RESTART_DISTANCE = 64;
-
-// Block ids are 16-bit and skip 0 when they wrap: "newer" is a positive
-// distance of less than half the range.
-bool IsNewer(uint16_t id, uint16_t than) {
-    return static_cast<int16_t>(static_cast<uint16_t>(id - than)) > 0;
-}
+constexpr uint64_t RESTART_DISTANCE = 64;
 
 }  // namespace
 
 struct KvStreamAssembler::Block {
     bool m_bActive = false;
-    uint16_t m_nBlockId = 0;
+    uint64_t m_nBlockId = 0;
     KvReceiveRequest m_Request;
     std::vector<uint8_t> m_Received;  // by packet id
     std::vector<uint8_t> m_Requested;
@@ -29,7 +23,8 @@ struct KvStreamAssembler::Block {
     bool m_bTrailer = false;
     bool m_bOverrun = false;
     Gvsp::ImageLeader m_Leader;
-    size_t m_nPayloadSize = 0;     // from the leader
+    bool m_bChunks = false;        // chunk data follows the image
+    size_t m_nPayloadSize = 0;     // the image's, from the leader
     uint32_t m_nDataPackets = 0;   // N, known from the leader or the trailer
     uint32_t m_nNextExpected = 0;  // one past the highest packet id seen
     uint32_t m_nPayloadReceived = 0;
@@ -60,7 +55,20 @@ KvStreamAssembler::~KvStreamAssembler() = default;
 
 void KvStreamAssembler::SetPacketSize(uint32_t packetSize) {
     m_nPacketSize = packetSize;
-    m_nDataPerPacket = Gvsp::PayloadPerPacket(packetSize);
+    m_nDataPerPacket = Gvsp::PayloadPerPacket(packetSize, m_bExtendedIds);
+}
+
+void KvStreamAssembler::SetExtendedIds(bool on) {
+    m_bExtendedIds = on;
+    m_nDataPerPacket = Gvsp::PayloadPerPacket(m_nPacketSize, on);
+    m_bHaveLastBlock = false;
+}
+
+bool KvStreamAssembler::IsNewer(uint64_t id, uint64_t than) const {
+    if (m_bExtendedIds) {
+        return id > than;
+    }
+    return static_cast<int16_t>(static_cast<uint16_t>(id - than)) > 0;
 }
 
 KvResult KvStreamAssembler::Arm(const KvReceiveRequest& request, Clock::time_point now) {
@@ -111,8 +119,9 @@ void KvStreamAssembler::Flush(Clock::time_point now) {
             active.push_back(&block);
         }
     }
-    std::sort(active.begin(), active.end(),
-              [](const Block* a, const Block* b) { return IsNewer(a->m_nBlockId, b->m_nBlockId); });
+    std::sort(active.begin(), active.end(), [this](const Block* a, const Block* b) {
+        return IsNewer(a->m_nBlockId, b->m_nBlockId);
+    });
     for (Block* block : active) {
         m_Pending.push_front(block->m_Request);
         Release(*block);
@@ -156,7 +165,8 @@ void KvStreamAssembler::OnBatch(std::span<Datagram> batch, Clock::time_point now
     const KvReceiveRequest* target =
         predicted ? &predicted->m_Request : (predictNew ? &m_Pending.front() : nullptr);
     bool haveNewId = false;
-    uint16_t newId = 0;
+    uint64_t newId = 0;
+    const size_t headerSize = HeaderSize();
     struct Parsed {
         std::optional<Gvsp::Header> m_Header;
         std::span<const uint8_t> m_Data;
@@ -169,11 +179,14 @@ void KvStreamAssembler::OnBatch(std::span<Datagram> batch, Clock::time_point now
         Parsed& p = parsed[i];
         ++m_Statistics.m_nPackets;
         m_Statistics.m_nBytes += d.m_nSize;
-        if (d.m_nSize < Gvsp::HEADER_SIZE) {
+        if (d.m_nSize < headerSize) {
             continue;
         }
-        p.m_Header = Gvsp::ParseHeader(std::span(d.m_pHeader, Gvsp::HEADER_SIZE));
-        const size_t dataSize = d.m_nSize - Gvsp::HEADER_SIZE;
+        p.m_Header = Gvsp::ParseHeader(std::span(d.m_pHeader, headerSize));
+        if (p.m_Header && p.m_Header->m_bExtendedIds != m_bExtendedIds) {
+            p.m_Header.reset();  // its ids and data are not where this channel takes them
+        }
+        const size_t dataSize = d.m_nSize - headerSize;
         if (p.m_Header && p.m_Header->m_nFormat == Gvsp::Format::PAYLOAD && !d.m_Slot.empty() &&
             dataSize <= d.m_Slot.size() && target && p.m_Header->m_nPacketId != 0 &&
             OffsetOf(p.m_Header->m_nPacketId) < target->m_nSize &&
@@ -235,7 +248,7 @@ void KvStreamAssembler::OnBatch(std::span<Datagram> batch, Clock::time_point now
     }
 }
 
-KvStreamAssembler::Block* KvStreamAssembler::FindBlock(uint16_t blockId) {
+KvStreamAssembler::Block* KvStreamAssembler::FindBlock(uint64_t blockId) {
     for (Block& block : m_Blocks) {
         if (block.m_bActive && block.m_nBlockId == blockId) {
             return &block;
@@ -244,7 +257,7 @@ KvStreamAssembler::Block* KvStreamAssembler::FindBlock(uint16_t blockId) {
     return nullptr;
 }
 
-KvStreamAssembler::Block* KvStreamAssembler::StartBlock(uint16_t blockId, Clock::time_point now) {
+KvStreamAssembler::Block* KvStreamAssembler::StartBlock(uint64_t blockId, Clock::time_point now) {
     Block* slot = nullptr;
     for (Block& block : m_Blocks) {
         if (!block.m_bActive) {
@@ -275,7 +288,7 @@ KvStreamAssembler::Block* KvStreamAssembler::StartBlock(uint16_t blockId, Clock:
     const size_t ids = (m_nDataPerPacket ? block.m_Request.m_nSize / m_nDataPerPacket : 0) + 3;
     block.m_Received.assign(ids, 0);
     block.m_Requested.assign(ids, 0);
-    block.m_bLeader = block.m_bTrailer = block.m_bOverrun = false;
+    block.m_bLeader = block.m_bTrailer = block.m_bOverrun = block.m_bChunks = false;
     block.m_Leader = {};
     block.m_nPayloadSize = 0;
     block.m_nDataPackets = 0;
@@ -315,8 +328,9 @@ void KvStreamAssembler::HandlePacket(const Gvsp::Header& header, std::span<const
         // An image already completed, given up or dropped: late packets of
         // it are ignored. An id far behind the newest one means the camera
         // started counting again (a restarted acquisition), not a late packet.
+        const uint64_t behind = m_nLastBlockId - header.m_nBlockId;
         if (m_bHaveLastBlock && !IsNewer(header.m_nBlockId, m_nLastBlockId) &&
-            static_cast<uint16_t>(m_nLastBlockId - header.m_nBlockId) <= RESTART_DISTANCE) {
+            (m_bExtendedIds ? behind : static_cast<uint16_t>(behind)) <= RESTART_DISTANCE) {
             ignore(nullptr);
             return;
         }
@@ -371,6 +385,7 @@ void KvStreamAssembler::HandlePacket(const Gvsp::Header& header, std::span<const
             }
             b.m_bLeader = true;
             b.m_Leader = *leader;
+            b.m_bChunks = (leader->m_nPayloadType & Gvsp::PAYLOAD_TYPE_CHUNK_FLAG) != 0;
             ++b.m_Info.m_nStartPacketCount;
             const uint64_t bits = (leader->m_nPixelFormat >> 16) & 0xFF;
             const uint64_t pixels = uint64_t{leader->m_nSizeX} * leader->m_nSizeY;  // < 2^64
@@ -382,7 +397,11 @@ void KvStreamAssembler::HandlePacket(const Gvsp::Header& header, std::span<const
             } else {
                 b.m_nPayloadSize = static_cast<size_t>(pixels * bits / 8);
             }
-            b.m_nDataPackets = Gvsp::PayloadPacketCount(b.m_nPayloadSize, m_nPacketSize);
+            // Chunk data after the image has a length only the trailer tells.
+            if (!b.m_bChunks) {
+                b.m_nDataPackets =
+                    Gvsp::PayloadPacketCount(b.m_nPayloadSize, m_nPacketSize, m_bExtendedIds);
+            }
             break;
         }
         case Gvsp::Format::TRAILER:
@@ -454,7 +473,7 @@ void KvStreamAssembler::RequestMissing(Block& block, uint32_t first, uint32_t la
     }
     ++block.m_Info.m_nResendRequestCount;
     ++m_Statistics.m_nResendRequests;
-    m_SendResend({m_nChannel, block.m_nBlockId, first, last});
+    m_SendResend({m_nChannel, block.m_nBlockId, first, last, m_bExtendedIds});
 }
 
 void KvStreamAssembler::RequestAllMissing(Block& block) {
@@ -523,10 +542,17 @@ void KvStreamAssembler::Complete(Block& block, KvResult forced) {
     if (m_Statistics.m_nSocketOverflows != block.m_nOverflowsAtStart) {
         status |= KvImageStatus::GRABBER_FIFO_OVERRUN;
     }
-    info.m_nImageID = block.m_nBlockId;
+    info.m_nImageID = static_cast<uint32_t>(block.m_nBlockId);
+    info.m_nBlockId = block.m_nBlockId;
     info.m_nImageStatus = status;
     info.m_nTimestamp = block.m_Leader.m_nTimestamp;
     info.m_nImageSize = block.m_nBytes;
+    if (block.m_bChunks && block.m_nBytes > block.m_nPayloadSize) {
+        // The image is what its leader names; the bytes after it are chunks.
+        info.m_nImageSize = block.m_nPayloadSize;
+        info.m_nChunkOffset = block.m_nPayloadSize;
+        info.m_nChunkSize = static_cast<uint32_t>(block.m_nBytes - block.m_nPayloadSize);
+    }
     info.m_nPixelType = block.m_Leader.m_nPixelFormat;
     info.m_nWidth = block.m_Leader.m_nSizeX;
     info.m_nHeight = block.m_Leader.m_nSizeY;
@@ -648,8 +674,7 @@ void KvStreamAssembler::AddSocketOverflows(uint32_t count) {
 }
 
 void KvStreamAssembler::OnForeign(const Datagram& datagram) {
-    const size_t data =
-        datagram.m_nSize > Gvsp::HEADER_SIZE ? datagram.m_nSize - Gvsp::HEADER_SIZE : 0;
+    const size_t data = datagram.m_nSize > HeaderSize() ? datagram.m_nSize - HeaderSize() : 0;
     if (const size_t written = std::min(data, datagram.m_Slot.size()); written > 0) {
         std::memset(datagram.m_Slot.data(), 0, written);
     }

@@ -62,7 +62,7 @@ sockaddr_in Address(uint32_t ip, uint16_t port) {
 
 KvStreamChannel::KvStreamChannel(uint16_t channel)
     : m_Assembler(channel, [this](const Gvcp::PacketResendRequest& r) { SendResend(r); }),
-      m_Headers(BATCH * Gvsp::HEADER_SIZE),
+      m_Headers(BATCH * Gvsp::EXTENDED_HEADER_SIZE),
       m_Spill(BATCH * MAX_DATAGRAM) {
     m_nMaxPending = m_Assembler.GetMaxPending();
     // Room for a full queue, so handing requests over never allocates.
@@ -173,6 +173,16 @@ void KvStreamChannel::ExpectSource(uint32_t ip, uint16_t port) {
 void KvStreamChannel::SetPacketSize(uint32_t packetSize) {
     std::lock_guard lock(m_mLock);
     m_Assembler.SetPacketSize(packetSize);
+}
+
+void KvStreamChannel::SetExtendedIds(bool on) {
+    std::lock_guard lock(m_mLock);
+    m_Assembler.SetExtendedIds(on);
+}
+
+bool KvStreamChannel::HasExtendedIds() const {
+    std::lock_guard lock(m_mLock);
+    return m_Assembler.HasExtendedIds();
 }
 
 uint32_t KvStreamChannel::GetPacketSize() const {
@@ -380,14 +390,15 @@ size_t KvStreamChannel::ReceiveBatches() {
     std::array<KvStreamAssembler::Datagram, BATCH> datagrams;
     std::array<std::span<uint8_t>, BATCH> slots;
     size_t taken = 0;
+    const size_t headerSize = m_Assembler.HeaderSize();
     for (int turn = 0; turn < BATCHES_PER_TURN; ++turn) {
         TakeIncoming();
         for (size_t i = 0; i < BATCH; ++i) {
             slots[i] = m_Assembler.PredictSlot(i);
             uint8_t* spill = &m_Spill[i * MAX_DATAGRAM];
-            vectors[i][0] = {&m_Headers[i * Gvsp::HEADER_SIZE], Gvsp::HEADER_SIZE};
+            vectors[i][0] = {&m_Headers[i * Gvsp::EXTENDED_HEADER_SIZE], headerSize};
             vectors[i][1] = {slots[i].data(), slots[i].size()};
-            vectors[i][2] = {spill, MAX_DATAGRAM - Gvsp::HEADER_SIZE};
+            vectors[i][2] = {spill, MAX_DATAGRAM - headerSize};
             messages[i].msg_hdr = {};
             messages[i].msg_hdr.msg_name = &senders[i];
             messages[i].msg_hdr.msg_namelen = sizeof senders[i];
@@ -409,9 +420,9 @@ size_t KvStreamChannel::ReceiveBatches() {
             const msghdr& header = messages[i].msg_hdr;
             const size_t size = messages[i].msg_len;
             KvStreamAssembler::Datagram& d = datagrams[count];
-            d.m_pHeader = &m_Headers[i * Gvsp::HEADER_SIZE];
+            d.m_pHeader = &m_Headers[i * Gvsp::EXTENDED_HEADER_SIZE];
             d.m_Slot = slots[i];
-            d.m_Spill = std::span(&m_Spill[i * MAX_DATAGRAM], MAX_DATAGRAM - Gvsp::HEADER_SIZE);
+            d.m_Spill = std::span(&m_Spill[i * MAX_DATAGRAM], MAX_DATAGRAM - headerSize);
             const sockaddr_in& sender = senders[i];
             if (sender.sin_addr.s_addr != m_nSourceIp ||
                 (m_nSourcePort != 0 && sender.sin_port != m_nSourcePort)) {
@@ -439,6 +450,7 @@ size_t KvStreamChannel::ReceiveBlocks() {
     size_t count = 0;
     size_t taken = 0;
     bool fragmented = false;
+    const size_t headerSize = m_Assembler.HeaderSize();
     const auto now = Clock::now();
     const auto handOver = [&] {
         m_Assembler.OnBatch(std::span(datagrams.data(), count), now);
@@ -465,11 +477,12 @@ size_t KvStreamChannel::ReceiveBlocks() {
         }
         // The same places a scattered receive from the socket would fill.
         KvStreamAssembler::Datagram& d = datagrams[count];
-        d.m_pHeader = &m_Headers[count * Gvsp::HEADER_SIZE];
+        uint8_t* const headerPlace = &m_Headers[count * Gvsp::EXTENDED_HEADER_SIZE];
+        d.m_pHeader = headerPlace;
         d.m_Slot = m_Assembler.PredictSlot(count);
-        d.m_Spill = std::span(&m_Spill[count * MAX_DATAGRAM], MAX_DATAGRAM - Gvsp::HEADER_SIZE);
-        const size_t header = std::min(data.size(), Gvsp::HEADER_SIZE);
-        std::memcpy(&m_Headers[count * Gvsp::HEADER_SIZE], data.data(), header);
+        d.m_Spill = std::span(&m_Spill[count * MAX_DATAGRAM], MAX_DATAGRAM - headerSize);
+        const size_t header = std::min(data.size(), headerSize);
+        std::memcpy(headerPlace, data.data(), header);
         const std::span<const uint8_t> rest = data.subspan(header);
         const size_t inSlot = std::min(rest.size(), d.m_Slot.size());
         if (inSlot > 0) {

@@ -26,12 +26,14 @@ struct Receive {
 
 constexpr size_t MAX_DATAGRAM = 9000;
 
-// One batch: each datagram's first 8 bytes to its header place, the rest to
-// the predicted slot and then the spill area, as the kernel scatters it.
+// One batch: each datagram's header (8 bytes, 20 with extended ids) to its
+// header place, the rest to the predicted slot and then the spill area, as
+// the kernel scatters it.
 void DeliverBatch(KvStreamAssembler& assembler, KvFuzzInput& in,
                   KvStreamAssembler::Clock::time_point now) {
     const size_t count = in.Byte() % 8 + 1;
-    std::vector<uint8_t> headers(count * 8);
+    const size_t headerSize = assembler.HeaderSize();
+    std::vector<uint8_t> headers(count * headerSize);
     std::vector<std::vector<uint8_t>> spills(count, std::vector<uint8_t>(MAX_DATAGRAM));
     std::vector<KvStreamAssembler::Datagram> datagrams;
     std::vector<KvStreamAssembler::Datagram> foreign;
@@ -39,13 +41,14 @@ void DeliverBatch(KvStreamAssembler& assembler, KvFuzzInput& in,
         const uint8_t kind = in.Byte();
         const auto packet = in.Bytes(in.Word16() % (MAX_DATAGRAM + 1));
         const std::span<uint8_t> slot = assembler.PredictSlot(i);
-        const size_t header = std::min<size_t>(8, packet.size());
-        std::copy_n(packet.begin(), header, headers.begin() + 8 * i);
+        const size_t header = std::min(headerSize, packet.size());
+        std::copy_n(packet.begin(), header, headers.begin() + headerSize * i);
         const auto data = packet.subspan(header);
         const size_t inSlot = std::min(data.size(), slot.size());
         std::copy_n(data.begin(), inSlot, slot.begin());
         std::copy(data.begin() + inSlot, data.end(), spills[i].begin());
-        const KvStreamAssembler::Datagram datagram{&headers[8 * i], packet.size(), slot, spills[i]};
+        const KvStreamAssembler::Datagram datagram{&headers[headerSize * i], packet.size(), slot,
+                                                   spills[i]};
         (kind & 0x80 ? foreign : datagrams).push_back(datagram);
     }
     for (const auto& datagram : foreign) {
@@ -61,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KvStreamAssembler assembler(0, [](const Gvcp::PacketResendRequest&) {});
     // From the smallest packet that carries data to a jumbo frame.
     assembler.SetPacketSize(37 + in.Word16() % (MAX_DATAGRAM - 36));
-    assembler.SetContinuous(in.Byte() & 1);
+    const uint8_t mode = in.Byte();
+    assembler.SetContinuous(mode & 1);
+    assembler.SetExtendedIds(mode & 2);
     assembler.SetMaxPending(in.Byte() % 8);
     auto now = KvStreamAssembler::Clock::time_point{};
     std::vector<std::unique_ptr<Receive>> receives;

@@ -8,11 +8,13 @@
 
 #include "GvcpTestDevice.h"
 #include "GvspForgingSender.h"
+#include "KvByteOrder.h"
 #include "KvChannel.h"
 #include "KvConfig.h"
 #include "KvDevice.h"
 #include "KvDeviceRegisters.h"
 #include "SimCameraFeatures.h"
+#include "SimChunkData.h"
 #include "SimGvspSender.h"
 #include "SimTestPattern.h"
 #include "StreamReceiverPath.h"
@@ -38,9 +40,13 @@ uint32_t Feature(uint32_t offset) {
 struct StreamFixture {
     explicit StreamFixture(const std::string& address, double dropPercent = 0,
                            bool automaticPacketSize = false, double resendDropPercent = 0)
-        : m_Sim(address),
+        : StreamFixture(address, {}, Options(dropPercent, resendDropPercent), automaticPacketSize) {
+    }
+    StreamFixture(const std::string& address, const SimGigEOptions& camera,
+                  const SimGvspSenderOptions& stream, bool automaticPacketSize = false)
+        : m_Sim(address, camera),
           m_Source(m_Sim.m_Device),
-          m_Sender(m_Sim.m_Device, m_Source, Options(dropPercent, resendDropPercent)) {
+          m_Sender(m_Sim.m_Device, m_Source, stream) {
         std::string error;
         EXPECT_TRUE(m_Sender.Start(address, error)) << error;
         EXPECT_EQ(m_Config.AddDevice(), KvCode::OK);
@@ -117,10 +123,12 @@ struct Slot {
 // runs once the receives wait, just before the camera starts.
 void ReceiveImages(StreamFixture& f, size_t count, uint32_t flags,
                    const std::function<void(Slot&, KvResult)>& check,
-                   const std::function<void()>& beforeStart = {}) {
+                   const std::function<void()>& beforeStart = {},
+                   uint32_t bufferBytes = IMAGE_BYTES) {
     std::vector<Slot> slots(RECEIVES_WAITING);
-    auto arm = [&](Slot& slot) { ASSERT_EQ(slot.Arm(f.m_Device, IMAGE_BYTES, flags), KvCode::OK); };
+    auto arm = [&](Slot& slot) { ASSERT_EQ(slot.Arm(f.m_Device, bufferBytes, flags), KvCode::OK); };
     for (Slot& slot : slots) {
+        slot.m_Data.resize(bufferBytes);
         arm(slot);
     }
     if (beforeStart) {
@@ -141,6 +149,12 @@ void ReceiveImages(StreamFixture& f, size_t count, uint32_t flags,
 
 constexpr KvStreamReceiver RING = KvStreamReceiver::PACKET_RING;
 constexpr KvStreamReceiver SOCKET = KvStreamReceiver::SOCKET;
+
+// A camera on an address whose stream has short or extended ids.
+struct StreamForm {
+    const char* m_pAddress;
+    bool m_bExtended;
+};
 
 }  // namespace
 
@@ -212,6 +226,81 @@ TEST(KvDeviceStream, DroppedPacketsAreRecoveredByResendAndCounted) {
         });
         EXPECT_GT(expectedResends, 0u) << "5 % of about 55 packets per image are lost";
         EXPECT_GT(requests, 0u);
+    }
+}
+
+// A camera that has been running long: its block ids pass 65535. The short
+// form wraps to 1; extended ids, which the camera offers and the host then
+// enables, count on. Lost packets come back through each form's own resend
+// command, or the images would not be whole.
+TEST(KvDeviceStream, BlockIdsPast65535InBothForms) {
+    for (const StreamForm& c :
+         {StreamForm{"127.0.170.1", false}, StreamForm{"127.0.170.2", true}}) {
+        SCOPED_TRACE(c.m_pAddress);
+        SimGigEOptions camera;
+        camera.m_bOfferExtendedIds = c.m_bExtended;
+        SimGvspSenderOptions stream;
+        stream.m_nFirstFrame = 65533;
+        stream.m_dDropPercent = 5;
+        StreamFixture f(c.m_pAddress, camera, stream);
+        uint64_t frame = 65533;
+        uint32_t resent = 0;
+        ReceiveImages(f, 6, 0, [&](Slot& slot, KvResult result) {
+            EXPECT_EQ(result, KvCode::OK);
+            EXPECT_EQ(slot.m_Info.m_nBlockId, c.m_bExtended ? frame : (frame - 1) % 0xFFFF + 1);
+            EXPECT_EQ(slot.m_Info.m_nLostPacketCount, 0u);
+            EXPECT_EQ(SimFindPatternMismatch(frame, slot.m_Data), IMAGE_BYTES) << frame;
+            resent += slot.m_Info.m_nExpectedResendCount;
+            ++frame;
+        });
+        EXPECT_GT(resent, 0u) << "5 % of about 55 packets per image are lost";
+        uint32_t config = 0;
+        ASSERT_EQ(f.m_Device.ReadRegister(Gvcp::Reg::GVCP_CONFIG, &config), KvCode::OK);
+        EXPECT_EQ((config & Gvcp::GVCP_CONFIG_EXTENDED_IDS) != 0, c.m_bExtended)
+            << "the channel enabled what the camera offered";
+    }
+}
+
+// A camera that appends chunk data to each image: the image arrives as the
+// image, the chunks after it read back with the frame's number and timestamp.
+TEST(KvDeviceStream, ChunkDataFollowsTheImageAndReadsBack) {
+    for (const StreamForm& c :
+         {StreamForm{"127.0.170.3", false}, StreamForm{"127.0.170.4", true}}) {
+        SCOPED_TRACE(c.m_pAddress);
+        SimGigEOptions camera;
+        camera.m_bChunkData = true;
+        camera.m_bOfferExtendedIds = c.m_bExtended;
+        StreamFixture f(c.m_pAddress, camera, {});
+        uint32_t payload = 0;
+        ASSERT_EQ(f.m_Device.ReadRegister(Feature(SimCameraFeatures::PAYLOAD_SIZE), &payload),
+                  KvCode::OK);
+        ASSERT_EQ(payload, IMAGE_BYTES + 32) << "two chunks of 8 bytes, each with its trailer";
+        ReceiveImages(
+            f, 4, 0,
+            [&](Slot& slot, KvResult result) {
+                const DriverSharedMemory& info = slot.m_Info;
+                EXPECT_EQ(result, KvCode::OK);
+                EXPECT_EQ(info.m_nImageSize, IMAGE_BYTES) << "the chunks are no pixels";
+                EXPECT_EQ(SimFindPatternMismatch(info.m_nBlockId,
+                                                 std::span(slot.m_Data).first(IMAGE_BYTES)),
+                          IMAGE_BYTES);
+                ASSERT_EQ(info.m_nChunkOffset, IMAGE_BYTES);
+                ASSERT_EQ(info.m_nChunkSize, 32u);
+                const auto chunks = Gvsp::ParseChunks(
+                    std::span(slot.m_Data).subspan(info.m_nChunkOffset, info.m_nChunkSize));
+                ASSERT_EQ(chunks.size(), 2u);
+                const auto value = [](const Gvsp::Chunk& chunk) {
+                    return chunk.m_Data.size() == 8
+                               ? (uint64_t{KvBigEndian::Get32(chunk.m_Data.data())} << 32) |
+                                     KvBigEndian::Get32(chunk.m_Data.data() + 4)
+                               : ~0ull;
+                };
+                EXPECT_EQ(chunks[0].m_nId, SIM_CHUNK_TIMESTAMP);
+                EXPECT_EQ(value(chunks[0]), info.m_nTimestamp);
+                EXPECT_EQ(chunks[1].m_nId, SIM_CHUNK_FRAME_COUNTER);
+                EXPECT_EQ(value(chunks[1]), info.m_nBlockId);
+            },
+            {}, IMAGE_BYTES + 32);
     }
 }
 

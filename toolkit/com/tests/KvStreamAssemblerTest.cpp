@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "KvByteOrder.h"
 #include "KvStreamAssembler.h"
 
 namespace {
@@ -16,39 +17,42 @@ constexpr uint32_t WIDTH = 16, HEIGHT = 10;  // Mono8: ten payload packets
 
 using Bytes = std::vector<uint8_t>;
 
-uint8_t Pixel(uint16_t block, size_t offset) {
+uint8_t Pixel(uint64_t block, size_t offset) {
     return static_cast<uint8_t>(offset * 7 + block * 31);
 }
 
-Bytes Leader(uint16_t block) {
+// With extended ids the packets carry 12 header bytes more.
+Bytes Leader(uint64_t block, bool extended = false, uint16_t payloadType = 1) {
     Gvsp::ImageLeader leader;
+    leader.m_nPayloadType = payloadType;
     leader.m_nPixelFormat = 0x01080001;
     leader.m_nSizeX = WIDTH;
     leader.m_nSizeY = HEIGHT;
     leader.m_nTimestamp = block * 1000u;
-    Bytes packet(44);
-    Gvsp::EncodeImageLeader(packet, 0, block, leader);
+    Bytes packet(Gvsp::HeaderSize(extended) + 36);
+    Gvsp::EncodeImageLeader(packet, 0, block, leader, extended);
     return packet;
 }
-Bytes Payload(uint16_t block, uint32_t id, uint16_t status = 0) {
-    Bytes packet(8 + DATA);
-    Gvsp::EncodePayloadHeader(packet, status, block, id);
+Bytes Payload(uint64_t block, uint32_t id, uint16_t status = 0, bool extended = false) {
+    const size_t header = Gvsp::HeaderSize(extended);
+    Bytes packet(header + DATA);
+    Gvsp::EncodePayloadHeader(packet, status, block, id, extended);
     for (uint32_t i = 0; i < DATA; ++i) {
-        packet[8 + i] = Pixel(block, (id - 1) * DATA + i);
+        packet[header + i] = Pixel(block, (id - 1) * DATA + i);
     }
     return packet;
 }
-Bytes Trailer(uint16_t block) {
-    Bytes packet(16);
-    Gvsp::EncodeTrailer(packet, 0, block, HEIGHT + 1, {Gvsp::PAYLOAD_TYPE_IMAGE, HEIGHT});
+Bytes Trailer(uint64_t block, bool extended = false, uint32_t id = HEIGHT + 1) {
+    Bytes packet(Gvsp::HeaderSize(extended) + 8);
+    Gvsp::EncodeTrailer(packet, 0, block, id, {Gvsp::PAYLOAD_TYPE_IMAGE, HEIGHT}, extended);
     return packet;
 }
-std::vector<Bytes> Frame(uint16_t block) {
-    std::vector<Bytes> packets{Leader(block)};
+std::vector<Bytes> Frame(uint64_t block, bool extended = false) {
+    std::vector<Bytes> packets{Leader(block, extended)};
     for (uint32_t id = 1; id <= HEIGHT; ++id) {
-        packets.push_back(Payload(block, id));
+        packets.push_back(Payload(block, id, 0, extended));
     }
-    packets.push_back(Trailer(block));
+    packets.push_back(Trailer(block, extended));
     return packets;
 }
 
@@ -66,18 +70,19 @@ protected:
     void Deliver(const std::vector<Bytes>& batch, const std::vector<size_t>& foreign = {},
                  KvStreamAssembler::Clock::time_point now = KvStreamAssembler::Clock::now()) {
         std::vector<KvStreamAssembler::Datagram> datagrams(batch.size());
-        m_Headers.assign(batch.size() * 8, 0);
+        const size_t headerSize = m_Assembler.HeaderSize();
+        m_Headers.assign(batch.size() * headerSize, 0);
         m_Spill.assign(batch.size(), Bytes(256, 0xEE));  // more than any packet here
         for (size_t i = 0; i < batch.size(); ++i) {
             const Bytes& packet = batch[i];
             const std::span<uint8_t> slot = m_Assembler.PredictSlot(i);
-            const size_t header = std::min<size_t>(8, packet.size());
-            std::copy_n(packet.begin(), header, m_Headers.begin() + 8 * i);
+            const size_t header = std::min(headerSize, packet.size());
+            std::copy_n(packet.begin(), header, m_Headers.begin() + headerSize * i);
             const size_t data = packet.size() - header;
             const size_t inSlot = std::min(data, slot.size());
             std::copy_n(packet.begin() + header, inSlot, slot.begin());
             std::copy_n(packet.begin() + header + inSlot, data - inSlot, m_Spill[i].begin());
-            datagrams[i] = {&m_Headers[i * 8], packet.size(), slot, m_Spill[i]};
+            datagrams[i] = {&m_Headers[i * headerSize], packet.size(), slot, m_Spill[i]};
         }
         for (size_t i : foreign) {
             m_Assembler.OnForeign(datagrams[i]);
@@ -104,7 +109,7 @@ protected:
         request.m_bResend = resend;
         ASSERT_EQ(m_Assembler.Arm(request, now), KvCode::OK);
     }
-    static bool Intact(const Receive& r, uint16_t block) {
+    static bool Intact(const Receive& r, uint64_t block) {
         for (size_t i = 0; i < r.m_Buffer.size(); ++i) {
             if (r.m_Buffer[i] != Pixel(block, i)) {
                 return false;
@@ -377,4 +382,85 @@ TEST_F(Assembler, AnImageThatDoesNotComeInTimeEndsItsReceiveWithATimeout) {
     ASSERT_TRUE(done(next));
     EXPECT_EQ(next.m_Info.m_nImageID, 3u);
     EXPECT_EQ(m_Assembler.Statistics().m_nTimeouts, 2u);
+}
+
+// With extended ids the images past 65535 keep their own numbers (the short
+// form would wrap to 1), a gap is asked for in the extended resend form, and
+// a packet in the short form is ignored.
+TEST_F(Assembler, ExtendedIdsCountOnPast65535) {
+    m_Assembler.SetExtendedIds(true);
+    m_Assembler.SetPacketSize(PACKET_SIZE + 12);  // still 16 data bytes a packet
+    Receive receives[3];
+    for (Receive& r : receives) {
+        Arm(r);
+    }
+    Deliver(Frame(65535, true));
+    std::vector<Bytes> frame = Frame(65536, true);
+    frame.erase(frame.begin() + 4);
+    frame.push_back(Payload(65537, 4));  // the short form: not this channel's
+    Deliver(frame);
+    ASSERT_EQ(m_Requests.size(), 1u);
+    EXPECT_EQ(m_Requests[0], (Gvcp::PacketResendRequest{0, 65536, 4, 4, true}));
+    Deliver({Payload(65536, 4, Gvcp::Status::PACKET_RESEND, true)});
+    Deliver(Frame(0x100000000ull + 2, true));
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t block = i < 2 ? 65535u + i : 0x100000000ull + 2;
+        SCOPED_TRACE(block);
+        ASSERT_EQ(receives[i].m_Event.GetResult(), KvCode::OK);
+        EXPECT_TRUE(Intact(receives[i], block));
+        EXPECT_EQ(receives[i].m_Info.m_nBlockId, block);
+        EXPECT_EQ(receives[i].m_Info.m_nImageID, static_cast<uint32_t>(block));
+        EXPECT_EQ(receives[i].m_Info.m_nTimestamp, block * 1000);
+    }
+    EXPECT_EQ(receives[1].m_Info.m_nIgnoredPacketCount + receives[2].m_Info.m_nIgnoredPacketCount,
+              1u);
+}
+
+// An image with chunks: the payload is the image, then chunk data of a length
+// only the trailer tells. The image is delivered as the image; the chunks
+// stay after it in the buffer, where the record says.
+TEST_F(Assembler, ChunkDataAfterTheImageIsKeptApartFromIt) {
+    const uint64_t block = 9;
+    Bytes chunks = {1, 2, 3, 4, 5, 6, 7, 8,  0x4B, 0x56, 0, 1, 0, 0, 0, 8,
+                    0, 0, 0, 0, 0, 0, 0, 42, 0x4B, 0x56, 0, 2, 0, 0, 0, 8};
+    std::vector<Bytes> packets{Leader(block, false, 0x4001)};
+    for (uint32_t id = 1; id <= HEIGHT; ++id) {
+        packets.push_back(Payload(block, id));
+    }
+    for (uint32_t id = HEIGHT + 1; id <= HEIGHT + 2; ++id) {
+        Bytes packet(8 + DATA);
+        Gvsp::EncodePayloadHeader(packet, 0, block, id);
+        std::copy_n(chunks.begin() + (id - HEIGHT - 1) * DATA, DATA, packet.begin() + 8);
+        packets.push_back(packet);
+    }
+    packets.push_back(Trailer(block, false, HEIGHT + 3));
+    std::swap(packets[11], packets[12]);  // the last packet first: nothing is known early
+
+    Receive r;
+    r.m_Buffer.resize(WIDTH * HEIGHT + chunks.size());
+    Arm(r);
+    Deliver(packets);
+    ASSERT_EQ(r.m_Event.GetResult(), KvCode::OK);
+    EXPECT_EQ(r.m_Info.m_nImageSize, WIDTH * HEIGHT);
+    EXPECT_EQ(r.m_Info.m_nChunkOffset, WIDTH * HEIGHT);
+    ASSERT_EQ(r.m_Info.m_nChunkSize, chunks.size());
+    EXPECT_EQ(r.m_Info.m_nLostPacketCount, 0u);
+    for (size_t i = 0; i < WIDTH * HEIGHT; ++i) {
+        ASSERT_EQ(r.m_Buffer[i], Pixel(block, i)) << i;
+    }
+    const auto found = Gvsp::ParseChunks(std::span(r.m_Buffer).subspan(r.m_Info.m_nChunkOffset));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].m_nId, 0x4B560002u);
+    EXPECT_EQ(found[0].m_Data[7], 42);
+    EXPECT_EQ(found[1].m_nId, 0x4B560001u);
+    EXPECT_EQ(found[1].m_Data[0], 1);
+
+    // Without the room for the chunks the image overruns its buffer.
+    Receive small;
+    Arm(small);
+    for (Bytes& packet : packets) {
+        KvBigEndian::Put16(&packet[2], 10);
+    }
+    Deliver(packets);
+    EXPECT_EQ(small.m_Event.GetResult(), KvCode::BUFFER_TOO_SMALL);
 }

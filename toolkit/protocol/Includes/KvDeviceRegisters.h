@@ -87,17 +87,23 @@ inline constexpr uint32_t MESSAGE_KEEP_ALIVE = SPECIFIC_BASE + 0x14;
 inline constexpr uint32_t DEVICE_CONTROL_END = SPECIFIC_BASE + 0x100;
 inline constexpr uint32_t SERIAL_PORTS_BASE = SPECIFIC_BASE + 0x1000;
 inline constexpr uint32_t IO_BLOCKS_BASE = SPECIFIC_BASE + 0x2000;
+// How the camera's 10- and 12-bit samples leave the device (VIDEO_SAMPLES_* values).
+inline constexpr uint32_t VIDEO_SAMPLES = SPECIFIC_BASE + 0x8000;
+inline constexpr uint32_t VIDEO_SAMPLES_LOW_BITS = 0;    // in the low bits of 16-bit words
+inline constexpr uint32_t VIDEO_SAMPLES_NORMALIZED = 1;  // in the top bits of 16-bit words
+inline constexpr uint32_t VIDEO_SAMPLES_PACKED = 2;      // a bit stream, least significant first
 
 // 1.1 added device reset and save to flash (every device of ours), 1.2 the
 // serial ports and I/O blocks of the ZE Redeze, 1.3 the message-channel
 // keep-alive, 1.4 the GPIO function selections among the I/O blocks, 1.5 the decoder
-// capture module.
-inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 5u;
+// capture module, 1.6 the choice of the video's sample layout.
+inline constexpr uint32_t EXTENSION_VERSION_VALUE = (1u << 16) | 6u;
 inline constexpr uint32_t MINOR_RESET_AND_FLASH = 1;
 inline constexpr uint32_t MINOR_SERIAL_AND_IO = 2;
 inline constexpr uint32_t MINOR_KEEP_ALIVE = 3;
 inline constexpr uint32_t MINOR_GPIO_FUNCTIONS = 4;
 inline constexpr uint32_t MINOR_CAPTURE_MODULE = 5;
+inline constexpr uint32_t MINOR_VIDEO_SAMPLES = 6;
 inline constexpr uint32_t DEVICE_RESET_KEY = 0x52534554;  // "RSET"
 inline constexpr uint32_t FLASH_IP = 0x1;
 inline constexpr uint32_t FLASH_NAME = 0x2;

@@ -24,6 +24,8 @@ inline constexpr size_t FORCE_IP_PAYLOAD = 56;
 // Command flags.
 inline constexpr uint8_t FLAG_ACK_REQUIRED = 0x01;
 inline constexpr uint8_t FLAG_DISCOVERY_BROADCAST_ACK = 0x10;
+// On a packet-resend command: the 64-bit block id form of its payload.
+inline constexpr uint8_t FLAG_EXTENDED_IDS = 0x10;
 
 namespace Cmd {
 inline constexpr uint16_t DISCOVERY = 0x0002;
@@ -149,6 +151,12 @@ inline constexpr uint32_t GVCP_CAP_HEARTBEAT_DISABLE = 0x20000000;
 inline constexpr uint32_t GVCP_CAP_PACKET_RESEND = 0x00000004;
 inline constexpr uint32_t GVCP_CAP_WRITEMEM = 0x00000002;
 inline constexpr uint32_t GVCP_CAP_CONCATENATION = 0x00000001;  // several operations per request
+// The device can number its stream's blocks and packets with extended ids.
+inline constexpr uint32_t GVCP_CAP_EXTENDED_IDS = 0x00008000;
+// GVCP configuration bits.
+inline constexpr uint32_t GVCP_CONFIG_HEARTBEAT_DISABLE = 0x00000001;
+// The host asks for extended ids on every stream channel (from the next block on).
+inline constexpr uint32_t GVCP_CONFIG_EXTENDED_IDS = 0x00000008;
 inline constexpr uint32_t DEFAULT_HEARTBEAT_TIMEOUT_MS = 3000;
 inline constexpr uint32_t DEVICE_MODE_BIG_ENDIAN = 0x80000000;
 

@@ -12,16 +12,18 @@
 
 namespace {
 
-void CheckLeader(uint16_t blockId, Gvcp::ByteView afterHeader) {
+void CheckLeader(const Gvsp::Header& header, Gvcp::ByteView afterHeader) {
     const auto leader = Gvsp::ParseImageLeader(afterHeader);
     if (!leader) {
         return;
     }
-    std::array<uint8_t, Gvsp::HEADER_SIZE + Gvsp::IMAGE_LEADER_SIZE> packet{};
-    if (Gvsp::EncodeImageLeader(packet, 0, blockId, *leader) != packet.size()) {
+    const size_t headerSize = Gvsp::HeaderSize(header.m_bExtendedIds);
+    std::array<uint8_t, Gvsp::EXTENDED_HEADER_SIZE + Gvsp::IMAGE_LEADER_SIZE> packet{};
+    if (Gvsp::EncodeImageLeader(packet, 0, header.m_nBlockId, *leader, header.m_bExtendedIds) !=
+        headerSize + Gvsp::IMAGE_LEADER_SIZE) {
         std::abort();
     }
-    const auto again = Gvsp::ParseImageLeader(std::span(packet).subspan(Gvsp::HEADER_SIZE));
+    const auto again = Gvsp::ParseImageLeader(std::span(packet).subspan(headerSize));
     if (!again || again->m_nPayloadType != leader->m_nPayloadType ||
         again->m_nTimestamp != leader->m_nTimestamp ||
         again->m_nPixelFormat != leader->m_nPixelFormat || again->m_nSizeX != leader->m_nSizeX ||
@@ -37,12 +39,13 @@ void CheckTrailer(const Gvsp::Header& header, Gvcp::ByteView afterHeader) {
     if (!trailer) {
         return;
     }
-    std::array<uint8_t, Gvsp::HEADER_SIZE + Gvsp::TRAILER_SIZE> packet{};
+    const size_t headerSize = Gvsp::HeaderSize(header.m_bExtendedIds);
+    std::array<uint8_t, Gvsp::EXTENDED_HEADER_SIZE + Gvsp::TRAILER_SIZE> packet{};
     if (Gvsp::EncodeTrailer(packet, header.m_nStatus, header.m_nBlockId, header.m_nPacketId,
-                            *trailer) != packet.size()) {
+                            *trailer, header.m_bExtendedIds) != headerSize + Gvsp::TRAILER_SIZE) {
         std::abort();
     }
-    const auto again = Gvsp::ParseTrailer(std::span(packet).subspan(Gvsp::HEADER_SIZE));
+    const auto again = Gvsp::ParseTrailer(std::span(packet).subspan(headerSize));
     if (!again || again->m_nPayloadType != trailer->m_nPayloadType ||
         again->m_nSizeY != trailer->m_nSizeY) {
         std::abort();
@@ -54,14 +57,23 @@ void CheckStreamPacket(Gvcp::ByteView packet) {
     if (!header) {
         return;
     }
-    std::array<uint8_t, Gvsp::HEADER_SIZE> encoded{};
-    if (!Gvsp::EncodeHeader(encoded, *header) ||
-        !std::equal(encoded.begin(), encoded.end(), packet.begin())) {
+    // The extended form leaves the short id fields 0: its ids must come back,
+    // the short form's bytes too.
+    std::array<uint8_t, Gvsp::EXTENDED_HEADER_SIZE> encoded{};
+    const size_t headerSize = Gvsp::HeaderSize(header->m_bExtendedIds);
+    const auto again = Gvsp::EncodeHeader(encoded, *header)
+                           ? Gvsp::ParseHeader(std::span(encoded).first(headerSize))
+                           : std::nullopt;
+    if (!again || again->m_nStatus != header->m_nStatus ||
+        again->m_nBlockId != header->m_nBlockId || again->m_nFormat != header->m_nFormat ||
+        again->m_nPacketId != header->m_nPacketId ||
+        (!header->m_bExtendedIds &&
+         !std::equal(encoded.begin(), encoded.begin() + headerSize, packet.begin()))) {
         std::abort();
     }
-    const Gvcp::ByteView afterHeader = packet.subspan(Gvsp::HEADER_SIZE);
+    const Gvcp::ByteView afterHeader = packet.subspan(headerSize);
     if (header->m_nFormat == Gvsp::Format::LEADER) {
-        CheckLeader(header->m_nBlockId, afterHeader);
+        CheckLeader(*header, afterHeader);
     } else if (header->m_nFormat == Gvsp::Format::TRAILER) {
         CheckTrailer(*header, afterHeader);
     }
@@ -72,14 +84,16 @@ void CheckResendCommand(Gvcp::ByteView packet) {
     if (!command || command->m_Header.m_nCommand != Gvcp::Cmd::PACKETRESEND) {
         return;
     }
-    const auto request = Gvcp::ParsePacketResendPayload(command->m_Payload);
+    const auto request =
+        Gvcp::ParsePacketResendPayload(command->m_Payload, command->m_Header.m_nFlags);
     if (!request) {
         return;
     }
     const Gvcp::Bytes encoded =
         Gvcp::EncodePacketResendCommand(command->m_Header.m_nRequestId, *request);
     const auto reparsed = Gvcp::ParseCommand(encoded);
-    if (!reparsed || Gvcp::ParsePacketResendPayload(reparsed->m_Payload) != request) {
+    if (!reparsed || Gvcp::ParsePacketResendPayload(reparsed->m_Payload,
+                                                    reparsed->m_Header.m_nFlags) != request) {
         std::abort();
     }
 }
