@@ -134,20 +134,18 @@ bool KvDirectFile::Finish() {
     }
     std::byte* buffer = ThreadBuffer();
     const size_t filled = m_nFilled;
-    const size_t blocks = filled - filled % BLOCK;
     m_nFilled = 0;
-    if (!WriteBlocks(buffer, blocks)) {
-        return false;
+    const off_t start = lseek(m_nFd, 0, SEEK_CUR);
+    if (m_bDirect && start >= 0) {
+        // The last part block goes out direct too, padded with zeros to the
+        // block, and the file is cut back to its length: no part of a frame
+        // waits in the cache for a write of its own. (The buffer is whole
+        // blocks long, so the padding fits.)
+        const size_t padded = (filled + BLOCK - 1) / BLOCK * BLOCK;
+        std::memset(buffer + filled, 0, padded - filled);
+        return WriteBlocks(buffer, padded) &&
+               ftruncate(m_nFd, start + static_cast<off_t>(filled)) == 0;
     }
     SetDirect(false);
-    const off_t tail = lseek(m_nFd, 0, SEEK_CUR);
-    if (!WriteCached(buffer + blocks, filled - blocks)) {
-        return false;
-    }
-    // The last part follows the rest to the disk now instead of waiting in
-    // the cache for the system's write-back, which a busy machine delays.
-    if (tail >= 0) {
-        sync_file_range(m_nFd, tail, static_cast<off_t>(filled - blocks), SYNC_FILE_RANGE_WRITE);
-    }
-    return true;
+    return WriteCached(buffer, filled);
 }

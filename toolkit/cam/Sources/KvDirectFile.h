@@ -3,9 +3,10 @@
 // bytes are gathered in a block-aligned buffer of the thread's own and go to
 // the disk in large writes straight from it. Frames written this way cost
 // the machine one copy and no cache pages, so a busy machine saves them at
-// the disk's pace; the last part that fills no whole block, and files on
-// file systems without direct writes, go through the cache as usual. A
-// thread writes one such file at a time (they share its buffer).
+// the disk's pace. The last part that fills no whole block goes out padded
+// to a block and the file is cut back to its length; files on file systems
+// without direct writes go through the cache as usual. A thread writes one
+// such file at a time (they share its buffer).
 
 #include <cstddef>
 
