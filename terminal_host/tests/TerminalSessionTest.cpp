@@ -73,12 +73,12 @@ protected:
             ASSERT_NE(window, nullptr);
             QTest::keyClicks(window, "gmn");
             QTest::keyClick(window, Qt::Key_Return);
+            // The echo and the answer, each on its own line. The answer's bytes
+            // come one by one from the console: wait for its line end too.
             EXPECT_TRUE(WaitUntil([&] {
-                return ShownText(*frame.View()).find("VKR-Q2-GE-1C") != std::string::npos;
+                return ShownText(*frame.View()).find("gmn\r\n\r\nVKR-Q2-GE-1C\r\n") !=
+                       std::string::npos;
             })) << ShownText(*frame.View());
-            // The echo and the answer, each on its own line.
-            EXPECT_NE(ShownText(*frame.View()).find("gmn\r\n\r\nVKR-Q2-GE-1C\r\n"),
-                      std::string::npos);
             EXPECT_EQ(frame.statusBar()->findChild<QLabel*>("ConnectionPane")->text(),
                       "  Connected  ");
             frame.Disconnect();
