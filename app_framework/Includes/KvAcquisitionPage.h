@@ -131,6 +131,9 @@ private:
 
     // KvAcquisitionStatistics.cpp
     void RefreshStatistics();
+    // The display-rate line as the page shows it.
+    static QString DisplayRateText(double rate, double average, uint32_t imageID,
+                                   uint32_t timestamp);
     void CheckDisplayClosed();
     void SetText(int id, const QString& text);
 

@@ -117,9 +117,7 @@ void KvAcquisitionPage::BuildControls() {
         edit->setReadOnly(true);
         if (f.m_nId == ID_DISPLAY_RATE) {
             // The longest line: the page is wide enough to show it whole.
-            const QString longest = QStringLiteral(
-                "999.99 fps, average 999.99 fps (Last Image ID = 0000FFFF, timestamp = "
-                "4294967295)");
+            const QString longest = DisplayRateText(999.99, 999.99, 0xFFFFFFFF, 4294967295u);
             edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(longest) +
                                   edit->fontMetrics().averageCharWidth() * 2);
         }

@@ -27,6 +27,13 @@ void KvAcquisitionPage::SetText(int id, const QString& text) {
     }
 }
 
+QString KvAcquisitionPage::DisplayRateText(double rate, double average, uint32_t imageID,
+                                           uint32_t timestamp) {
+    return QString::asprintf(
+        "%04.2f fps, average %04.2f fps (Last Image ID = %08X, timestamp = %u)", rate, average,
+        imageID, timestamp);
+}
+
 void KvAcquisitionPage::RefreshStatistics() {
     DeviceSet* set = App().GetDeviceSet();
     KvDisplayEx& display = *App().GetDisplay();
@@ -44,10 +51,9 @@ void KvAcquisitionPage::RefreshStatistics() {
     const bool showing = display.IsDisplayWindowOpen() && HasRun(shown);
     SetText(
         ID_DISPLAY_RATE,
-        QString::asprintf("%04.2f fps, average %04.2f fps (Last Image ID = %08X, timestamp = %u)",
-                          showing ? shown->GetFrameRate() : 0.0,
-                          showing ? shown->GetAverageRate() : 0.0, display.GetLastImageID(channel),
-                          static_cast<uint32_t>(display.GetLastTimestamp(channel))));
+        DisplayRateText(showing ? shown->GetFrameRate() : 0.0,
+                        showing ? shown->GetAverageRate() : 0.0, display.GetLastImageID(channel),
+                        static_cast<uint32_t>(display.GetLastTimestamp(channel))));
 
     const KvPerfMonitor* received = set->GetPerformanceMonitor(channel);
     const KvDevice* device = set->GetDevice();
