@@ -38,9 +38,13 @@ public:
     // converter). 24 when memory runs out, 26 when the frames cannot be
     // converted; the reason in `error`.
     KvResult Prepare(std::string& error);
-    // Writes one frame; 0, or a code with the reason in `error`.
+    // Writes one frame; 0, or a code with the reason in `error`. `frameRead`
+    // (when set) is called once the data is no longer needed, before the
+    // disk write where the format allows: a grabber's buffer can go back to
+    // it while the disk takes the frame. It is not called when writing
+    // fails before that point.
     KvResult Write(const void* data, size_t size, uint32_t imageID, uint64_t timestamp,
-                   std::string& error);
+                   std::string& error, const std::function<void()>& frameRead = {});
     // Bytes that reached the disk (files, or the movie's frames before encoding).
     uint64_t GetBytesWritten() const { return m_nBytes; }
 
@@ -49,7 +53,10 @@ public:
     std::function<void(const std::string&)> m_OnLibraryMessage;
 
 private:
-    KvResult WriteTiff(const std::string& path, const void* data, size_t size, std::string& error);
+    KvResult WriteTiff(const std::string& path, const void* data, size_t size, std::string& error,
+                       const std::function<void()>& frameRead);
+    KvResult WriteRaw(const std::string& path, const void* data, size_t size, std::string& error,
+                      const std::function<void()>& frameRead);
 
     KvSavingFormat m_eFormat;
     std::string m_sLocation;
@@ -60,5 +67,11 @@ private:
     std::unique_ptr<KvPixelConverter> m_pConverter;
     std::vector<uint8_t> m_WorkBuffer;
     std::vector<uint8_t> m_TiffFile;  // the TIFF file of the frame being written
+    // A raw frame's copy, on a disk block so that it goes to the disk from there.
+    struct FreeAligned {
+        void operator()(uint8_t* bytes) const;
+    };
+    std::unique_ptr<uint8_t, FreeAligned> m_RawCopy;
+    size_t m_nRawCopySize = 0;
     uint64_t m_nBytes = 0;
 };

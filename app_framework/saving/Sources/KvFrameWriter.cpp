@@ -2,6 +2,8 @@
 
 #include "KvFrameWriter.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -14,6 +16,8 @@
 namespace {
 // The movie takes 32-bit BGR frames, as the display shows them.
 constexpr uint64_t MOVIE_TYPE = KvPixelID::BGR32;
+// The block direct writes start on.
+constexpr size_t DISK_BLOCK = 4096;
 }  // namespace
 
 KvFrameWriter::KvFrameWriter(KvSavingFormat format, std::string location,
@@ -62,8 +66,35 @@ KvResult KvFrameWriter::Prepare(std::string& error) {
     return KvCode::OK;
 }
 
+void KvFrameWriter::FreeAligned::operator()(uint8_t* bytes) const {
+    std::free(bytes);
+}
+
+KvResult KvFrameWriter::WriteRaw(const std::string& path, const void* data, size_t size,
+                                 std::string& error, const std::function<void()>& frameRead) {
+    if (frameRead) {
+        // The bytes are copied once, to where the disk takes them from, and
+        // the frame is let go before the write.
+        if (m_nRawCopySize < size) {
+            const size_t blocks = (size + DISK_BLOCK - 1) / DISK_BLOCK * DISK_BLOCK;
+            m_RawCopy.reset(static_cast<uint8_t*>(std::aligned_alloc(DISK_BLOCK, blocks)));
+            m_nRawCopySize = m_RawCopy ? blocks : 0;
+            if (!m_RawCopy) {
+                error = "Not enough memory for a frame";
+                return KvCode::NO_MEMORY;
+            }
+        }
+        std::memcpy(m_RawCopy.get(), data, size);
+        data = m_RawCopy.get();
+        frameRead();
+    }
+    return KvWriteNewFile(
+        path, [&](int fd, const std::string&) { return KvImageBuffer::SaveRaw(fd, data, size); },
+        error);
+}
+
 KvResult KvFrameWriter::WriteTiff(const std::string& path, const void* data, size_t size,
-                                  std::string& error) {
+                                  std::string& error, const std::function<void()>& frameRead) {
     KvTiffImage image;
     std::vector<uint8_t> pixels;  // per frame: the frame's own depth decides its size
     if (const KvResult prepared =
@@ -82,6 +113,9 @@ KvResult KvFrameWriter::WriteTiff(const std::string& path, const void* data, siz
         encoded != KvCode::OK) {
         return encoded;
     }
+    if (frameRead) {
+        frameRead();
+    }
     return KvWriteNewFile(
         path,
         [&](int fd, const std::string&) {
@@ -91,7 +125,7 @@ KvResult KvFrameWriter::WriteTiff(const std::string& path, const void* data, siz
 }
 
 KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, uint64_t timestamp,
-                              std::string& error) {
+                              std::string& error, const std::function<void()>& frameRead) {
     if (m_eFormat == KvSavingFormat::ImageIds) {
         return m_pIdList->Add(imageID, error);
     }
@@ -99,21 +133,19 @@ KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, u
     const std::string path = KvSavedFramePath(m_sLocation, imageID, m_eFormat);
     switch (m_eFormat) {
         case KvSavingFormat::Tiff:
-            result = WriteTiff(path, data, size, error);
+            result = WriteTiff(path, data, size, error, frameRead);
             break;
         case KvSavingFormat::Raw:
-            result = KvWriteNewFile(
-                path,
-                [&](int fd, const std::string&) { return KvImageBuffer::SaveRaw(fd, data, size); },
-                error);
+            result = WriteRaw(path, data, size, error, frameRead);
             break;
         case KvSavingFormat::Bmp:
             result = KvWriteNewFile(
                 path,
                 [&](int fd, const std::string&) {
-                    return KvImageBuffer::SaveBitmap(
-                        fd, data, size, m_Frames.m_nWidth, m_Frames.m_nHeight,
-                        m_Frames.m_nPixelType, m_Frames.m_nConversionFlags, m_Frames.m_pFilter);
+                    return KvImageBuffer::SaveBitmap(fd, data, size, m_Frames.m_nWidth,
+                                                     m_Frames.m_nHeight, m_Frames.m_nPixelType,
+                                                     m_Frames.m_nConversionFlags,
+                                                     m_Frames.m_pFilter, frameRead);
                 },
                 error);
             break;
@@ -129,6 +161,9 @@ KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, u
                 error = "Frame " + std::to_string(imageID) +
                         " cannot be converted: " + m_pConverter->GetInfoString().str();
                 return result;
+            }
+            if (frameRead) {
+                frameRead();
             }
             result = m_pMovie->AddFrame(m_WorkBuffer.data(), timestamp);
             if (result != KvCode::OK) {

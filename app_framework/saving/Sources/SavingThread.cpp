@@ -15,6 +15,28 @@ namespace {
 // How long one wait for a frame lasts; a stop ends it at once anyway. The
 // worker sleeps in the queue's wait instead of polling it.
 constexpr uint32_t FRAME_WAIT_MS = 200;
+
+// A filled buffer the worker holds: given back to the queue once, at the
+// latest when the worker is done with the frame (an exception included).
+class BufferReturn {
+public:
+    BufferReturn(KvBufferQueue& queue, uint32_t slot) : m_Queue(queue), m_nSlot(slot) {}
+    ~BufferReturn() { GiveBack(); }
+    BufferReturn(const BufferReturn&) = delete;
+    BufferReturn& operator=(const BufferReturn&) = delete;
+
+    void GiveBack() {
+        if (!m_bGivenBack) {
+            m_bGivenBack = true;
+            m_Queue.ReleaseBuffer(m_nSlot);
+        }
+    }
+
+private:
+    KvBufferQueue& m_Queue;
+    uint32_t m_nSlot;
+    bool m_bGivenBack = false;
+};
 }  // namespace
 
 SavingThread::SavingThread(KvBufferQueue& queue, const KvFrameFormat& frames,
@@ -57,20 +79,8 @@ void SavingThread::Run() {
     writer.m_OnLibraryMessage = [&result](const std::string& text) {
         result.m_Warnings.push_back(text);
     };
-    // Each frame is copied out of the queue before it is written, so the
-    // grabber has the buffer back at once and fills it while the disk takes
-    // the copy: a run then loses no frame that arrives during a write.
-    std::vector<uint8_t> frame;
     try {
-        frame.reserve(m_Queue.GetBufferSize());
-    } catch (const std::bad_alloc&) {
-        result.m_nCode = KvCode::NO_MEMORY;
-        result.m_sError = "Not enough memory for a frame";
-    }
-    try {
-        if (result.m_nCode == KvCode::OK) {
-            result.m_nCode = writer.Prepare(result.m_sError);
-        }
+        result.m_nCode = writer.Prepare(result.m_sError);
         while (result.m_nCode == KvCode::OK && !m_bStop &&
                (!m_Run.m_bFixed || result.m_nSaved < m_Run.m_nCount)) {
             KvReadSlot slot;
@@ -79,13 +89,15 @@ void SavingThread::Run() {
             }
             std::string error;
             const auto started = std::chrono::steady_clock::now();
-            const auto* bytes = static_cast<const uint8_t*>(slot.m_pData);
-            frame.assign(bytes, bytes + slot.m_Info.GetImageSize());
-            const uint32_t imageID = slot.m_Info.GetImageID();
-            const uint64_t timestamp = slot.m_Info.GetTimestamp();
-            m_Queue.ReleaseBuffer(slot.m_nSlot);
+            // The writer gives the buffer back as soon as it has what it
+            // needs of the frame (a copy, the bitmap's rows, the encoded
+            // file), so the grabber fills it while the disk takes the frame:
+            // a run then loses no frame that arrives during a write.
+            BufferReturn buffer(m_Queue, slot.m_nSlot);
             const KvResult written =
-                writer.Write(frame.data(), frame.size(), imageID, timestamp, error);
+                writer.Write(slot.m_pData, slot.m_Info.GetImageSize(), slot.m_Info.GetImageID(),
+                             slot.m_Info.GetTimestamp(), error, [&buffer] { buffer.GiveBack(); });
+            buffer.GiveBack();
             result.m_dLongestWriteMs =
                 std::max(result.m_dLongestWriteMs, std::chrono::duration<double, std::milli>(
                                                        std::chrono::steady_clock::now() - started)

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "KvConversionFlags.h"
+#include "KvFrameWriter.h"
 #include "KvPixelTypeFactory.h"
 #include "SavingTestFrames.h"
 #include "SavingThread.h"
@@ -159,6 +160,40 @@ TEST(FrameFiles, FixedRunReadsBackFrameForFrame) {
                 EXPECT_EQ(data, colour ? AsShown(frames.m_Format, frame, KvConversion::INTERPOLATE)
                                        : frame);
             }
+        }
+    }
+}
+
+// The writer lets a frame go before the disk takes it (the saving worker
+// then gives the grabber its buffer back): the frame's memory may be
+// overwritten from that call on, and the file still holds the frame.
+TEST(FrameFiles, FrameMemoryIsFreeOnceTheWriterSaysSo) {
+    for (KvSavingFormat format : {KvSavingFormat::Raw, KvSavingFormat::Bmp, KvSavingFormat::Tiff}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        TempFolder folder;
+        const KvFrameFormat frames{W, H, KvPixelID::GRAY8, 0, nullptr};
+        KvFrameWriter writer(format, folder.Str(), frames, true, nullptr, nullptr);
+        std::string error;
+        ASSERT_EQ(writer.Prepare(error), KvCode::OK) << error;
+        const std::vector<uint8_t> frame = Pattern(size_t{W} * H, 3);
+        std::vector<uint8_t> memory = frame;
+        int calls = 0;
+        ASSERT_EQ(writer.Write(memory.data(), memory.size(), 5, 0, error,
+                               [&] {
+                                   ++calls;
+                                   std::fill(memory.begin(), memory.end(), uint8_t{0xA5});
+                               }),
+                  KvCode::OK)
+            << error;
+        EXPECT_EQ(calls, 1);
+        const std::string path = KvSavedFramePath(folder.Str(), 5, format);
+        if (format == KvSavingFormat::Raw) {
+            EXPECT_EQ(ReadFile(path), frame);
+        } else if (format == KvSavingFormat::Bmp) {
+            EXPECT_EQ(ReadBitmapAsRgb(path), Gray8AsRgb(frame));
+        } else {
+            uint16_t samples = 0, bits = 0;
+            EXPECT_EQ(ReadTiff(path, samples, bits), frame);
         }
     }
 }

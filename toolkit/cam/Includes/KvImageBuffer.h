@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "KvBufferQueue.h"
@@ -40,11 +41,15 @@ public:
                                uint32_t conversionFlags = 0, const KvRGBFilter* filter = nullptr);
     // The same into a new file the caller opened for writing (and closes):
     // written from its start, past the page cache where the file system
-    // allows it. 8 when writing fails.
+    // allows it. 8 when writing fails. A bitmap calls `frameRead` (when set)
+    // as soon as it has taken what it needs of the data, which is before the
+    // disk write for frames of up to a few megabytes: the caller may reuse
+    // the data's memory from then on.
     static KvResult SaveRaw(int fd, const void* data, size_t size);
     static KvResult SaveBitmap(int fd, const void* data, size_t size, uint32_t width,
                                uint32_t height, uint64_t pixelType, uint32_t conversionFlags = 0,
-                               const KvRGBFilter* filter = nullptr);
+                               const KvRGBFilter* filter = nullptr,
+                               const std::function<void()>& frameRead = {});
 
 private:
     mutable std::mutex m_mFormat;

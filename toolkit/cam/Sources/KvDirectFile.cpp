@@ -18,6 +18,8 @@ namespace {
 constexpr size_t BLOCK = 4096;
 // Bytes gathered before they go out in one write.
 constexpr size_t BUFFER_SIZE = size_t{4} << 20;
+// An aligned piece at least this large is written from where it lies.
+constexpr size_t DIRECT_FROM_SOURCE = size_t{64} << 10;
 
 struct FreeBuffer {
     void operator()(std::byte* block) const { std::free(block); }
@@ -104,7 +106,7 @@ bool KvDirectFile::Append(const void* data, size_t size) {
         return WriteCached(bytes, size);
     }
     // A large aligned piece goes out from where it is, without the copy.
-    if (m_nFilled == 0 && IsAligned(bytes) && size >= BUFFER_SIZE) {
+    if (m_nFilled == 0 && IsAligned(bytes) && size >= DIRECT_FROM_SOURCE) {
         const size_t blocks = size - size % BLOCK;
         if (!WriteBlocks(bytes, blocks)) {
             return false;

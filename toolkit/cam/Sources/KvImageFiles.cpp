@@ -37,6 +37,21 @@ uint64_t BitmapTypeFor(const KvPixelType& source) {
     }
 }
 
+// Where the pixels of a bitmap start. A large bitmap ends on a whole disk
+// block: a gap of zeros after its headers (the header's pixel offset allows
+// one) spares the file the cut back of a part block after its direct writes,
+// which costs the file system a read and a cached write of that block, one
+// tenth of the saving rate of 1 MB frames. Small bitmaps keep their pixels
+// right after the headers, where a gap would weigh.
+size_t PixelOffset(size_t headers, size_t imageSize) {
+    constexpr size_t DISK_BLOCK = 4096;
+    constexpr size_t BLOCK_ALIGNED_FROM = size_t{256} << 10;
+    if (imageSize < BLOCK_ALIGNED_FROM) {
+        return headers;
+    }
+    return headers + (DISK_BLOCK - (headers + imageSize) % DISK_BLOCK) % DISK_BLOCK;
+}
+
 // A frame ready to go into a bitmap file: its headers and where its rows are.
 struct BitmapFrame {
     std::vector<std::byte> m_Header;
@@ -68,8 +83,8 @@ KvResult PrepareBitmap(const void* data, size_t size, uint32_t width, uint32_t h
     const size_t row = static_cast<size_t>(width) * bytesPerPixel;
     const size_t stride = (row + 3) & ~size_t{3};
     const size_t palette = bytesPerPixel == 1 ? 256 * 4 : 0;
-    const size_t offset = 14 + 40 + palette;
     const size_t imageSize = stride * height;
+    const size_t offset = PixelOffset(14 + 40 + palette, imageSize);
     if (imageSize / height != stride || imageSize > std::numeric_limits<int32_t>::max() - offset ||
         width > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
         height > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
@@ -122,18 +137,22 @@ KvResult PrepareBitmap(const void* data, size_t size, uint32_t width, uint32_t h
         const auto level = static_cast<std::byte>(grey);
         header.insert(header.end(), {level, level, level, std::byte{0}});
     }
+    header.resize(offset);  // the gap before the pixels, zeros
     return KvCode::OK;
 }
 
 // Bitmaps store the bottom row first: the rows go out in that order, whole,
 // each with its padding.
-KvResult WriteBitmap(int fd, const BitmapFrame& frame) {
+KvResult WriteBitmap(int fd, const BitmapFrame& frame, const std::function<void()>& frameRead) {
     static constexpr std::byte PADDING[4] = {};
     KvDirectFile file(fd);
     bool written = file.Append(frame.m_Header.data(), frame.m_Header.size());
     for (uint32_t y = frame.m_nHeight; written && y-- > 0;) {
         written = file.Append(frame.m_pPixels + y * frame.m_nStride, frame.m_nRow) &&
                   file.Append(PADDING, frame.m_nPadding);
+    }
+    if (frameRead) {
+        frameRead();  // every row is in the file's buffer or on the disk
     }
     return written && file.Finish() ? KvCode::OK : KvCode::CANNOT_OPEN;
 }
@@ -183,17 +202,18 @@ KvResult KvImageBuffer::SaveBitmap(const std::string& path, const void* data, si
         prepared != KvCode::OK) {
         return prepared;
     }
-    return WritePath(path, [&](int fd) { return WriteBitmap(fd, frame); });
+    return WritePath(path, [&](int fd) { return WriteBitmap(fd, frame, {}); });
 }
 
 KvResult KvImageBuffer::SaveBitmap(int fd, const void* data, size_t size, uint32_t width,
                                    uint32_t height, uint64_t pixelType, uint32_t conversionFlags,
-                                   const KvRGBFilter* filter) {
+                                   const KvRGBFilter* filter,
+                                   const std::function<void()>& frameRead) {
     BitmapFrame frame;
     if (const KvResult prepared =
             PrepareBitmap(data, size, width, height, pixelType, conversionFlags, filter, frame);
         prepared != KvCode::OK) {
         return prepared;
     }
-    return WriteBitmap(fd, frame);
+    return WriteBitmap(fd, frame, frameRead);
 }

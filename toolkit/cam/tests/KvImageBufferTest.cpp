@@ -42,10 +42,11 @@ protected:
     std::filesystem::path m_Dir;
 };
 
-// Checks the two headers and answers where the pixels start.
+// Checks the two headers and answers where the pixels start: right after
+// the headers (and the palette of grey ones), or `gap` bytes later.
 size_t CheckHeaders(const std::vector<uint8_t>& file, uint32_t width, uint32_t height,
-                    uint32_t bits, size_t stride) {
-    const size_t offset = 54 + (bits == 8 ? 1024 : 0);
+                    uint32_t bits, size_t stride, size_t gap = 0) {
+    const size_t offset = 54 + (bits == 8 ? 1024 : 0) + gap;
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
     EXPECT_EQ(Get32(file, 2), file.size());
@@ -103,8 +104,8 @@ TEST_F(KvImageFiles, ColourBitmapsAre24Or32BitsInBlueGreenRedOrder) {
 }
 
 // A bitmap larger than the buffer a file is written through: every row in
-// its place, bottom row first, each padded, across the buffer's refills and
-// the last part that fills no whole disk block.
+// its place, bottom row first, each padded, across the buffer's refills. A
+// large file ends on a whole disk block, its pixels behind a gap of zeros.
 TEST_F(KvImageFiles, ALargeBitmapKeepsEveryRowInOrder) {
     constexpr uint32_t WIDTH = 1026;  // rows padded by 2
     constexpr uint32_t HEIGHT = 5000;
@@ -117,8 +118,14 @@ TEST_F(KvImageFiles, ALargeBitmapKeepsEveryRowInOrder) {
                                         KvPixelID::GRAY8),
               KvCode::OK);
     const auto file = ReadFile(path);
-    ASSERT_EQ(file.size(), 54 + 1024 + size_t{WIDTH + 2} * HEIGHT);
-    const size_t offset = CheckHeaders(file, WIDTH, HEIGHT, 8, WIDTH + 2);
+    const size_t pixelBytes = size_t{WIDTH + 2} * HEIGHT;
+    const size_t gap = 4096 - (54 + 1024 + pixelBytes) % 4096;
+    ASSERT_EQ(file.size(), 54 + 1024 + gap + pixelBytes);
+    ASSERT_EQ(file.size() % 4096, 0u);
+    const size_t offset = CheckHeaders(file, WIDTH, HEIGHT, 8, WIDTH + 2, gap);
+    EXPECT_TRUE(std::all_of(file.begin() + 54 + 1024,
+                            file.begin() + static_cast<std::ptrdiff_t>(offset),
+                            [](uint8_t b) { return b == 0; }));
     for (uint32_t y = 0; y < HEIGHT; ++y) {
         const auto row = file.begin() +
                          static_cast<std::ptrdiff_t>(offset + size_t{WIDTH + 2} * (HEIGHT - 1 - y));

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "KvToolKvsim.h"
 #include "SimChildProcess.h"
@@ -67,9 +69,20 @@ TEST(KvtoolDecoder, FramesOfTheDecoderCameraAreGrabbedAndSaved) {
     EXPECT_TRUE(Has(out, "(720x576, pixel format 0x0210001F)")) << out;
     size_t bitmaps = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        // 24-bit rows of 720 pixels, 576 of them, after the 54-byte header.
+        // 24-bit rows of 720 pixels, 576 of them, where the header says.
         EXPECT_EQ(entry.path().extension(), ".bmp");
-        EXPECT_EQ(std::filesystem::file_size(entry.path()), 54u + 720 * 3 * 576);
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> header(54);
+        in.read(reinterpret_cast<char*>(header.data()), 54);
+        const auto field = [&](size_t at) {
+            return uint32_t{header[at]} | uint32_t{header[at + 1]} << 8 |
+                   uint32_t{header[at + 2]} << 16 | uint32_t{header[at + 3]} << 24;
+        };
+        EXPECT_EQ(field(18), 720u);
+        EXPECT_EQ(field(22), 576u);
+        EXPECT_EQ(field(28) & 0xFFFF, 24u);
+        EXPECT_GE(field(10), 54u);
+        EXPECT_EQ(std::filesystem::file_size(entry.path()), field(10) + 720 * 3 * 576);
         ++bitmaps;
     }
     EXPECT_EQ(bitmaps, 2u);
