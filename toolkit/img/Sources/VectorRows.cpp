@@ -44,6 +44,20 @@ constexpr std::array<Lanes, 2> kBlue = {PixelLanes(0, 2, -1), PixelLanes(4, 2, -
 // Bit stream: sample 2k is (b0 | b1 << 8) >> 4, sample 2k + 1 is b2.
 constexpr std::array<Lanes, 2> kBitStream12 = {PairLanes(0, {0, 1}, {1, 2}),
                                                PairLanes(4, {0, 1}, {1, 2})};
+// Bit stream of 10-bit samples, four in five bytes: lane k holds the two
+// bytes that sample k starts in, from byte `first` of a load.
+constexpr Lanes Stream10Lanes(int first) {
+    Lanes lanes{};
+    for (int k = 0; k < 8; ++k) {
+        const int at = first + 10 * k / 8;
+        lanes.at[2 * k] = int8_t(at);
+        lanes.at[2 * k + 1] = int8_t(at + 1);
+    }
+    return lanes;
+}
+// Samples 0..7 of 16 from a load at byte 0, samples 8..15 (bytes 10..19)
+// from a load at byte 4, so no load reaches past the block's 20 bytes.
+constexpr std::array<Lanes, 2> kBitStream10 = {Stream10Lanes(0), Stream10Lanes(6)};
 // Pairs: sample 2k is b0 << 4 | b1 & 15 from (b1 | b0 << 8), sample 2k + 1
 // is b2 << 4 | b1 >> 4 from (b1 | b2 << 8).
 constexpr std::array<Lanes, 2> kPair12 = {PairLanes(0, {1, 0}, {1, 2}),
@@ -129,17 +143,34 @@ KV_SSSE3 uint32_t UyvySsse3(const uint8_t* s, uint32_t width, uint8_t* out) {
     return x;
 }
 
-KV_SSSE3 uint32_t BitStream12To8Ssse3(const uint8_t* s, uint32_t width, uint8_t* out) {
-    // Multiplying high by 2^12 and 2^8 shifts even lanes by 4 and odd ones by 8.
-    const __m128i shifts = _mm_setr_epi16(4096, 256, 4096, 256, 4096, 256, 4096, 256);
+// The low bytes of two sets of eight 16-bit lanes, each lane first shifted
+// right by its own amount: a high multiply by 2^(16 - shift).
+KV_SSSE3 inline __m128i ShiftedLowBytes(__m128i a, __m128i b, __m128i multipliers) {
     const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    return _mm_packus_epi16(_mm_and_si128(_mm_mulhi_epu16(a, multipliers), lowBytes),
+                            _mm_and_si128(_mm_mulhi_epu16(b, multipliers), lowBytes));
+}
+
+KV_SSSE3 uint32_t BitStream12To8Ssse3(const uint8_t* s, uint32_t width, uint8_t* out) {
+    // Even lanes shift by 4, odd ones by 8.
+    const __m128i multipliers = _mm_setr_epi16(4096, 256, 4096, 256, 4096, 256, 4096, 256);
     uint32_t x = 0;
     for (; x + 16 <= width; x += 16, s += 24) {
-        const __m128i a = Shuffle(Load(s), kBitStream12[0]);
-        const __m128i b = Shuffle(Load(s + 8), kBitStream12[1]);
-        const __m128i first = _mm_and_si128(_mm_mulhi_epu16(a, shifts), lowBytes);
-        const __m128i second = _mm_and_si128(_mm_mulhi_epu16(b, shifts), lowBytes);
-        Store(out + x, _mm_packus_epi16(first, second));
+        Store(out + x, ShiftedLowBytes(Shuffle(Load(s), kBitStream12[0]),
+                                       Shuffle(Load(s + 8), kBitStream12[1]), multipliers));
+    }
+    return x;
+}
+
+KV_SSSE3 uint32_t BitStream10To8Ssse3(const uint8_t* s, uint32_t width, uint8_t* out) {
+    // Sample k starts at bit 2 * (k % 4) of its lane; its top eight bits
+    // start two bits higher.
+    const __m128i multipliers =
+        _mm_setr_epi16(1 << 14, 1 << 12, 1 << 10, 1 << 8, 1 << 14, 1 << 12, 1 << 10, 1 << 8);
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16, s += 20) {
+        Store(out + x, ShiftedLowBytes(Shuffle(Load(s), kBitStream10[0]),
+                                       Shuffle(Load(s + 4), kBitStream10[1]), multipliers));
     }
     return x;
 }
@@ -196,6 +227,10 @@ uint32_t VectorBitStream12To8(const uint8_t* src, uint32_t width, uint8_t* out) 
     return HasSsse3() ? BitStream12To8Ssse3(src, width, out) : 0;
 }
 
+uint32_t VectorBitStream10To8(const uint8_t* src, uint32_t width, uint8_t* out) {
+    return HasSsse3() ? BitStream10To8Ssse3(src, width, out) : 0;
+}
+
 uint32_t VectorPair12To16(const uint8_t* src, uint32_t width, uint16_t* out) {
     return HasSsse3() ? Pair12To16Ssse3(src, width, out) : 0;
 }
@@ -220,6 +255,9 @@ uint32_t VectorWordsTo8(const uint8_t*, uint32_t, uint16_t, uint32_t, uint8_t*) 
     return 0;
 }
 uint32_t VectorBitStream12To8(const uint8_t*, uint32_t, uint8_t*) {
+    return 0;
+}
+uint32_t VectorBitStream10To8(const uint8_t*, uint32_t, uint8_t*) {
     return 0;
 }
 uint32_t VectorPair12To16(const uint8_t*, uint32_t, uint16_t*) {

@@ -61,33 +61,42 @@ Bytes Words16(const Values& v, uint32_t, uint32_t) {
     return out;
 }
 
-// 12-bit samples in rows of the packed type's size; `place` puts sample s of
-// column x into its row.
+// Samples of `depth` bits in rows of the packed type's size; `place` puts
+// sample s of column x into its row.
 template <typename Place>
-Bytes Packed12(uint64_t id, const Values& v, uint32_t width, uint32_t height, Place place) {
+Bytes Packed(uint64_t id, uint32_t depth, const Values& v, uint32_t width, uint32_t height,
+             Place place) {
     const size_t rowSize = RowSize(id, width);
     Bytes out(rowSize * height);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            place(out.data() + y * rowSize, x, v[size_t(y) * width + x] & 0xFFF);
+            place(out.data() + y * rowSize, x, v[size_t(y) * width + x] & ((1u << depth) - 1));
         }
     }
     return out;
 }
 
 // As a bit stream, the first sample in the low bits.
-Bytes BitStream12(const Values& v, uint32_t width, uint32_t height) {
-    return Packed12(0x410003, v, width, height, [](uint8_t* row, uint32_t x, uint32_t s) {
-        const size_t bit = size_t(x) * 12;
+Bytes BitStream(uint64_t id, uint32_t depth, const Values& v, uint32_t width, uint32_t height) {
+    return Packed(id, depth, v, width, height, [depth](uint8_t* row, uint32_t x, uint32_t s) {
+        const size_t bit = size_t(x) * depth;
         const uint32_t shifted = s << (bit % 8);
         row[bit / 8] |= uint8_t(shifted);
         row[bit / 8 + 1] |= uint8_t(shifted >> 8);
     });
 }
 
+Bytes BitStream12(const Values& v, uint32_t width, uint32_t height) {
+    return BitStream(0x410003, 12, v, width, height);
+}
+
+Bytes BitStream10(const Values& v, uint32_t width, uint32_t height) {
+    return BitStream(0x410002, 10, v, width, height);
+}
+
 // In pairs: top eight bits in bytes 0 and 2, low nibbles in 1.
 Bytes Pair12(const Values& v, uint32_t width, uint32_t height) {
-    return Packed12(0x410009, v, width, height, [](uint8_t* row, uint32_t x, uint32_t s) {
+    return Packed(0x410009, 12, v, width, height, [](uint8_t* row, uint32_t x, uint32_t s) {
         uint8_t* pair = row + 3 * (x / 2);
         pair[x % 2 == 0 ? 0 : 2] = uint8_t(s >> 4);
         pair[1] |= uint8_t((s & 0xF) << (4 * (x % 2)));
@@ -125,6 +134,14 @@ Bytes Top8Of12(const Values& v, uint32_t, uint32_t) {
     Bytes out;
     for (uint32_t p : v) {
         out.push_back(uint8_t((p & 0xFFF) >> 4));
+    }
+    return out;
+}
+
+Bytes Top8Of10(const Values& v, uint32_t, uint32_t) {
+    Bytes out;
+    for (uint32_t p : v) {
+        out.push_back(uint8_t((p & 0x3FF) >> 2));
     }
     return out;
 }
@@ -173,6 +190,7 @@ const Case kCases[] = {
     {"Gray16 to Gray8", 0x10005, 0x10001, Words16, Top8Of16, Itself, 1 << 16},
     {"Gray12 normalized to Gray8", 0x110003, 0x10001, Words16, Top8Of16, Itself, 1 << 16},
     {"Gray12 bit stream to Gray8", 0x410003, 0x10001, BitStream12, Top8Of12, Itself, 1 << 12},
+    {"Gray10 bit stream to Gray8", 0x410002, 0x10001, BitStream10, Top8Of10, Itself, 1 << 10},
     {"Mono12Packed to Gray12", 0x410009, 0x10003, Pair12, Samples12, Itself, 1 << 12},
     {"Mono12Packed to Gray8", 0x410009, 0x10001, Pair12, Top8Of12, Itself, 1 << 12},
 };
