@@ -51,6 +51,8 @@ const Case kCases[] = {
     {"Bayer8_RGGB_to_RGB24", 0x20010, 0x20002, kRggb, CV_8UC1, Cvt(cv::COLOR_BayerRGGB2RGB)},
     {"Bayer8_RGGB_to_BGR32", 0x20010, 0x20007, kRggb, CV_8UC1, Cvt(cv::COLOR_BayerRGGB2BGRA)},
     {"Bayer12Packed_to_RGB24", 0x420012, 0x20002, kRggb, -1, {}},
+    {"Bayer10Packed_to_RGB24", 0x420011, 0x20002, kRggb, -1, {}},
+    {"Bayer12_to_RGB24", 0x20012, 0x20002, kRggb, -1, {}},
     {"Bayer12_to_RGB48", 0x20012, 0x120004, kRggb, -1, {}},
     {"Gray8_to_RGB24", 0x10001, 0x20002, 0, CV_8UC1, Cvt(cv::COLOR_GRAY2RGB)},
     {"Gray8_to_BGR32", 0x10001, 0x20007, 0, CV_8UC1, Cvt(cv::COLOR_GRAY2BGRA)},

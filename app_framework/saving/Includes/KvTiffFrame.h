@@ -15,6 +15,11 @@
 #include "KvResultCodes.h"
 #include "KvTiffFile.h"
 
+//
+// `samples` is set to the image's samples: the frame itself where it is
+// written as it is (8-bit grey, and deeper grey that comes in 16-bit words
+// with the padding chosen), so such a frame is not copied; otherwise `pixels`,
+// which then holds them. Null on an error.
 KvResult KvPrepareTiffFrame(const KvFrameFormat& format, const void* data, size_t size,
                             bool rightPad, KvTiffImage& image, std::vector<uint8_t>& pixels,
-                            std::string& error);
+                            const uint8_t*& samples, std::string& error);

@@ -97,14 +97,15 @@ KvResult KvFrameWriter::WriteTiff(const std::string& path, const void* data, siz
                                   std::string& error, const std::function<void()>& frameRead) {
     KvTiffImage image;
     std::vector<uint8_t> pixels;  // per frame: the frame's own depth decides its size
+    const uint8_t* samples = nullptr;
     if (const KvResult prepared =
-            KvPrepareTiffFrame(m_Frames, data, size, m_bRightPad, image, pixels, error);
+            KvPrepareTiffFrame(m_Frames, data, size, m_bRightPad, image, pixels, samples, error);
         prepared != KvCode::OK) {
         return prepared;
     }
     // The file is built in memory and written like a raw frame: in one
     // piece, past the page cache.
-    if (const KvResult encoded = KvEncodeTiff(image, pixels.data(), m_TiffFile, error,
+    if (const KvResult encoded = KvEncodeTiff(image, samples, m_TiffFile, error,
                                               [this](bool isError, const std::string& text) {
                                                   if (!isError && m_OnLibraryMessage) {
                                                       m_OnLibraryMessage(text);

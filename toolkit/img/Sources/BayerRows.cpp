@@ -1,8 +1,10 @@
 #include "BayerRows.h"
 
 #include <limits>
+#include <type_traits>
 
 #include "KvConversionFlags.h"
+#include "VectorBayerRows.h"
 
 namespace KvImgDetail {
 namespace {
@@ -56,6 +58,9 @@ struct BayerRow {
     static void Run(const T* a, const T* c, const T* b, uint32_t width, T* out) {
         const uint32_t last = width - 1;
         uint32_t x = 1;
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            x += VectorBayerRow({N, RedRow == (RI == 0), GreenFirst}, a, c, b, width, out);
+        }
         for (; x + 1 < last; x += 2) {
             Site<!GreenFirst>(a, c, b, x, x - 1, x + 1, out + N * x);
             Site<GreenFirst>(a, c, b, x + 1, x, x + 2, out + N * (x + 1));

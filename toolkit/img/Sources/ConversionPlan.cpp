@@ -1,12 +1,10 @@
 #include "ConversionPlan.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "BayerRows.h"
 #include "KvConversionFlags.h"
-#include "OpenCvColour.h"
 #include "OpenCvPaths.h"
 #include "RowFilter.h"
 
@@ -96,36 +94,6 @@ void RunGray(const ConversionPlan& plan, const FrameJob& job) {
     }
 }
 
-// A mosaic of deeper or packed samples is reduced to an 8-bit mosaic in frame
-// order first, so that OpenCV's interpolation (with our border) does the rest:
-// the result is the same as interpolating the decoded rows ourselves. An 8-bit
-// mosaic stored field by field stays with the row kernels. False when OpenCV
-// has no path for it.
-bool RunBayerThroughMosaic8(const ConversionPlan& plan, const FrameJob& job) {
-    if (plan.source.layout == L::Mono8 || !OpenCvColour()) {
-        return false;
-    }
-    const RowSource rows{job, plan.interlaced};
-    const uint32_t w = job.width;
-    // Every byte is written below: not zeroed first.
-    const std::unique_ptr<uint8_t[]> mosaic(new uint8_t[size_t(w) * job.height]);
-    for (uint32_t y = 0; y < job.height; ++y) {
-        uint8_t* out = mosaic.get() + size_t(y) * w;
-        const uint8_t* decoded = DecodeMono8(plan.source, rows(y), w, out);
-        if (decoded != out) {
-            std::memcpy(out, decoded, w);
-        }
-    }
-    ConversionPlan mosaic8 = plan;
-    mosaic8.source = {L::Mono8, 8, false};
-    mosaic8.interlaced = false;
-    FrameJob decoded = job;
-    decoded.source = mosaic.get();
-    decoded.sourceStride = w;
-    decoded.sourceRowSize = w;
-    return RunWithOpenCv(mosaic8, decoded);
-}
-
 // The three decoded mosaic rows around a frame row, each decoded once.
 template <typename T, typename Decode>
 class MosaicRows {
@@ -165,6 +133,9 @@ private:
     Slot m_Slots[3];
 };
 
+// Deeper or packed samples are reduced to their top eight bits one row at a
+// time, each row once, into three rows that stay in the cache: a whole reduced
+// frame would go out to memory and back before it is interpolated.
 void RunBayer8(const ConversionPlan& plan, const FrameJob& job) {
     const RowSource rows{job, plan.interlaced};
     const RowFinish finish(job, plan.destination);
@@ -329,7 +300,7 @@ void RunPlan(const ConversionPlan& plan, const FrameJob& job) {
                 RunGray(plan, job);
             } else if (plan.wide) {
                 RunBayer16(plan, job);
-            } else if (!RunBayerThroughMosaic8(plan, job)) {
+            } else {
                 RunBayer8(plan, job);
             }
             break;

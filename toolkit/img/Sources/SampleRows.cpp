@@ -162,11 +162,13 @@ const uint8_t* DecodeMono8(const SampleFormat& f, const uint8_t* src, uint32_t w
                 }
                 return scratch;
             }
-            // In chunks whose length keeps every chunk on a byte boundary.
+            // In chunks whose length keeps every chunk on a byte boundary,
+            // after the vector kernel's blocks of 16 (20 bytes) where it has one.
             constexpr uint32_t kChunk = 256;
             uint16_t samples[kChunk];
             const uint32_t shift = f.depth - 8;
-            for (uint32_t x0 = 0; x0 < width; x0 += kChunk) {
+            const uint32_t vector = f.depth == 10 ? VectorBitStream10To8(src, width, scratch) : 0;
+            for (uint32_t x0 = vector; x0 < width; x0 += kChunk) {
                 const uint32_t n = std::min(kChunk, width - x0);
                 DecodeBitStream16(src + size_t(x0) * f.depth / 8, n, f.depth, samples);
                 for (uint32_t i = 0; i < n; ++i) {

@@ -2,20 +2,12 @@
 
 #if defined(__x86_64__)
 
-#include <immintrin.h>
-
 #include <array>
 
-// The tree is built for the x86-64 baseline (SSE2); the kernels that need
-// byte shuffles are compiled for SSSE3 and used only where the processor
-// says it has it.
-#define KV_SSSE3 __attribute__((target("ssse3")))
+#include "VectorLanes.h"
 
 namespace KvImgDetail {
 namespace {
-
-using Lanes = std::array<int8_t, 16>;
-constexpr int8_t kZero = -128;  // a shuffle index whose byte comes out 0
 
 // Four three-byte pixels from byte `first` of a 16-byte load, as 16-bit lanes
 // (a, b) per pixel: the pixel's bytes `a` and `b`, either of them -1 for 0.
@@ -23,21 +15,10 @@ constexpr Lanes PixelLanes(int first, int a, int b) {
     Lanes lanes{};
     for (int p = 0; p < 4; ++p) {
         const int at = first + 3 * p;
-        lanes[4 * p] = a < 0 ? kZero : int8_t(at + a);
-        lanes[4 * p + 1] = kZero;
-        lanes[4 * p + 2] = b < 0 ? kZero : int8_t(at + b);
-        lanes[4 * p + 3] = kZero;
-    }
-    return lanes;
-}
-
-// Byte i of part `part` of 48 output bytes is pixel (16 * part + i) / 3 of
-// the channel when it is that channel's byte, 0 elsewhere.
-constexpr Lanes Interleave3(int channel, int part) {
-    Lanes lanes{};
-    for (int i = 0; i < 16; ++i) {
-        const int at = 16 * part + i;
-        lanes[i] = at % 3 == channel ? int8_t(at / 3) : kZero;
+        lanes.at[4 * p] = a < 0 ? kZero : int8_t(at + a);
+        lanes.at[4 * p + 1] = kZero;
+        lanes.at[4 * p + 2] = b < 0 ? kZero : int8_t(at + b);
+        lanes.at[4 * p + 3] = kZero;
     }
     return lanes;
 }
@@ -49,10 +30,10 @@ constexpr Lanes PairLanes(int first, std::array<int, 2> even, std::array<int, 2>
     Lanes lanes{};
     for (int k = 0; k < 4; ++k) {
         const int pair = first + 3 * k;
-        lanes[4 * k] = int8_t(pair + even[0]);
-        lanes[4 * k + 1] = int8_t(pair + even[1]);
-        lanes[4 * k + 2] = int8_t(pair + odd[0]);
-        lanes[4 * k + 3] = int8_t(pair + odd[1]);
+        lanes.at[4 * k] = int8_t(pair + even[0]);
+        lanes.at[4 * k + 1] = int8_t(pair + even[1]);
+        lanes.at[4 * k + 2] = int8_t(pair + odd[0]);
+        lanes.at[4 * k + 3] = int8_t(pair + odd[1]);
     }
     return lanes;
 }
@@ -60,14 +41,23 @@ constexpr Lanes PairLanes(int first, std::array<int, 2> even, std::array<int, 2>
 // (R, G) and (B, 0) of four pixels at the start of a load, or 4 bytes in.
 constexpr std::array<Lanes, 2> kRedGreen = {PixelLanes(0, 0, 1), PixelLanes(4, 0, 1)};
 constexpr std::array<Lanes, 2> kBlue = {PixelLanes(0, 2, -1), PixelLanes(4, 2, -1)};
-constexpr std::array<std::array<Lanes, 3>, 3> kToRgb = {{
-    {Interleave3(0, 0), Interleave3(0, 1), Interleave3(0, 2)},
-    {Interleave3(1, 0), Interleave3(1, 1), Interleave3(1, 2)},
-    {Interleave3(2, 0), Interleave3(2, 1), Interleave3(2, 2)},
-}};
 // Bit stream: sample 2k is (b0 | b1 << 8) >> 4, sample 2k + 1 is b2.
 constexpr std::array<Lanes, 2> kBitStream12 = {PairLanes(0, {0, 1}, {1, 2}),
                                                PairLanes(4, {0, 1}, {1, 2})};
+// Bit stream of 10-bit samples, four in five bytes: lane k holds the two
+// bytes that sample k starts in, from byte `first` of a load.
+constexpr Lanes Stream10Lanes(int first) {
+    Lanes lanes{};
+    for (int k = 0; k < 8; ++k) {
+        const int at = first + 10 * k / 8;
+        lanes.at[2 * k] = int8_t(at);
+        lanes.at[2 * k + 1] = int8_t(at + 1);
+    }
+    return lanes;
+}
+// Samples 0..7 of 16 from a load at byte 0, samples 8..15 (bytes 10..19)
+// from a load at byte 4, so no load reaches past the block's 20 bytes.
+constexpr std::array<Lanes, 2> kBitStream10 = {Stream10Lanes(0), Stream10Lanes(6)};
 // Pairs: sample 2k is b0 << 4 | b1 & 15 from (b1 | b0 << 8), sample 2k + 1
 // is b2 << 4 | b1 >> 4 from (b1 | b2 << 8).
 constexpr std::array<Lanes, 2> kPair12 = {PairLanes(0, {1, 0}, {1, 2}),
@@ -77,30 +67,15 @@ constexpr std::array<Lanes, 2> kPair12 = {PairLanes(0, {1, 0}, {1, 2}),
 // 16-byte load, into bytes `to` .. `to` + 7; 0 elsewhere.
 constexpr Lanes PairTops(int first, int to) {
     Lanes lanes{};
-    lanes.fill(kZero);
+    for (int8_t& lane : lanes.at) {
+        lane = kZero;
+    }
     for (int p = 0; p < 8; ++p) {
-        lanes[to + p] = int8_t(first + 3 * (p / 2) + 2 * (p % 2));
+        lanes.at[to + p] = int8_t(first + 3 * (p / 2) + 2 * (p % 2));
     }
     return lanes;
 }
 constexpr std::array<Lanes, 2> kPairTops = {PairTops(0, 0), PairTops(4, 8)};
-
-inline __m128i Load(const void* p) {
-    return _mm_loadu_si128(static_cast<const __m128i*>(p));
-}
-inline void Store(void* p, __m128i v) {
-    _mm_storeu_si128(static_cast<__m128i*>(p), v);
-}
-
-KV_SSSE3 inline __m128i Shuffle(__m128i v, const Lanes& lanes) {
-    return _mm_shuffle_epi8(v, Load(lanes.data()));
-}
-
-// Part `part` of the 48 bytes of 16 pixels from their three channels.
-KV_SSSE3 inline __m128i Scatter(__m128i r, __m128i g, __m128i b, int part) {
-    return _mm_or_si128(_mm_or_si128(Shuffle(r, kToRgb[0][part]), Shuffle(g, kToRgb[1][part])),
-                        Shuffle(b, kToRgb[2][part]));
-}
 
 // Luma of the four pixels whose bytes start at `at` (or 4 bytes on, `late`):
 // (4899 r + 9617 g + 1868 b + 8192) >> 14 in 32-bit lanes.
@@ -168,17 +143,34 @@ KV_SSSE3 uint32_t UyvySsse3(const uint8_t* s, uint32_t width, uint8_t* out) {
     return x;
 }
 
-KV_SSSE3 uint32_t BitStream12To8Ssse3(const uint8_t* s, uint32_t width, uint8_t* out) {
-    // Multiplying high by 2^12 and 2^8 shifts even lanes by 4 and odd ones by 8.
-    const __m128i shifts = _mm_setr_epi16(4096, 256, 4096, 256, 4096, 256, 4096, 256);
+// The low bytes of two sets of eight 16-bit lanes, each lane first shifted
+// right by its own amount: a high multiply by 2^(16 - shift).
+KV_SSSE3 inline __m128i ShiftedLowBytes(__m128i a, __m128i b, __m128i multipliers) {
     const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    return _mm_packus_epi16(_mm_and_si128(_mm_mulhi_epu16(a, multipliers), lowBytes),
+                            _mm_and_si128(_mm_mulhi_epu16(b, multipliers), lowBytes));
+}
+
+KV_SSSE3 uint32_t BitStream12To8Ssse3(const uint8_t* s, uint32_t width, uint8_t* out) {
+    // Even lanes shift by 4, odd ones by 8.
+    const __m128i multipliers = _mm_setr_epi16(4096, 256, 4096, 256, 4096, 256, 4096, 256);
     uint32_t x = 0;
     for (; x + 16 <= width; x += 16, s += 24) {
-        const __m128i a = Shuffle(Load(s), kBitStream12[0]);
-        const __m128i b = Shuffle(Load(s + 8), kBitStream12[1]);
-        const __m128i first = _mm_and_si128(_mm_mulhi_epu16(a, shifts), lowBytes);
-        const __m128i second = _mm_and_si128(_mm_mulhi_epu16(b, shifts), lowBytes);
-        Store(out + x, _mm_packus_epi16(first, second));
+        Store(out + x, ShiftedLowBytes(Shuffle(Load(s), kBitStream12[0]),
+                                       Shuffle(Load(s + 8), kBitStream12[1]), multipliers));
+    }
+    return x;
+}
+
+KV_SSSE3 uint32_t BitStream10To8Ssse3(const uint8_t* s, uint32_t width, uint8_t* out) {
+    // Sample k starts at bit 2 * (k % 4) of its lane; its top eight bits
+    // start two bits higher.
+    const __m128i multipliers =
+        _mm_setr_epi16(1 << 14, 1 << 12, 1 << 10, 1 << 8, 1 << 14, 1 << 12, 1 << 10, 1 << 8);
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16, s += 20) {
+        Store(out + x, ShiftedLowBytes(Shuffle(Load(s), kBitStream10[0]),
+                                       Shuffle(Load(s + 4), kBitStream10[1]), multipliers));
     }
     return x;
 }
@@ -205,11 +197,6 @@ KV_SSSE3 uint32_t PairTopsSsse3(const uint8_t* s, uint32_t width, uint8_t* out) 
               _mm_or_si128(Shuffle(Load(s), kPairTops[0]), Shuffle(Load(s + 8), kPairTops[1])));
     }
     return x;
-}
-
-bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
 }
 
 }  // namespace
@@ -240,6 +227,10 @@ uint32_t VectorBitStream12To8(const uint8_t* src, uint32_t width, uint8_t* out) 
     return HasSsse3() ? BitStream12To8Ssse3(src, width, out) : 0;
 }
 
+uint32_t VectorBitStream10To8(const uint8_t* src, uint32_t width, uint8_t* out) {
+    return HasSsse3() ? BitStream10To8Ssse3(src, width, out) : 0;
+}
+
 uint32_t VectorPair12To16(const uint8_t* src, uint32_t width, uint16_t* out) {
     return HasSsse3() ? Pair12To16Ssse3(src, width, out) : 0;
 }
@@ -264,6 +255,9 @@ uint32_t VectorWordsTo8(const uint8_t*, uint32_t, uint16_t, uint32_t, uint8_t*) 
     return 0;
 }
 uint32_t VectorBitStream12To8(const uint8_t*, uint32_t, uint8_t*) {
+    return 0;
+}
+uint32_t VectorBitStream10To8(const uint8_t*, uint32_t, uint8_t*) {
     return 0;
 }
 uint32_t VectorPair12To16(const uint8_t*, uint32_t, uint16_t*) {

@@ -26,6 +26,8 @@ uint32_t VectorWordsTo8(const uint8_t* words, uint32_t width, uint16_t mask, uin
 // The top eight bits of 12-bit samples packed as a bit stream (two samples
 // in three bytes, the first in the low bits).
 uint32_t VectorBitStream12To8(const uint8_t* src, uint32_t width, uint8_t* out);
+// The same for 10-bit samples, four in five bytes.
+uint32_t VectorBitStream10To8(const uint8_t* src, uint32_t width, uint8_t* out);
 
 // 12-bit pair-packed samples (the top eight bits of each pixel in bytes 0 and
 // 2, both low nibbles in byte 1) to 16-bit samples.
