@@ -123,12 +123,14 @@ int main(int argc, char** argv) {
     device.Disconnect();
     std::printf(
         "frames=%llu lost=%llu bad=%llu bytes=%llu seconds=%.3f lost_packets=%llu "
-        "resend_requests=%llu socket_overflows=%llu queue_dropped=%llu longest_wait=%.3f "
+        "late_packets=%llu resend_requests=%llu socket_overflows=%llu queue_dropped=%llu "
+        "longest_wait=%.3f "
         "camera_starts=%llu skipped_unarmed=%llu switches=%llu path=%s\n",
         static_cast<unsigned long long>(good), static_cast<unsigned long long>(missing),
         static_cast<unsigned long long>(bad), static_cast<unsigned long long>(bytes),
         std::chrono::duration<double>(last - first).count(),
         static_cast<unsigned long long>(statistics.m_nLostPackets),
+        static_cast<unsigned long long>(statistics.m_nLatePackets),
         static_cast<unsigned long long>(statistics.m_nResendRequests),
         static_cast<unsigned long long>(statistics.m_nSocketOverflows),
         static_cast<unsigned long long>(queue.GetDroppedCount()), maxGap,

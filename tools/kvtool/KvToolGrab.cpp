@@ -347,12 +347,13 @@ int KvToolGrab(const KvToolArgs& args) {
 void KvToolPrintPacketStatistics(const KvStreamStatistics& statistics, uint32_t packetSize) {
     std::printf(
         "Packets: %llu received, %llu lost, %llu resend requests, %llu resent, %llu "
-        "ignored, %llu foreign, packet size %u\n",
+        "ignored (%llu late), %llu foreign, packet size %u\n",
         static_cast<unsigned long long>(statistics.m_nPackets),
         static_cast<unsigned long long>(statistics.m_nLostPackets),
         static_cast<unsigned long long>(statistics.m_nResendRequests),
         static_cast<unsigned long long>(statistics.m_nResentPackets),
         static_cast<unsigned long long>(statistics.m_nIgnoredPackets),
+        static_cast<unsigned long long>(statistics.m_nLatePackets),
         static_cast<unsigned long long>(statistics.m_nForeignPackets), packetSize);
     std::printf(
         "Receiver: %s, %llu images skipped for want of an armed buffer, %llu socket "

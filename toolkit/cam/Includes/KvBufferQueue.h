@@ -94,8 +94,9 @@ public:
     // out. flags: FLAG_KEEP_BAD; monitor (may be null) counts each completion.
     KvResult GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor, KvWriteSlot& slot);
     // The same, waiting only while maxPending buffers (at least 1) are
-    // pending. A completed buffer reaches the takers once every buffer taken
-    // before it has completed.
+    // pending; a wait lasts until a quarter of them (at least 1) completed.
+    // A completed buffer reaches the takers once every buffer taken before it
+    // has completed.
     KvResult GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor, KvWriteSlot& slot,
                                uint32_t maxPending);
     // How many buffers a producer that runs ahead of a running camera keeps

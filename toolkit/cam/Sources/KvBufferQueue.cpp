@@ -304,6 +304,10 @@ KvResult KvBufferQueue::GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor
 KvResult KvBufferQueue::GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor, KvWriteSlot& slot,
                                           uint32_t maxPending) {
     maxPending = std::max(maxPending, 1u);
+    // A producer that keeps several buffers pending and finds them all taken
+    // waits until a quarter of them completed, then takes that many back to
+    // back: it wakes once per few images instead of once per image.
+    const size_t refill = std::max(maxPending / 4, 1u);
     std::unique_lock lock(m_mLock);
     const uint64_t resetGeneration = m_nResetGeneration;
     for (;;) {
@@ -316,7 +320,14 @@ KvResult KvBufferQueue::GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor
             return KV_ERROR("The queue was reset while waiting for the previous image",
                             KvCode::CANCELLED);
         }
-        KvSynchro* objects[] = {&m_Pending.front()->m_evResult, &m_evChanged};
+        // The last of the first `refill` buffers still outstanding (the front
+        // one is, or it would have moved on): waiting on one already
+        // signalled would not wait at all.
+        size_t awaited = std::min(refill, m_Pending.size()) - 1;
+        while (awaited > 0 && m_Pending[awaited]->m_evResult.IsSignaled()) {
+            --awaited;
+        }
+        KvSynchro* objects[] = {&m_Pending[awaited]->m_evResult, &m_evChanged};
         lock.unlock();
         size_t fired = 0;
         KvWaitForAny(objects, KV_INFINITE, &fired);
@@ -368,6 +379,9 @@ KvResult KvBufferQueue::GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor
     buffer->m_evResult.Reset();
     buffer->m_Info.Reset();
     m_Pending.push_back(buffer);
+    // Takers wait on the oldest pending buffer's completion; only when this
+    // one is the oldest do they have to learn of it.
+    const bool first = m_Pending.size() == 1;
 
     slot.m_pData = buffer->m_pData;
     slot.m_nSize = buffer->m_nSize;
@@ -375,7 +389,9 @@ KvResult KvBufferQueue::GetNextFreeBuffer(uint32_t flags, KvPerfMonitor* monitor
     slot.m_pInfo = buffer->m_Info.GetSharedMemory();
     slot.m_nSlot = buffer->m_nSlot;
     lock.unlock();
-    NotifyChanged();  // takers now wait on this buffer's completion too
+    if (first) {
+        NotifyChanged();
+    }
     return KvCode::OK;
 }
 

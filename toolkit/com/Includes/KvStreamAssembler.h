@@ -18,6 +18,7 @@
 //
 // Not thread-safe: the channel serialises every call.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -59,6 +60,11 @@ struct KvStreamStatistics {
     uint64_t m_nResendRequests = 0;
     uint64_t m_nResentPackets = 0;
     uint64_t m_nIgnoredPackets = 0;
+    // Of the ignored: packets of an image already completed or given up. An
+    // image given up with packets lost while nothing overflowed, followed by
+    // as many late ones, means the sender paused longer than the packet
+    // time-out, not that the receiver lost them.
+    uint64_t m_nLatePackets = 0;
     uint64_t m_nMisplacedPackets = 0;  // packets that landed elsewhere and were moved
     uint64_t m_nSocketOverflows = 0;   // datagrams the system dropped
     uint64_t m_nRuns = 0;              // continuous acquisitions started (NewRun)
@@ -202,6 +208,10 @@ private:
     Block* m_pPredicted = nullptr;  // the block the next datagrams probably belong to
     uint32_t m_nPredictedNext = 0;  // their first packet id
 
+    // The ids of the images completed last, to tell their late packets from
+    // those of images no receive took (0 is no block id).
+    std::array<uint64_t, 2 * MAX_ACTIVE_BLOCKS> m_Completed{};
+    size_t m_nCompletedNext = 0;
     // Noted between images, given to the next image that completes.
     uint32_t m_nCarriedIgnored = 0;
     uint32_t m_nCarriedStatus = 0;

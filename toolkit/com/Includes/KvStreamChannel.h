@@ -101,9 +101,10 @@ public:
 
 private:
     void Run();
-    // Both return the datagrams taken.
-    size_t ReceiveBatches();
-    size_t ReceiveBlocks();
+    // Both return the datagrams taken; backlog tells that they took as much
+    // as one turn allows, so that more is probably waiting.
+    size_t ReceiveBatches(bool& backlog);
+    size_t ReceiveBlocks(bool& backlog);
     // Receives through the socket from now on.
     void LeaveRing();
     // Hands the receives armed since the last call to the assembler.

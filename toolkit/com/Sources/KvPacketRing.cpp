@@ -17,13 +17,18 @@
 
 namespace {
 
-// 32 blocks of 1 MiB: 60 ms of a 500 MB/s stream, several frames of a fast
+// 256 blocks of 128 KiB: 60 ms of a 500 MB/s stream, several frames of a fast
 // camera. The kernel clears the whole ring when the channel opens, which costs
-// CPU in proportion (a tenth of a second for 64 MiB on a virtual machine), so
-// it is no larger. A block is handed over when full or this many milliseconds
-// after it opened, so a slow stream still wakes the reader soon.
-constexpr uint32_t BLOCK_SIZE = 1u << 20;
-constexpr uint32_t BLOCK_COUNT = 32;
+// CPU in proportion, so it is no larger. Small blocks are cheaper to clear
+// than large ones: the kernel finds them among recently used memory, while a
+// block of 1 MiB or more usually comes from memory not touched for long,
+// which on a virtual machine costs several times as much to clear (20 ms for
+// 32 MiB in blocks of 1 MiB, 2 to 10 ms in blocks of 128 KiB). The reader
+// does not wake per block: it lets a few milliseconds of blocks gather. A
+// block is handed over when full or this many milliseconds after it opened,
+// so a slow stream still wakes the reader soon.
+constexpr uint32_t BLOCK_SIZE = 128u << 10;
+constexpr uint32_t BLOCK_COUNT = 256;
 constexpr uint32_t FRAME_SIZE = 2048;  // only the ring's bookkeeping: V3 packs datagrams
 constexpr uint32_t BLOCK_TIMEOUT_MS = 3;
 

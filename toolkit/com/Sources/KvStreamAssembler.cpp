@@ -331,6 +331,9 @@ void KvStreamAssembler::HandlePacket(const Gvsp::Header& header, std::span<const
         const uint64_t behind = m_nLastBlockId - header.m_nBlockId;
         if (m_bHaveLastBlock && !IsNewer(header.m_nBlockId, m_nLastBlockId) &&
             (m_bExtendedIds ? behind : static_cast<uint16_t>(behind)) <= RESTART_DISTANCE) {
+            if (std::ranges::find(m_Completed, header.m_nBlockId) != m_Completed.end()) {
+                ++m_Statistics.m_nLatePackets;
+            }
             ignore(nullptr);
             return;
         }
@@ -574,6 +577,7 @@ void KvStreamAssembler::Complete(Block& block, KvResult forced) {
         m_LossHook();
     }
 
+    m_Completed[m_nCompletedNext++ % m_Completed.size()] = block.m_nBlockId;
     const KvReceiveRequest request = block.m_Request;
     Release(block);
     if (request.m_pInfo) {

@@ -28,13 +28,15 @@ constexpr int RECEIVE_BUFFER_BYTES = 64 << 20;
 constexpr auto DROP_CHECK_INTERVAL = std::chrono::milliseconds(2);
 // Batches taken in one go before timers get their turn.
 constexpr int BATCHES_PER_TURN = 16;
-// Ring blocks taken in one go (about 1 MiB each) before timers get their turn.
-constexpr size_t BLOCKS_PER_TURN = 4;
-// On the socket path, how long the thread lets datagrams gather after it took
-// some: about 150 datagrams of a 150 MB/s stream of 1500-byte packets, far
-// less than the socket's buffer holds at any rate, and short against every
-// packet and image time-out.
-constexpr auto GATHER_WAIT = std::chrono::microseconds(1000);
+// Ring blocks taken in one go (128 KiB each) before timers get their turn.
+constexpr size_t BLOCKS_PER_TURN = 32;
+// How long the thread lets datagrams gather after it took some. On the
+// socket path about 150 datagrams of a 150 MB/s stream of 1500-byte packets;
+// on the ring, whose blocks fill in about a millisecond at that rate, a few
+// blocks. Either is far less than the socket's buffer or the ring holds at
+// any rate, and short against every packet and image time-out.
+constexpr auto SOCKET_GATHER_WAIT = std::chrono::microseconds(1000);
+constexpr auto RING_GATHER_WAIT = std::chrono::microseconds(3000);
 
 // Whether the environment keeps the stream on its socket.
 bool SocketPathForced() {
@@ -332,22 +334,24 @@ void KvStreamChannel::Run() {
             return;
         }
         size_t taken = 0;
+        bool backlog = false;  // a full turn was taken: more is waiting
         const bool socketPath = !m_pRing;
         {
             std::lock_guard lock(m_mLock);
             TakeIncoming();
             if (fds[0].revents & POLLIN) {
-                taken = socketPath ? ReceiveBatches() : ReceiveBlocks();
+                taken = socketPath ? ReceiveBatches(backlog) : ReceiveBlocks(backlog);
             }
             const auto now = Clock::now();
             CheckDrops(now);
             m_Assembler.OnTimer(now);
             m_nAssemblerLoad = m_Assembler.Load();
         }
-        // A stream is coming: let a batch gather (the ring's blocks gather by
-        // themselves). A full turn means a backlog, to be read at once.
-        if (socketPath && taken > 0 && taken < BATCH * BATCHES_PER_TURN) {
-            const timespec wait{0, std::chrono::nanoseconds(GATHER_WAIT).count()};
+        // A stream is coming: let a batch gather. A full turn means a
+        // backlog, to be read at once.
+        if (taken > 0 && !backlog) {
+            const auto gather = socketPath ? SOCKET_GATHER_WAIT : RING_GATHER_WAIT;
+            const timespec wait{0, std::chrono::nanoseconds(gather).count()};
             if (ppoll(&fds[1], 1, &wait, nullptr) > 0) {
                 return;
             }
@@ -383,7 +387,7 @@ uint32_t KvStreamChannel::SocketDrops() const {
     return m_nLastOverflowCount;
 }
 
-size_t KvStreamChannel::ReceiveBatches() {
+size_t KvStreamChannel::ReceiveBatches(bool& backlog) {
     std::array<mmsghdr, BATCH> messages;
     std::array<sockaddr_in, BATCH> senders;
     std::array<std::array<iovec, 3>, BATCH> vectors;
@@ -442,10 +446,11 @@ size_t KvStreamChannel::ReceiveBatches() {
             return taken;
         }
     }
+    backlog = true;
     return taken;
 }
 
-size_t KvStreamChannel::ReceiveBlocks() {
+size_t KvStreamChannel::ReceiveBlocks(bool& backlog) {
     std::array<KvStreamAssembler::Datagram, BATCH> datagrams;
     size_t count = 0;
     size_t taken = 0;
@@ -456,7 +461,7 @@ size_t KvStreamChannel::ReceiveBlocks() {
         m_Assembler.OnBatch(std::span(datagrams.data(), count), now);
         count = 0;
     };
-    m_pRing->ReadBlocks(BLOCKS_PER_TURN, [&](const KvPacketRing::Datagram& received) {
+    const auto take = [&](const KvPacketRing::Datagram& received) {
         ++taken;
         if (received.m_bFragment) {
             fragmented = true;
@@ -495,7 +500,8 @@ size_t KvStreamChannel::ReceiveBlocks() {
         if (++count == BATCH) {
             handOver();
         }
-    });
+    };
+    backlog = m_pRing->ReadBlocks(BLOCKS_PER_TURN, take) == BLOCKS_PER_TURN;
     if (count > 0) {
         handOver();
     }

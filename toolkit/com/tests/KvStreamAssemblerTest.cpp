@@ -221,6 +221,44 @@ TEST_F(Assembler, ARestartedCameraIsFollowedAndLatePacketsOfOldImagesIgnored) {
     EXPECT_TRUE(Intact(third, 3));
 }
 
+// A sender that pauses mid-image for longer than the packet time-out: the
+// image is asked for again, then given up as bad, and what comes after is
+// counted as late, so the statistics tell a pause of the sender from packets
+// the receiver lost (nothing overflowed either way).
+TEST_F(Assembler, PacketsOfAnImageGivenUpCountAsLate) {
+    using namespace std::chrono_literals;
+    m_Assembler.SetPacketTimeout(100ms);
+    const auto start = KvStreamAssembler::Clock::now();
+    Receive r, next;
+    Arm(r, 0, true, start);
+    Arm(next, 0, true, start);
+    std::vector<Bytes> frame = Frame(9);
+    const std::vector<Bytes> tail(frame.begin() + 5, frame.end());  // payload 5 on, trailer
+    frame.resize(5);
+    Deliver(frame, {}, start);
+    for (auto now = start + 30ms; !r.m_Event.IsSignaled() && now < start + 1s; now += 30ms) {
+        m_Assembler.OnTimer(now);
+    }
+    ASSERT_TRUE(r.m_Event.IsSignaled());
+    EXPECT_EQ(r.m_Event.GetResult(), KvCode::DATA_LOST);
+    EXPECT_EQ(m_Requests.size(), 3u) << "asked three times before giving up";
+    EXPECT_EQ(r.m_Info.m_nLostPacketCount, 7u);
+    Deliver(tail, {}, start + 1s);
+    EXPECT_FALSE(next.m_Event.IsSignaled()) << "the rest of a given-up image takes no receive";
+    const KvStreamStatistics& statistics = m_Assembler.Statistics();
+    EXPECT_EQ(statistics.m_nLostPackets, 7u);
+    EXPECT_EQ(statistics.m_nLatePackets, 7u);
+    EXPECT_EQ(statistics.m_nSocketOverflows, 0u);
+    Deliver(Frame(10), {}, start + 1s);
+    ASSERT_TRUE(next.m_Event.IsSignaled());
+    EXPECT_EQ(next.m_Event.GetResult(), KvCode::OK);
+    m_Assembler.SetContinuous(true);
+    Deliver(Frame(11), {}, start + 1s);  // no receive waits for it
+    EXPECT_EQ(m_Assembler.Statistics().m_nDroppedImages, 1u);
+    EXPECT_EQ(m_Assembler.Statistics().m_nLatePackets, 7u)
+        << "neither a new image nor one no receive took is late";
+}
+
 // Whatever the network delivers, the assembler stays inside the caller's
 // buffers (the sanitizers watch) and every receive still completes.
 TEST_F(Assembler, HostileDatagramsNeverEscapeTheBuffers) {

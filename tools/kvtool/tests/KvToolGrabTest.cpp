@@ -208,7 +208,7 @@ TEST(KvtoolGevGrab, SavesTheWorkersImagesAsBitmapsOfTheCamerasFramesAndReportsTh
     EXPECT_NE(out.find("Bandwidth: "), std::string::npos);
     EXPECT_NE(out.find("(640x480, pixel format 0x01080001, 307200 bytes)"), std::string::npos);
     EXPECT_NE(out.find("Packets: "), std::string::npos);
-    EXPECT_NE(out.find(" ignored, 0 foreign, packet size "), std::string::npos) << out;
+    EXPECT_NE(out.find(" late), 0 foreign, packet size "), std::string::npos) << out;
     // The worker's run starts with the camera's first frame.
     for (uint32_t id = 1; id <= 5; ++id) {
         EXPECT_EQ(CheckMono8Bitmap(folder.m_Path / ImageName(id), id), 0u)
