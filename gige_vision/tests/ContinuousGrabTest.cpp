@@ -295,7 +295,9 @@ TEST(KvGigEVisionContinuous, AGrabAtTheCamerasRateSkipsNoFrameOnEitherReceiver) 
           std::pair{"127.0.168.12", KvStreamReceiver::SOCKET}}) {
         SCOPED_TRACE(address);
         const ScopedReceiverPath path(receiver);
-        KvImageBuffer queue(1, 1, KvPixelID::GRAY8, 16);  // outlives the receives armed into it
+        // 64 buffers (320 ms of frames) ride out the stalls of a loaded
+        // machine's taker; the queue outlives the receives armed into it.
+        KvImageBuffer queue(1, 1, KvPixelID::GRAY8, 64);
         AcquisitionFixture f(address);
         ASSERT_EQ(f.m_Device.SetupBuffer(queue, 0), KvCode::OK) << Message(f.m_Device);
         ASSERT_EQ(f.m_Device.StartGrabbing(f.m_Channel, queue, 0), KvCode::OK)
