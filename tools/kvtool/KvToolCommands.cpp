@@ -4,8 +4,10 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <vector>
 
+#include "GvcpClient.h"
 #include "KvConfig.h"
 #include "KvDevice.h"
 #include "KvDeviceFinder.h"
@@ -140,12 +142,15 @@ bool ParseLocalUrl(const std::string& url, std::string& name, uint32_t& address,
     return Number("0x" + rest.substr(a + 1, b - a - 1), address) && Number("0x" + len, size);
 }
 
+// The file needs neither control nor what a connection learns about the
+// device (its facts, ports, heartbeat): a bare control channel reads it in
+// as few round trips as the protocol allows, the first URL and the file.
 int GenICam(const KvToolArgs& args) {
-    KvDevice device;
-    if (!Open(args, device, false))
-        return 1;
+    GvcpClient channel;
+    if (channel.Open(KvString(args.m_sAddress)) != KvCode::OK)
+        return Fail(channel);
     std::string xml, error;
-    if (!KvToolReadGenICam(device, xml, error))
+    if (!KvToolReadGenICam(channel, xml, error))
         return Fail(error);
     if (args.m_Args.empty()) {
         std::cout << xml;
@@ -185,11 +190,14 @@ bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control) {
     return true;
 }
 
-bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error) {
+namespace {
+
+// `read(address, bytes, error)` fills the bytes from the device's memory.
+template <typename ReadMemory>
+bool ReadGenICam(ReadMemory read, std::string& xml, std::string& error) {
     std::string url(Gvcp::Reg::URL_SIZE, '\0');
-    uint32_t count = Gvcp::Reg::URL_SIZE;
-    if (device.ReadMemory(Gvcp::Reg::FIRST_URL, url.data(), &count) != KvCode::OK) {
-        error = device.GetInfoString().str();
+    if (!read(Gvcp::Reg::FIRST_URL, std::span(reinterpret_cast<uint8_t*>(url.data()), url.size()),
+              error)) {
         return false;
     }
     url.resize(std::strlen(url.c_str()));
@@ -200,9 +208,7 @@ bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error) {
         return false;
     }
     std::vector<uint8_t> file(size);
-    count = size;
-    if (device.ReadMemory(address, file.data(), &count) != KvCode::OK) {
-        error = device.GetInfoString().str();
+    if (!read(address, std::span(file), error)) {
         return false;
     }
     xml.assign(file.begin(), file.end());
@@ -214,6 +220,33 @@ bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error) {
         xml = std::move(*unpacked);
     }
     return true;
+}
+
+}  // namespace
+
+bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error) {
+    return ReadGenICam(
+        [&](uint32_t address, std::span<uint8_t> bytes, std::string& why) {
+            uint32_t count = static_cast<uint32_t>(bytes.size());
+            if (device.ReadMemory(address, bytes.data(), &count) != KvCode::OK) {
+                why = device.GetInfoString().str();
+                return false;
+            }
+            return true;
+        },
+        xml, error);
+}
+
+bool KvToolReadGenICam(GvcpClient& channel, std::string& xml, std::string& error) {
+    return ReadGenICam(
+        [&](uint32_t address, std::span<uint8_t> bytes, std::string& why) {
+            if (channel.ReadMemory(address, bytes) != KvCode::OK) {
+                why = channel.GetInfoString().str();
+                return false;
+            }
+            return true;
+        },
+        xml, error);
 }
 
 namespace {

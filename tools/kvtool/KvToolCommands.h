@@ -12,6 +12,7 @@
 class KvConfig;
 class KvDevice;
 class KvErrorInterface;
+class GvcpClient;
 struct KvStreamStatistics;
 
 struct KvToolCommand {
@@ -34,8 +35,10 @@ void FillKvToolConfig(const std::string& address, bool control, KvConfig& config
 // Connects to --address, with the control privilege or as a monitor; reports a
 // failure on standard error.
 bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control);
-// The device's GenICam file through its first URL, unpacked when zipped.
+// The device's GenICam file through its first URL, unpacked when zipped:
+// through a connected device, or through a bare control channel.
 bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error);
+bool KvToolReadGenICam(GvcpClient& channel, std::string& xml, std::string& error);
 
 int KvToolConsole(const KvToolArgs& args);     // KvToolConsole.cpp
 int KvToolLinkSerial(const KvToolArgs& args);  // KvToolLinkSerial.cpp

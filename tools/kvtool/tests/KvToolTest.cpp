@@ -68,11 +68,17 @@ TEST(Kvtool, GenicamIsTheSameFilePlainAndZipped) {
 }
 
 TEST(Kvtool, NoAnswerFailsWithTheToolkitText) {
-    int status = -1;
-    SimChildProcess child;
-    ASSERT_TRUE(child.Start({KVTOOL_PATH, "--address", "127.0.0.84", "read-register", "0"}));
-    status = child.Finish(20s);
-    EXPECT_EQ(status, 1);
+    // genicam reads through a bare control channel, the others connect.
+    for (const char* command : {"read-register 0", "genicam"}) {
+        int status = -1;
+        const std::string out = SimRunProgram(
+            {"/bin/sh", "-c",
+             std::string("exec '") + KVTOOL_PATH + "' --address 127.0.0.84 " + command + " 2>&1"},
+            status, 20s);
+        EXPECT_EQ(status, 1) << command;
+        EXPECT_NE(out.find("No answer from the device"), std::string::npos)
+            << command << ": " << out;
+    }
 }
 
 // kvsim on a network that can broadcast, found without its address.
