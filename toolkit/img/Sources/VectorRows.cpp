@@ -2,6 +2,7 @@
 
 #if defined(__x86_64__)
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <array>
@@ -207,8 +208,14 @@ KV_SSSE3 uint32_t PairTopsSsse3(const uint8_t* s, uint32_t width, uint8_t* out) 
     return x;
 }
 
+// Asked of the processor itself on the first conversion: the compiler's
+// own feature test brings a constructor that asks for every feature each
+// time this library is loaded, by programs that convert nothing.
 bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_SSSE3) != 0;
+    }();
     return has;
 }
 
