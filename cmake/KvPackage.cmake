@@ -15,12 +15,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # programs' run path, not through the system's.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/bin/cameras)
 # The libraries the programs open only when they need them (libcurl for a
-# GenICam file on an http: URL, FFmpeg for movies) are not linked, so
+# GenICam file on an http: URL, libtiff for TIFF files, libxml2 for the
+# toolkit's XML documents, FFmpeg for movies) are not linked, so
 # dpkg-shlibdeps cannot see them: their packages are named here, by the
 # sonames the programs open.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KV_OPENED_LATER REQUIRED libavformat libavcodec libswscale libavutil)
-set(kv_opened_later libcurl4)
+set(kv_opened_later libcurl4 libtiff6 libxml2)
 foreach(library avformat avcodec swscale avutil)
   string(REGEX MATCH "^[0-9]+" major "${KV_OPENED_LATER_lib${library}_VERSION}")
   list(APPEND kv_opened_later lib${library}${major})

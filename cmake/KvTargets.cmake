@@ -23,6 +23,10 @@ function(kv_library name)
   target_compile_options(${name} PRIVATE ${KV_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(NOT kind STREQUAL "STATIC")
+    # Calls and vtable slots that stay inside the library are bound when it is
+    # linked, not looked up by name in every loaded library at each start.
+    target_link_options(${name} PRIVATE LINKER:-O1 LINKER:--as-needed
+                                        LINKER:-Bsymbolic-functions)
     kv_install(${name})
   endif()
 endfunction()

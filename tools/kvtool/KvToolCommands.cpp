@@ -1,17 +1,19 @@
 #include "KvToolCommands.h"
 
+#include <dlfcn.h>
+#include <limits.h>
+
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <vector>
 
+#include "GvcpClient.h"
 #include "KvConfig.h"
 #include "KvDevice.h"
 #include "KvDeviceFinder.h"
 #include "KvGvcp.h"
-#include "KvToolGev.h"
-#include "KvToolZip.h"
+#include "KvToolImaging.h"
 
 namespace {
 
@@ -20,19 +22,6 @@ int Fail(const std::string& text) {
 }
 int Fail(const KvErrorInterface& source) {
     return Fail(source.GetInfoString().str());
-}
-
-bool Number(const std::string& text, uint32_t& value) {
-    try {
-        size_t used = 0;
-        const unsigned long v = std::stoul(text, &used, 0);
-        if (used != text.size() || v > 0xFFFFFFFFul)
-            return false;
-        value = static_cast<uint32_t>(v);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 bool Open(const KvToolArgs& args, KvDevice& device, bool control) {
@@ -79,7 +68,7 @@ int Info(const KvToolArgs& args) {
 
 int ReadRegister(const KvToolArgs& args) {
     uint32_t address = 0, value = 0;
-    if (!Number(args.m_Args[0], address))
+    if (!KvToolParseNumber(args.m_Args[0], address))
         return Fail("Not a register address: " + args.m_Args[0]);
     KvDevice device;
     if (!Open(args, device, false))
@@ -94,9 +83,9 @@ int ReadRegister(const KvToolArgs& args) {
 
 int WriteRegister(const KvToolArgs& args) {
     uint32_t address = 0, value = 0;
-    if (!Number(args.m_Args[0], address))
+    if (!KvToolParseNumber(args.m_Args[0], address))
         return Fail("Not a register address: " + args.m_Args[0]);
-    if (!Number(args.m_Args[1], value))
+    if (!KvToolParseNumber(args.m_Args[1], value))
         return Fail("Not a 32-bit value: " + args.m_Args[1]);
     KvDevice device;
     if (!Open(args, device, true))
@@ -108,9 +97,9 @@ int WriteRegister(const KvToolArgs& args) {
 
 int ReadMemory(const KvToolArgs& args) {
     uint32_t address = 0, count = 0;
-    if (!Number(args.m_Args[0], address))
+    if (!KvToolParseNumber(args.m_Args[0], address))
         return Fail("Not a memory address: " + args.m_Args[0]);
-    if (!Number(args.m_Args[1], count) || count > (16u << 20))
+    if (!KvToolParseNumber(args.m_Args[1], count) || count > (16u << 20))
         return Fail("Not a byte count up to 16 MiB: " + args.m_Args[1]);
     KvDevice device;
     if (!Open(args, device, false))
@@ -126,26 +115,15 @@ int ReadMemory(const KvToolArgs& args) {
     return 0;
 }
 
-// "local:name;address;length" (hexadecimal numbers), the only form devices serve from memory.
-bool ParseLocalUrl(const std::string& url, std::string& name, uint32_t& address, uint32_t& size) {
-    if (url.rfind("local:", 0) != 0 && url.rfind("Local:", 0) != 0)
-        return false;
-    const std::string rest = url.substr(6);
-    const size_t a = rest.find(';');
-    const size_t b = a == std::string::npos ? a : rest.find(';', a + 1);
-    if (b == std::string::npos)
-        return false;
-    name = rest.substr(0, a);
-    const std::string len = rest.substr(b + 1, rest.find_first_of("?", b + 1) - (b + 1));
-    return Number("0x" + rest.substr(a + 1, b - a - 1), address) && Number("0x" + len, size);
-}
-
+// The file needs neither control nor what a connection learns about the
+// device (its facts, ports, heartbeat): a bare control channel reads it in
+// as few round trips as the protocol allows, the first URL and the file.
 int GenICam(const KvToolArgs& args) {
-    KvDevice device;
-    if (!Open(args, device, false))
-        return 1;
+    GvcpClient channel;
+    if (channel.Open(KvString(args.m_sAddress)) != KvCode::OK)
+        return Fail(channel);
     std::string xml, error;
-    if (!KvToolReadGenICam(device, xml, error))
+    if (!KvToolReadGenICam(channel, xml, error))
         return Fail(error);
     if (args.m_Args.empty()) {
         std::cout << xml;
@@ -157,75 +135,51 @@ int GenICam(const KvToolArgs& args) {
     return 0;
 }
 
-}  // namespace
-
-int KvToolFail(const std::string& text) {
-    std::cerr << "kvtool: " << text << "\n";
-    return 1;
-}
-int KvToolFail(const KvErrorInterface& source) {
-    return KvToolFail(source.GetInfoString().str());
-}
-
-void FillKvToolConfig(const std::string& address, bool control, KvConfig& config) {
-    config.AddDevice();
-    config.SetParameter(KvConfigParam::IP_ADDRESS, KvString("[" + address + "]"));
-    config.SetParameter(KvConfigParam::MULTI_TARGET_MODE, int64_t{control ? 0 : 1});
-    config.SetParameter(KvConfigParam::MASTER, int64_t{control ? 1 : 0});
+// The folder of the program's own libraries (the device protocol's among
+// them), where the imaging module lies too: the build folder, or the
+// installation's program folder.
+std::string LibraryFolder() {
+    std::string folder;
+    if (void* protocol = ::dlopen("libKvComLib.so", RTLD_NOW | RTLD_NOLOAD)) {
+        char origin[PATH_MAX] = {};
+        if (::dlinfo(protocol, RTLD_DI_ORIGIN, origin) == 0) {
+            folder = std::string(origin) + "/";
+        }
+        ::dlclose(protocol);
+    }
+    return folder;
 }
 
-// Reads need no control; only writes take it.
-bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control) {
-    KvConfig config;
-    FillKvToolConfig(args.m_sAddress, control, config);
-    if (device.Connect(config) != KvCode::OK) {
-        KvToolFail(device);
-        return false;
+// A command of the imaging module, loaded the first time one runs.
+int RunImaging(const KvToolArgs& args) {
+    // Kept for the life of the process: the camera modules it loads stay in use.
+    void* handle =
+        ::dlopen((LibraryFolder() + KV_TOOL_IMAGING_MODULE).c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto* entry =
+        handle ? reinterpret_cast<KvToolImagingEntry*>(::dlsym(handle, KV_TOOL_IMAGING_ENTRY))
+               : nullptr;
+    if (!entry) {
+        const char* reason = ::dlerror();
+        return Fail("The command " + args.m_sCommand + " is not installed" +
+                    (reason ? std::string(": ") + reason : std::string()));
     }
-    return true;
+    return entry(args);
 }
-
-bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error) {
-    std::string url(Gvcp::Reg::URL_SIZE, '\0');
-    uint32_t count = Gvcp::Reg::URL_SIZE;
-    if (device.ReadMemory(Gvcp::Reg::FIRST_URL, url.data(), &count) != KvCode::OK) {
-        error = device.GetInfoString().str();
-        return false;
-    }
-    url.resize(std::strlen(url.c_str()));
-    std::string name;
-    uint32_t address = 0, size = 0;
-    if (!ParseLocalUrl(url, name, address, size) || size == 0 || size > (64u << 20)) {
-        error = "The device's first URL names no file in its memory: \"" + url + "\"";
-        return false;
-    }
-    std::vector<uint8_t> file(size);
-    count = size;
-    if (device.ReadMemory(address, file.data(), &count) != KvCode::OK) {
-        error = device.GetInfoString().str();
-        return false;
-    }
-    xml.assign(file.begin(), file.end());
-    const bool zipped = name.size() >= 4 && (name.ends_with(".zip") || name.ends_with(".ZIP"));
-    if (zipped) {
-        auto unpacked = KvUnzipFirst(file, error);
-        if (!unpacked)
-            return false;
-        xml = std::move(*unpacked);
-    }
-    return true;
-}
-
-namespace {
 
 constexpr KvToolCommand COMMANDS[] = {
-    {"discover", 0, 0, Discover},          {"info", 0, 0, Info},
-    {"read-register", 1, 1, ReadRegister}, {"write-register", 2, 2, WriteRegister},
-    {"read-memory", 2, 2, ReadMemory},     {"genicam", 0, 1, GenICam},
-    {"console", 0, 64, KvToolConsole},     {"link-serial", 0, 1, KvToolLinkSerial},
-    {"gev", 1, 5, RunKvToolGev},           {"grab", 0, 64, KvToolGrab},
-    {"camera", 1, 6, KvToolCamera},        {"xml-check", 1, 4096, KvToolXmlCheck},
-    {"cameras", 0, 0, KvToolCameras},
+    {"discover", 0, 0, Discover},
+    {"info", 0, 0, Info},
+    {"read-register", 1, 1, ReadRegister},
+    {"write-register", 2, 2, WriteRegister},
+    {"read-memory", 2, 2, ReadMemory},
+    {"genicam", 0, 1, GenICam},
+    {"console", 0, 64, KvToolConsole},
+    {"link-serial", 0, 1, KvToolLinkSerial},
+    {"gev", 1, 5, RunImaging},
+    {"grab", 0, 64, RunImaging},
+    {"camera", 1, 6, RunImaging},
+    {"xml-check", 1, 4096, RunImaging},
+    {"cameras", 0, 0, RunImaging},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 class KvConfig;
 class KvDevice;
 class KvErrorInterface;
+class GvcpClient;
 struct KvStreamStatistics;
 
 struct KvToolCommand {
@@ -24,7 +25,9 @@ struct KvToolCommand {
 // Null for an unknown name.
 const KvToolCommand* FindKvToolCommand(std::string_view name);
 
-// Shared by the commands in files of their own.
+// Shared by the commands in files of their own (KvToolShared.cpp).
+// A 32-bit number in C notation (0x.. hexadecimal, 0.. octal, decimal).
+bool KvToolParseNumber(const std::string& text, uint32_t& value);
 // Reports on standard error and answers the exit status 1.
 int KvToolFail(const std::string& text);
 int KvToolFail(const KvErrorInterface& source);
@@ -34,12 +37,15 @@ void FillKvToolConfig(const std::string& address, bool control, KvConfig& config
 // Connects to --address, with the control privilege or as a monitor; reports a
 // failure on standard error.
 bool KvToolOpenDevice(const KvToolArgs& args, KvDevice& device, bool control);
-// The device's GenICam file through its first URL, unpacked when zipped.
+// The device's GenICam file through its first URL, unpacked when zipped:
+// through a connected device, or through a bare control channel.
 bool KvToolReadGenICam(KvDevice& device, std::string& xml, std::string& error);
+bool KvToolReadGenICam(GvcpClient& channel, std::string& xml, std::string& error);
 
 int KvToolConsole(const KvToolArgs& args);     // KvToolConsole.cpp
 int KvToolLinkSerial(const KvToolArgs& args);  // KvToolLinkSerial.cpp
-int KvToolGrab(const KvToolArgs& args);        // KvToolGrab.cpp
-int KvToolCamera(const KvToolArgs& args);      // KvToolCamera.cpp
-int KvToolXmlCheck(const KvToolArgs& args);    // KvToolXmlCheck.cpp
-int KvToolCameras(const KvToolArgs& args);     // KvToolCameras.cpp
+// In the imaging module (KvToolImaging.h).
+int KvToolGrab(const KvToolArgs& args);      // KvToolGrab.cpp
+int KvToolCamera(const KvToolArgs& args);    // KvToolCamera.cpp
+int KvToolXmlCheck(const KvToolArgs& args);  // KvToolXmlCheck.cpp
+int KvToolCameras(const KvToolArgs& args);   // KvToolCameras.cpp

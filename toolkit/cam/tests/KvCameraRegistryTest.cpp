@@ -183,3 +183,42 @@ TEST(KvCameraRegistry, SelectionWithoutADialogChoosesOnlyWhenTheChoiceIsPlain) {
     EXPECT_EQ(undecided.SelectCamera(nullptr, DECODER), KvCode::ABORTED);
     EXPECT_EQ(undecided.GetName(), TEST_CAMERA_LINK_NAME) << "a cancelled choice changes nothing";
 }
+
+// A list keeps each identifier once, in the order first added, whatever that
+// order; the lists that start ascending and stop being so are the ones a
+// shortcut for ascending lists could get wrong.
+TEST(CameraIDList, KeepsEachIdentifierOnceInTheOrderAdded) {
+    struct Case {
+        std::vector<KvCameraID> m_Added;
+        std::vector<KvCameraID> m_Kept;
+    };
+    for (const Case& c :
+         {Case{{1, 2, 3}, {1, 2, 3}}, Case{{3, 2, 1, 2}, {3, 2, 1}},
+          Case{{1, 5, 3, 5, 3, 1, 7}, {1, 5, 3, 7}},
+          Case{{0x0100, 0x01FF, 0x0100, 0x0001, 0x01FF}, {0x0100, 0x01FF, 0x0001}}}) {
+        CameraIDList ids;
+        for (KvCameraID id : c.m_Added) {
+            ids.Add(id);
+        }
+        std::vector<KvCameraID> kept;
+        for (size_t i = 0; i < ids.GetCount(); ++i) {
+            kept.push_back(ids.Get(i));
+        }
+        EXPECT_EQ(kept, c.m_Kept);
+        for (KvCameraID id = 0; id < 0x0200; ++id) {
+            EXPECT_EQ(ids.Contains(id),
+                      std::find(c.m_Kept.begin(), c.m_Kept.end(), id) != c.m_Kept.end())
+                << id;
+        }
+    }
+    // A list made out of order, then added to.
+    CameraIDList made{4, 2};
+    made.Add(3);
+    made.Add(4);
+    EXPECT_EQ(made.GetCount(), 3u);
+    EXPECT_TRUE(made.Contains(2) && made.Contains(3) && made.Contains(4));
+    made.Clear();
+    made.Add(9);
+    made.Add(8);
+    EXPECT_TRUE(made.Contains(8) && made.Contains(9));
+}

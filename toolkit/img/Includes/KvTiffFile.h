@@ -25,6 +25,10 @@ struct KvTiffImage {
     }
 };
 
+// libtiff is loaded on the first file: on a machine without it each call
+// below returns KvCode::NOT_SUPPORTED, with `error` saying that TIFF files
+// cannot be read or written there and why.
+//
 // What libtiff says while a file is read or written: a warning does not stop
 // the file, an error does (its text also comes back in `error`).
 using KvTiffMessageHandler = std::function<void(bool isError, const std::string& text)>;

@@ -1,6 +1,6 @@
 #include "KvTiffFile.h"
 
-#include <tiffio.h>
+#include "TiffLibrary.h"
 
 #include <sys/stat.h>
 #include <algorithm>
@@ -48,24 +48,27 @@ struct MessageSink {
 };
 
 struct TiffCloser {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
+    decltype(&::TIFFClose) m_pClose;
+    void operator()(TIFF* tif) const { m_pClose(tif); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 // Opens with libtiff's messages going to the sink: `open` gets the options.
 template <typename OpenWith>
-TiffHandle OpenReporting(MessageSink& sink, OpenWith open) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &MessageSink::Error, &sink);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &MessageSink::Warning, &sink);
-    TiffHandle tif(open(options));
-    TIFFOpenOptionsFree(options);
+TiffHandle OpenReporting(const TiffLibrary& lib, MessageSink& sink, OpenWith open) {
+    TIFFOpenOptions* options = lib.TIFFOpenOptionsAlloc();
+    lib.TIFFOpenOptionsSetErrorHandlerExtR(options, &MessageSink::Error, &sink);
+    lib.TIFFOpenOptionsSetWarningHandlerExtR(options, &MessageSink::Warning, &sink);
+    TiffHandle tif(open(options), TiffCloser{lib.TIFFClose});
+    lib.TIFFOpenOptionsFree(options);
     return tif;
 }
 
-TiffHandle Open(const std::string& path, const char* mode, MessageSink& sink) {
-    return OpenReporting(
-        sink, [&](TIFFOpenOptions* options) { return TIFFOpenExt(path.c_str(), mode, options); });
+TiffHandle Open(const TiffLibrary& lib, const std::string& path, const char* mode,
+                MessageSink& sink) {
+    return OpenReporting(lib, sink, [&](TIFFOpenOptions* options) {
+        return lib.TIFFOpenExt(path.c_str(), mode, options);
+    });
 }
 
 // A file in memory for libtiff to write: it seeks back to fill in offsets,
@@ -124,28 +127,28 @@ bool TakenShape(const KvTiffImage& image) {
 namespace {
 
 // Tags and rows of one image into an open file; false when a write failed.
-bool WriteImage(TIFF* tif, const KvTiffImage& image, const void* data) {
+bool WriteImage(const TiffLibrary& lib, TIFF* tif, const KvTiffImage& image, const void* data) {
     const size_t rowBytes = image.RowBytes();
     const size_t stride = image.m_nStride ? image.m_nStride : rowBytes;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, image.m_nWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, image.m_nHeight);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, image.m_nSamplesPerPixel);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, image.m_nBitsPerSample);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                 image.m_nSamplesPerPixel == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    lib.TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, image.m_nWidth);
+    lib.TIFFSetField(tif, TIFFTAG_IMAGELENGTH, image.m_nHeight);
+    lib.TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, image.m_nSamplesPerPixel);
+    lib.TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, image.m_nBitsPerSample);
+    lib.TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    lib.TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    lib.TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                     image.m_nSamplesPerPixel == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    lib.TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    lib.TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
     // libtiff takes a non-const row; it does not write into it.
     std::vector<uint8_t> row(rowBytes);
     bool written = true;
     for (uint32_t y = 0; y < image.m_nHeight && written; ++y) {
         std::memcpy(row.data(), static_cast<const uint8_t*>(data) + y * stride, rowBytes);
-        written = TIFFWriteScanline(tif, row.data(), y, 0) == 1;
+        written = lib.TIFFWriteScanline(tif, row.data(), y, 0) == 1;
     }
     // Flushing writes the directory: a full disk can still fail here.
-    return written && TIFFFlush(tif) == 1;
+    return written && lib.TIFFFlush(tif) == 1;
 }
 
 std::string WithReason(std::string text, const MessageSink& sink) {
@@ -163,13 +166,17 @@ KvResult KvWriteTiff(const std::string& path, const KvTiffImage& image, const vo
         error = SHAPE_REFUSED;
         return KvCode::INVALID_ARGUMENT;
     }
+    const TiffLibrary* lib = LoadTiffLibrary(error);
+    if (!lib) {
+        return KvCode::NOT_SUPPORTED;
+    }
     MessageSink sink{&messages, {}};
-    TiffHandle tif = Open(path, "w", sink);
+    TiffHandle tif = Open(*lib, path, "w", sink);
     if (!tif) {
         error = WithReason("Cannot create " + path, sink);
         return KvCode::CANNOT_CREATE;
     }
-    const bool written = WriteImage(tif.get(), image, data);
+    const bool written = WriteImage(*lib, tif.get(), image, data);
     tif.reset();
     if (!written) {
         std::remove(path.c_str());
@@ -186,18 +193,23 @@ KvResult KvEncodeTiff(const KvTiffImage& image, const void* data, std::vector<ui
         return KvCode::INVALID_ARGUMENT;
     }
     file.clear();
+    const TiffLibrary* lib = LoadTiffLibrary(error);
+    if (!lib) {
+        return KvCode::NOT_SUPPORTED;
+    }
     MessageSink sink{&messages, {}};
     MemoryFile memory{file};
     bool written = false;
     try {
         // The rows, their offsets and the directory: room for all at once.
         file.reserve(image.RowBytes() * image.m_nHeight + size_t{16} * image.m_nHeight + 4096);
-        TiffHandle tif = OpenReporting(sink, [&](TIFFOpenOptions* options) {
-            return TIFFClientOpenExt("frame", "w", &memory, &MemoryFile::Read, &MemoryFile::Write,
-                                     &MemoryFile::Seek, &MemoryFile::Close, &MemoryFile::Size,
-                                     &MemoryFile::Map, &MemoryFile::Unmap, options);
+        TiffHandle tif = OpenReporting(*lib, sink, [&](TIFFOpenOptions* options) {
+            return lib->TIFFClientOpenExt("frame", "w", &memory, &MemoryFile::Read,
+                                          &MemoryFile::Write, &MemoryFile::Seek, &MemoryFile::Close,
+                                          &MemoryFile::Size, &MemoryFile::Map, &MemoryFile::Unmap,
+                                          options);
         });
-        written = tif && WriteImage(tif.get(), image, data);
+        written = tif && WriteImage(*lib, tif.get(), image, data);
     } catch (const std::bad_alloc&) {
         sink.m_sLastError = "not enough memory";
     }
@@ -216,27 +228,31 @@ KvResult KvReadTiff(const std::string& path, KvTiffImage& image, std::vector<uin
         error = "Cannot find " + path;
         return KvCode::NOT_FOUND;
     }
+    const TiffLibrary* lib = LoadTiffLibrary(error);
+    if (!lib) {
+        return KvCode::NOT_SUPPORTED;
+    }
     MessageSink sink{&messages, {}};
-    TiffHandle tif = Open(path, "r", sink);
+    TiffHandle tif = Open(*lib, path, "r", sink);
     if (!tif) {
         error = "Cannot read " + path + (sink.m_sLastError.empty() ? "" : ": " + sink.m_sLastError);
         return KvCode::WRONG_TYPE;
     }
     KvTiffImage read;
     uint16_t planar = PLANARCONFIG_CONTIG;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &read.m_nWidth);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &read.m_nHeight);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &read.m_nSamplesPerPixel);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &read.m_nBitsPerSample);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    lib->TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &read.m_nWidth);
+    lib->TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &read.m_nHeight);
+    lib->TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &read.m_nSamplesPerPixel);
+    lib->TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &read.m_nBitsPerSample);
+    lib->TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
     if (!TakenShape(read) || planar != PLANARCONFIG_CONTIG ||
-        static_cast<size_t>(TIFFScanlineSize64(tif.get())) != read.RowBytes()) {
+        static_cast<size_t>(lib->TIFFScanlineSize64(tif.get())) != read.RowBytes()) {
         error = path + " is not an 8- or 16-bit grey or RGB image";
         return KvCode::WRONG_TYPE;
     }
     std::vector<uint8_t> pixels(read.RowBytes() * read.m_nHeight);
     for (uint32_t y = 0; y < read.m_nHeight; ++y) {
-        if (TIFFReadScanline(tif.get(), pixels.data() + y * read.RowBytes(), y, 0) != 1) {
+        if (lib->TIFFReadScanline(tif.get(), pixels.data() + y * read.RowBytes(), y, 0) != 1) {
             error = "Cannot read row " + std::to_string(y) + " of " + path +
                     (sink.m_sLastError.empty() ? "" : ": " + sink.m_sLastError);
             return KvCode::WRONG_TYPE;

@@ -8,9 +8,8 @@ namespace KvImgDetail {
 
 uint32_t VectorBayerRow(const BayerRowShape& shape, const uint8_t* above, const uint8_t* row,
                         const uint8_t* below, uint32_t width, uint8_t* out) {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     uint32_t x = 1;
-    if (hasAvx2) {
+    if (HasAvx2()) {
         x = BayerBlocksAvx2(shape, above, row, below, width, x, out);
     }
     // A 16-pixel block where the wide ones end, or all of them.

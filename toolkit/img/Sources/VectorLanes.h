@@ -9,6 +9,7 @@
 
 #if defined(__x86_64__)
 
+#include <cpuid.h>
 #include <immintrin.h>
 #include <stdint.h>
 
@@ -62,8 +63,32 @@ KV_SSSE3 inline __m128i Scatter(__m128i first, __m128i second, __m128i third, in
         Shuffle(third, kToRgb[2][part]));
 }
 
+// Asked of the processor itself on the first conversion: the compiler's
+// own feature test brings a constructor that asks for every feature each
+// time the library is loaded, by programs that convert nothing.
 inline bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_SSSE3) != 0;
+    }();
+    return has;
+}
+
+// AVX2 needs the processor's instructions and the system saving the wide
+// registers on a switch.
+inline bool HasAvx2() {
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+            return false;
+        }
+        unsigned low = 0, high = 0;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        if ((low & 6) != 6) {
+            return false;  // the system does not keep the wide registers
+        }
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+    }();
     return has;
 }
 

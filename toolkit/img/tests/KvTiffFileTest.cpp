@@ -1,8 +1,10 @@
 #include "KvTiffFile.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +34,28 @@ std::vector<uint8_t> Pattern(size_t size) {
         bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
     }
     return bytes;
+}
+
+// Writes, builds and reads a small grey file, printing each error; 0 when
+// each call refused as a machine without TIFF support must and nothing was
+// written.
+int WriteEncodeAndRead(const fs::path& folder) {
+    const std::vector<uint8_t> frame(16);
+    const KvTiffImage grey{4, 4, 1, 8, 0};
+    const std::string written = (folder / "f.tif").string();
+    std::string error;
+    std::vector<uint8_t> bytes;
+    KvTiffImage read;
+    bool refused = KvWriteTiff(written, grey, frame.data(), error) == KvCode::NOT_SUPPORTED &&
+                   !fs::exists(written);
+    std::fprintf(stderr, "%s\n", error.c_str());
+    refused = refused && KvEncodeTiff(grey, frame.data(), bytes, error) == KvCode::NOT_SUPPORTED &&
+              bytes.empty();
+    std::fprintf(stderr, "%s\n", error.c_str());
+    refused = refused && KvReadTiff((folder / "libtiff.so.6").string(), read, bytes, error) ==
+                             KvCode::NOT_SUPPORTED;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return refused ? 0 : 1;
 }
 
 }  // namespace
@@ -121,4 +145,38 @@ TEST_F(KvTiffFileTest, ACutOrForeignFileIsRefusedWithLibtiffsWordsPassedToTheCal
         EXPECT_NE(error.find(name), std::string::npos) << error;
         EXPECT_TRUE(pixels.empty());
     }
+}
+
+// libtiff is opened on the first file. Where it cannot be opened (a broken
+// file in its place) or is some other library, every call refuses with
+// words saying so; nothing is written. Each case runs in a fresh process
+// started with the folder first on the library path.
+TEST(KvTiffFileDeathTest, WithoutAUsableLibtiffEveryCallSaysSo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path folder =
+        fs::temp_directory_path() / ("kvtiff-missing-" + std::to_string(::getpid()));
+    struct Case {
+        const char* m_pStandIn;  // what lies where libtiff is looked for
+        const char* m_pSays;
+    };
+    // A library that surely is no libtiff: the one under test.
+    Dl_info ours{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&KvWriteTiff), &ours), 0);
+    for (const Case& c : {Case{"", "libtiff.so.6 cannot be loaded"},
+                          Case{ours.dli_fname, "libtiff.so.6 lacks TIFF"}}) {
+        SCOPED_TRACE(c.m_pSays);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (*c.m_pStandIn) {
+            fs::create_symlink(c.m_pStandIn, folder / "libtiff.so.6");
+        } else {
+            std::ofstream(folder / "libtiff.so.6") << "no library";
+        }
+        ::setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
+        EXPECT_EXIT(std::exit(WriteEncodeAndRead(folder)), ::testing::ExitedWithCode(0),
+                    std::string("(TIFF files cannot be read or written on this machine: ") +
+                        c.m_pSays + "[^\n]*\n){3}");
+        ::unsetenv("LD_LIBRARY_PATH");
+    }
+    fs::remove_all(folder);
 }

@@ -91,5 +91,7 @@ public:
 private:
     struct Impl;
     KvResult NoDocument() const;
+    // 0 once libxml2 is loaded; 26 with the reason on a machine without it.
+    KvResult NoLibrary();
     std::unique_ptr<Impl> m_pImpl;
 };

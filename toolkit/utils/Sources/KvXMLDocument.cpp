@@ -1,8 +1,5 @@
 #include "KvXMLDocument.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlerror.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,14 +12,18 @@
 #include <iterator>
 #include <mutex>
 
+#include "XmlLibrary.h"
+
 namespace {
 
 // Configuration files are small; anything larger is not one of ours.
 constexpr std::streamoff kMaxFileSize = 64 * 1024 * 1024;
 
-void InitLibxmlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
+// libxml2 once a document exists: every call on one comes after a load or
+// a creation that found the library.
+const XmlLibrary& Xml() {
+    std::string ignored;
+    return *LoadXmlLibrary(ignored);
 }
 
 const xmlChar* X(const KvString& s) {
@@ -31,7 +32,7 @@ const xmlChar* X(const KvString& s) {
 
 KvString TakeString(xmlChar* s) {
     KvString out(s ? reinterpret_cast<const char*>(s) : "");
-    xmlFree(s);
+    Xml().m_pFree(s);
     return out;
 }
 
@@ -40,7 +41,7 @@ bool IsElement(const xmlNode* n) {
 }
 
 bool HasName(const xmlNode* n, const KvString& name) {
-    return xmlStrcmp(n->name, X(name)) == 0;
+    return Xml().xmlStrcmp(n->name, X(name)) == 0;
 }
 
 xmlNode* FirstElement(xmlNode* n) {
@@ -77,16 +78,16 @@ void DropIndentation(xmlNode* element) {
         xmlNode* next = c->next;
         if (IsElement(c)) {
             DropIndentation(c);
-        } else if (hasElementChild && c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
-            xmlUnlinkNode(c);
-            xmlFreeNode(c);
+        } else if (hasElementChild && c->type == XML_TEXT_NODE && Xml().xmlIsBlankNode(c)) {
+            Xml().xmlUnlinkNode(c);
+            Xml().xmlFreeNode(c);
         }
         c = next;
     }
 }
 
 struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+    void operator()(xmlDoc* d) const { Xml().xmlFreeDoc(d); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
@@ -100,7 +101,7 @@ struct KvXMLDocument::Impl {
 
     void Adopt(DocPtr doc) {
         m_Doc = std::move(doc);
-        m_pCurrent = xmlDocGetRootElement(m_Doc.get());
+        m_pCurrent = Xml().xmlDocGetRootElement(m_Doc.get());
         m_Stack.clear();
     }
     void Forget(const xmlNode* deleted) {
@@ -112,8 +113,11 @@ struct KvXMLDocument::Impl {
     }
 };
 
+// libxml2 is loaded and initialised with the first document object, as it
+// was when it was linked: in the thread that makes it, before any parse.
 KvXMLDocument::KvXMLDocument() : m_pImpl(std::make_unique<Impl>()) {
-    InitLibxmlOnce();
+    std::string ignored;
+    LoadXmlLibrary(ignored);
 }
 
 KvXMLDocument::~KvXMLDocument() = default;
@@ -127,7 +131,18 @@ KvResult KvXMLDocument::NoDocument() const {
                                                       KvCode::NOT_INITIALIZED);
 }
 
+KvResult KvXMLDocument::NoLibrary() {
+    std::string problem;
+    if (LoadXmlLibrary(problem)) {
+        return KvCode::OK;
+    }
+    return KV_ERROR(problem, KvCode::NOT_SUPPORTED);
+}
+
 KvResult KvXMLDocument::LoadDocument(const KvString& path) {
+    if (const KvResult missing = NoLibrary(); missing != KvCode::OK) {
+        return missing;
+    }
     struct stat st {};
     if (::stat(path.c_str_ascii(), &st) != 0) {
         const int e = errno;
@@ -150,18 +165,18 @@ KvResult KvXMLDocument::LoadDocument(const KvString& path) {
         return KV_ERROR("Cannot read " + path, KvCode::CANNOT_OPEN);
     }
 
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(),
-                                                                      &xmlFreeParserCtxt);
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(Xml().xmlNewParserCtxt(),
+                                                                      Xml().xmlFreeParserCtxt);
     if (!ctxt) {
         return KV_ERROR("Out of memory while reading " + path, KvCode::NO_MEMORY);
     }
     // No network, no DTD loading, no entity substitution; errors are taken
     // from the context instead of being printed.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    DocPtr doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                 nullptr, options));
+    DocPtr doc(Xml().xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                       nullptr, nullptr, options));
     if (!doc || !ctxt->wellFormed) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt.get());
+        const xmlError* e = Xml().xmlCtxtGetLastError(ctxt.get());
         KvString detail = e && e->message ? KvString(e->message) : KvString("not well-formed");
         detail.TrimRight();
         return KV_ERROR(KvString::Format("Malformed XML in %s, line %d: %s", path.c_str_ascii(),
@@ -172,7 +187,7 @@ KvResult KvXMLDocument::LoadDocument(const KvString& path) {
         return KV_ERROR("XML file " + path + " declares entities or an external DTD, refused",
                         KvCode::BAD_XML);
     }
-    xmlNode* root = xmlDocGetRootElement(doc.get());
+    xmlNode* root = Xml().xmlDocGetRootElement(doc.get());
     if (!root) {
         return KV_ERROR("XML file " + path + " has no root element", KvCode::BAD_XML);
     }
@@ -182,15 +197,18 @@ KvResult KvXMLDocument::LoadDocument(const KvString& path) {
 }
 
 KvResult KvXMLDocument::CreateDocument(const KvString& rootName) {
-    if (xmlValidateName(X(rootName), 0) != 0) {
+    if (const KvResult missing = NoLibrary(); missing != KvCode::OK) {
+        return missing;
+    }
+    if (Xml().xmlValidateName(X(rootName), 0) != 0) {
         return KV_ERROR("Invalid XML element name \"" + rootName + "\"", KvCode::INVALID_ARGUMENT);
     }
-    DocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
-    xmlNode* root = doc ? xmlNewDocNode(doc.get(), nullptr, X(rootName), nullptr) : nullptr;
+    DocPtr doc(Xml().xmlNewDoc(BAD_CAST "1.0"));
+    xmlNode* root = doc ? Xml().xmlNewDocNode(doc.get(), nullptr, X(rootName), nullptr) : nullptr;
     if (!root) {
         return KV_ERROR("Out of memory while creating an XML document", KvCode::NO_MEMORY);
     }
-    xmlDocSetRootElement(doc.get(), root);
+    Xml().xmlDocSetRootElement(doc.get(), root);
     m_pImpl->Adopt(std::move(doc));
     return SetVersion(VERSION_MAJOR, VERSION_MINOR);
 }
@@ -200,7 +218,8 @@ KvResult KvXMLDocument::GetVersion(uint32_t& major, uint32_t& minor) const {
         return NoDocument();
     }
     auto* self = const_cast<KvXMLDocument*>(this);
-    xmlChar* v = xmlGetNoNsProp(xmlDocGetRootElement(m_pImpl->m_Doc.get()), BAD_CAST "version");
+    xmlChar* v =
+        Xml().xmlGetNoNsProp(Xml().xmlDocGetRootElement(m_pImpl->m_Doc.get()), BAD_CAST "version");
     if (!v) {
         return self->KV_ERROR("The XML document carries no version", KvCode::NOT_FOUND);
     }
@@ -231,8 +250,8 @@ KvResult KvXMLDocument::SetVersion(uint32_t major, uint32_t minor) {
         return NoDocument();
     }
     const std::string text = std::to_string(major) + "." + std::to_string(minor);
-    if (!xmlSetProp(xmlDocGetRootElement(m_pImpl->m_Doc.get()), BAD_CAST "version",
-                    BAD_CAST text.c_str())) {
+    if (!Xml().xmlSetProp(Xml().xmlDocGetRootElement(m_pImpl->m_Doc.get()), BAD_CAST "version",
+                          BAD_CAST text.c_str())) {
         return KV_ERROR("Cannot set the XML document's version", KvCode::NO_MEMORY);
     }
     return KvCode::OK;
@@ -245,8 +264,8 @@ KvResult KvXMLDocument::SaveDocument(const KvString& path) const {
     }
     xmlChar* text = nullptr;
     int size = 0;
-    xmlDocDumpFormatMemoryEnc(m_pImpl->m_Doc.get(), &text, &size, "UTF-8", 1);
-    std::unique_ptr<xmlChar, decltype(xmlFree)> hold(text, xmlFree);
+    Xml().xmlDocDumpFormatMemoryEnc(m_pImpl->m_Doc.get(), &text, &size, "UTF-8", 1);
+    std::unique_ptr<xmlChar, xmlFreeFunc> hold(text, Xml().m_pFree);
     if (!text || size <= 0) {
         return self->KV_ERROR("Cannot serialise the XML document for " + path,
                               KvCode::CANNOT_CREATE);
@@ -368,7 +387,7 @@ KvResult KvXMLDocument::PopLocation() {
 
 namespace {
 bool ValidText(const KvString& s) {
-    return xmlCheckUTF8(X(s)) != 0;
+    return Xml().xmlCheckUTF8(X(s)) != 0;
 }
 }  // namespace
 
@@ -376,10 +395,10 @@ KvResult KvXMLDocument::CreateElement(const KvString& name) {
     if (!IsLoaded()) {
         return NoDocument();
     }
-    if (xmlValidateName(X(name), 0) != 0) {
+    if (Xml().xmlValidateName(X(name), 0) != 0) {
         return KV_ERROR("Invalid XML element name \"" + name + "\"", KvCode::INVALID_ARGUMENT);
     }
-    xmlNode* n = xmlNewChild(m_pImpl->m_pCurrent, nullptr, X(name), nullptr);
+    xmlNode* n = Xml().xmlNewChild(m_pImpl->m_pCurrent, nullptr, X(name), nullptr);
     if (!n) {
         return KV_ERROR("Cannot create XML element \"" + name + "\"", KvCode::NO_MEMORY);
     }
@@ -400,7 +419,7 @@ KvResult KvXMLDocument::CreateElement(const KvString& name, const KvString& valu
         return r;
     }
     // Added as plain text: an '&' in a value is a character, not an entity.
-    xmlNodeAddContent(m_pImpl->m_pCurrent, X(value));
+    Xml().xmlNodeAddContent(m_pImpl->m_pCurrent, X(value));
     m_pImpl->m_pCurrent = parent;
     return KvCode::OK;
 }
@@ -414,8 +433,8 @@ KvResult KvXMLDocument::DeleteElement(const KvString& name) {
         return KV_ERROR("XML element \"" + name + "\" not found", KvCode::NOT_FOUND);
     }
     m_pImpl->Forget(n);
-    xmlUnlinkNode(n);
-    xmlFreeNode(n);
+    Xml().xmlUnlinkNode(n);
+    Xml().xmlFreeNode(n);
     return KvCode::OK;
 }
 
@@ -429,8 +448,8 @@ KvResult KvXMLDocument::DeleteCurrentElement() {
     }
     m_pImpl->m_pCurrent = n->parent;
     m_pImpl->Forget(n);
-    xmlUnlinkNode(n);
-    xmlFreeNode(n);
+    Xml().xmlUnlinkNode(n);
+    Xml().xmlFreeNode(n);
     return KvCode::OK;
 }
 
@@ -446,10 +465,10 @@ KvResult KvXMLDocument::SetElementName(const KvString& name) {
     if (!IsLoaded()) {
         return NoDocument();
     }
-    if (xmlValidateName(X(name), 0) != 0) {
+    if (Xml().xmlValidateName(X(name), 0) != 0) {
         return KV_ERROR("Invalid XML element name \"" + name + "\"", KvCode::INVALID_ARGUMENT);
     }
-    xmlNodeSetName(m_pImpl->m_pCurrent, X(name));
+    Xml().xmlNodeSetName(m_pImpl->m_pCurrent, X(name));
     return KvCode::OK;
 }
 
@@ -457,7 +476,7 @@ KvResult KvXMLDocument::GetValue(KvString& value) const {
     if (!IsLoaded()) {
         return NoDocument();
     }
-    value = TakeString(xmlNodeGetContent(m_pImpl->m_pCurrent));
+    value = TakeString(Xml().xmlNodeGetContent(m_pImpl->m_pCurrent));
     return KvCode::OK;
 }
 
@@ -472,11 +491,11 @@ KvResult KvXMLDocument::SetValue(const KvString& value) {
     for (xmlNode* c = n->children; c;) {
         xmlNode* next = c->next;
         m_pImpl->Forget(c);
-        xmlUnlinkNode(c);
-        xmlFreeNode(c);
+        Xml().xmlUnlinkNode(c);
+        Xml().xmlFreeNode(c);
         c = next;
     }
-    xmlNodeAddContent(n, X(value));
+    Xml().xmlNodeAddContent(n, X(value));
     return KvCode::OK;
 }
 
@@ -489,7 +508,7 @@ KvResult KvXMLDocument::GetValue(const KvString& childName, KvString& value) con
         return const_cast<KvXMLDocument*>(this)->KV_ERROR(
             "XML element \"" + childName + "\" not found", KvCode::NOT_FOUND);
     }
-    value = TakeString(xmlNodeGetContent(n));
+    value = TakeString(Xml().xmlNodeGetContent(n));
     return KvCode::OK;
 }
 
@@ -497,7 +516,7 @@ KvResult KvXMLDocument::GetAttribute(const KvString& name, KvString& value) cons
     if (!IsLoaded()) {
         return NoDocument();
     }
-    xmlChar* v = xmlGetNoNsProp(m_pImpl->m_pCurrent, X(name));
+    xmlChar* v = Xml().xmlGetNoNsProp(m_pImpl->m_pCurrent, X(name));
     if (!v) {
         return const_cast<KvXMLDocument*>(this)->KV_ERROR(
             "XML attribute \"" + name + "\" not found", KvCode::NOT_FOUND);
@@ -510,11 +529,11 @@ KvResult KvXMLDocument::SetAttribute(const KvString& name, const KvString& value
     if (!IsLoaded()) {
         return NoDocument();
     }
-    if (xmlValidateName(X(name), 0) != 0 || !ValidText(value)) {
+    if (Xml().xmlValidateName(X(name), 0) != 0 || !ValidText(value)) {
         return KV_ERROR("Invalid XML attribute \"" + name + "\" or value",
                         KvCode::INVALID_ARGUMENT);
     }
-    if (!xmlSetProp(m_pImpl->m_pCurrent, X(name), X(value))) {
+    if (!Xml().xmlSetProp(m_pImpl->m_pCurrent, X(name), X(value))) {
         return KV_ERROR("Cannot set XML attribute \"" + name + "\"", KvCode::NO_MEMORY);
     }
     return KvCode::OK;
@@ -524,10 +543,10 @@ KvResult KvXMLDocument::DeleteAttribute(const KvString& name) {
     if (!IsLoaded()) {
         return NoDocument();
     }
-    xmlAttr* a = xmlHasNsProp(m_pImpl->m_pCurrent, X(name), nullptr);
+    xmlAttr* a = Xml().xmlHasNsProp(m_pImpl->m_pCurrent, X(name), nullptr);
     if (!a) {
         return KV_ERROR("XML attribute \"" + name + "\" not found", KvCode::NOT_FOUND);
     }
-    xmlRemoveProp(a);
+    Xml().xmlRemoveProp(a);
     return KvCode::OK;
 }

@@ -1,5 +1,12 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "KvLocations.h"
 #include "KvTempFolder.h"
 #include "KvXMLDocument.h"
 
@@ -151,4 +158,51 @@ TEST(KvXMLDocument, SavingReplacesTheFileOnlyWhenWritten) {
     EXPECT_EQ(dir.CountFiles(), 1u);  // no scratch file left behind
 }
 
+// Reads and makes a document, printing each error; 0 when both refused as a
+// machine without XML support must.
+int LoadAndCreate(const std::string& file) {
+    KvXMLDocument doc;
+    const bool loadRefused = doc.LoadDocument(file.c_str()) == KvCode::NOT_SUPPORTED;
+    std::fprintf(stderr, "%s\n", doc.GetInfoString().c_str_ascii());
+    const bool createRefused = doc.CreateDocument("root") == KvCode::NOT_SUPPORTED;
+    std::fprintf(stderr, "%s\n", doc.GetInfoString().c_str_ascii());
+    return loadRefused && createRefused && !doc.IsLoaded() ? 0 : 1;
+}
+
 }  // namespace
+
+// libxml2 is opened on the first document read or made. Where it cannot be
+// opened (a broken file in its place) or is some other library, both say so
+// in the error record. Each case runs in a fresh process started with the
+// folder first on the library path.
+TEST(KvXMLDocumentDeathTest, WithoutAUsableLibxml2ReadingAndMakingSaySo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    namespace fs = std::filesystem;
+    KvTempFolder dir;
+    ASSERT_TRUE(dir.IsValid());
+    const std::string file = dir.Write("a.xml", "<a/>");
+    const fs::path folder = fs::path(file).parent_path() / "libs";
+    // A library that surely is no libxml2: the one under test.
+    Dl_info ours{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&KvGetenv), &ours), 0);
+    struct Case {
+        const char* m_pStandIn;  // what lies where libxml2 is looked for
+        const char* m_pSays;
+    };
+    for (const Case& c : {Case{"", "libxml2.so.2 cannot be loaded"},
+                          Case{ours.dli_fname, "libxml2.so.2 lacks xml"}}) {
+        SCOPED_TRACE(c.m_pSays);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (*c.m_pStandIn) {
+            fs::create_symlink(c.m_pStandIn, folder / "libxml2.so.2");
+        } else {
+            std::ofstream(folder / "libxml2.so.2") << "no library";
+        }
+        ::setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
+        EXPECT_EXIT(std::exit(LoadAndCreate(file)), ::testing::ExitedWithCode(0),
+                    std::string("(XML files cannot be read or written on this machine: ") +
+                        c.m_pSays + "[^\n]*\n){2}");
+        ::unsetenv("LD_LIBRARY_PATH");
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "KvToolKvsim.h"
@@ -68,11 +69,17 @@ TEST(Kvtool, GenicamIsTheSameFilePlainAndZipped) {
 }
 
 TEST(Kvtool, NoAnswerFailsWithTheToolkitText) {
-    int status = -1;
-    SimChildProcess child;
-    ASSERT_TRUE(child.Start({KVTOOL_PATH, "--address", "127.0.0.84", "read-register", "0"}));
-    status = child.Finish(20s);
-    EXPECT_EQ(status, 1);
+    // genicam reads through a bare control channel, the others connect.
+    for (const char* command : {"read-register 0", "genicam"}) {
+        int status = -1;
+        const std::string out = SimRunProgram(
+            {"/bin/sh", "-c",
+             std::string("exec '") + KVTOOL_PATH + "' --address 127.0.0.84 " + command + " 2>&1"},
+            status, 20s);
+        EXPECT_EQ(status, 1) << command;
+        EXPECT_NE(out.find("No answer from the device"), std::string::npos)
+            << command << ": " << out;
+    }
 }
 
 // kvsim on a network that can broadcast, found without its address.
@@ -185,4 +192,27 @@ TEST(Kvtool, GevFeaturesListsEveryFeatureAndShowsTheFailingOnes) {
          {"  PayloadSize = 307200\n", "  GevTimestampTickFrequency = 1000000000\n"}) {
         EXPECT_NE(out.find(feature), std::string::npos) << feature << ": " << out;
     }
+}
+
+// The imaging commands come from a module beside the program's libraries:
+// with the libraries in a folder without it, the short commands still run
+// and an imaging command says which command is missing and why.
+TEST(Kvtool, AnImagingCommandWithoutItsModuleSaysSo) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("kvtool-alone-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const char* library : {"libKvComLib.so", "libKvUtilsLib.so", "libVkrLog.so"}) {
+        fs::copy_file(fs::path(KVTOOL_PATH).parent_path() / library, folder / library);
+    }
+    const std::string run = "LD_LIBRARY_PATH='" + folder.string() + "' exec '" + KVTOOL_PATH + "' ";
+    int status = -1;
+    const std::string usage = SimRunProgram({"/bin/sh", "-c", run + "--help"}, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(usage.find("usage: kvtool"), std::string::npos) << usage;
+    const std::string out = SimRunProgram({"/bin/sh", "-c", run + "cameras 2>&1"}, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("The command cameras is not installed: "), std::string::npos) << out;
+    EXPECT_NE(out.find(folder.string() + "/libKvToolImaging.so"), std::string::npos) << out;
+    fs::remove_all(folder);
 }
