@@ -42,9 +42,12 @@ public:
     // (when set) is called once the data is no longer needed, before the
     // disk write where the format allows: a grabber's buffer can go back to
     // it while the disk takes the frame. It is not called when writing
-    // fails before that point.
+    // fails before that point. `mayName` (when set) is asked before a frame
+    // file, written whole, takes its name: false drops the file and returns
+    // 1 (aborted).
     KvResult Write(const void* data, size_t size, uint32_t imageID, uint64_t timestamp,
-                   std::string& error, const std::function<void()>& frameRead = {});
+                   std::string& error, const std::function<void()>& frameRead = {},
+                   const std::function<bool()>& mayName = {});
     // Bytes that reached the disk (files, or the movie's frames before encoding).
     uint64_t GetBytesWritten() const { return m_nBytes; }
 
@@ -54,9 +57,10 @@ public:
 
 private:
     KvResult WriteTiff(const std::string& path, const void* data, size_t size, std::string& error,
-                       const std::function<void()>& frameRead);
+                       const std::function<void()>& frameRead,
+                       const std::function<bool()>& mayName);
     KvResult WriteRaw(const std::string& path, const void* data, size_t size, std::string& error,
-                      const std::function<void()>& frameRead);
+                      const std::function<void()>& frameRead, const std::function<bool()>& mayName);
 
     KvSavingFormat m_eFormat;
     std::string m_sLocation;

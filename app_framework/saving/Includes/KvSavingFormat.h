@@ -36,7 +36,9 @@ KvResult KvCheckSavingLocation(KvSavingFormat format, const std::string& locatio
 // `path`, given open for writing (and closed afterwards) and by its name,
 // which then takes the name only when no file holds it yet. The writer's
 // code is returned (with `error` set) when it fails; 16 when the name is
-// taken.
+// taken. `mayName` (when set) is asked once the file is written, before it
+// takes its name: false leaves no file and returns 1 (aborted) with no
+// error text.
 KvResult KvWriteNewFile(const std::string& path,
                         const std::function<KvResult(int fd, const std::string& temporary)>& write,
-                        std::string& error);
+                        std::string& error, const std::function<bool()>& mayName = {});

@@ -1,8 +1,11 @@
 #pragma once
 // The worker of a saving run: takes the filled buffers of a channel's queue
 // in order and hands each to the run's frame writer, until it is stopped or,
-// in a fixed run, the number of frames is saved. It never touches a window:
-// progress and its end go out through callbacks the page posts to itself.
+// in a fixed run, the number of frames is saved. Frame files are written by
+// two writers at once and named in the order their frames were taken; a
+// movie or an identifier list takes its frames one after the other. It
+// never touches a window: progress and its end go out through callbacks the
+// page posts to itself.
 
 #include <atomic>
 #include <cstdint>
@@ -64,7 +67,10 @@ public:
     KvSavingResult GetResult() const;
 
 private:
+    struct Shared;  // what the writers of one run share
+
     void Run();
+    void WriteFrames(Shared& run);
 
     KvBufferQueue& m_Queue;
     KvFrameFormat m_Frames;

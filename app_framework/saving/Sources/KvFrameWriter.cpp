@@ -71,7 +71,8 @@ void KvFrameWriter::FreeAligned::operator()(uint8_t* bytes) const {
 }
 
 KvResult KvFrameWriter::WriteRaw(const std::string& path, const void* data, size_t size,
-                                 std::string& error, const std::function<void()>& frameRead) {
+                                 std::string& error, const std::function<void()>& frameRead,
+                                 const std::function<bool()>& mayName) {
     if (frameRead) {
         // The bytes are copied once, to where the disk takes them from, and
         // the frame is let go before the write.
@@ -90,11 +91,12 @@ KvResult KvFrameWriter::WriteRaw(const std::string& path, const void* data, size
     }
     return KvWriteNewFile(
         path, [&](int fd, const std::string&) { return KvImageBuffer::SaveRaw(fd, data, size); },
-        error);
+        error, mayName);
 }
 
 KvResult KvFrameWriter::WriteTiff(const std::string& path, const void* data, size_t size,
-                                  std::string& error, const std::function<void()>& frameRead) {
+                                  std::string& error, const std::function<void()>& frameRead,
+                                  const std::function<bool()>& mayName) {
     KvTiffImage image;
     std::vector<uint8_t> pixels;  // per frame: the frame's own depth decides its size
     const uint8_t* samples = nullptr;
@@ -122,11 +124,12 @@ KvResult KvFrameWriter::WriteTiff(const std::string& path, const void* data, siz
         [&](int fd, const std::string&) {
             return KvImageBuffer::SaveRaw(fd, m_TiffFile.data(), m_TiffFile.size());
         },
-        error);
+        error, mayName);
 }
 
 KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, uint64_t timestamp,
-                              std::string& error, const std::function<void()>& frameRead) {
+                              std::string& error, const std::function<void()>& frameRead,
+                              const std::function<bool()>& mayName) {
     if (m_eFormat == KvSavingFormat::ImageIds) {
         return m_pIdList->Add(imageID, error);
     }
@@ -134,10 +137,10 @@ KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, u
     const std::string path = KvSavedFramePath(m_sLocation, imageID, m_eFormat);
     switch (m_eFormat) {
         case KvSavingFormat::Tiff:
-            result = WriteTiff(path, data, size, error, frameRead);
+            result = WriteTiff(path, data, size, error, frameRead, mayName);
             break;
         case KvSavingFormat::Raw:
-            result = WriteRaw(path, data, size, error, frameRead);
+            result = WriteRaw(path, data, size, error, frameRead, mayName);
             break;
         case KvSavingFormat::Bmp:
             result = KvWriteNewFile(
@@ -148,7 +151,7 @@ KvResult KvFrameWriter::Write(const void* data, size_t size, uint32_t imageID, u
                                                      m_Frames.m_nConversionFlags,
                                                      m_Frames.m_pFilter, frameRead);
                 },
-                error);
+                error, mayName);
             break;
         case KvSavingFormat::Movie:
             if (!m_pConverter) {

@@ -126,7 +126,7 @@ KvResult KvCheckSavingLocation(KvSavingFormat format, const std::string& locatio
 
 KvResult KvWriteNewFile(const std::string& path,
                         const std::function<KvResult(int fd, const std::string& temporary)>& write,
-                        std::string& error) {
+                        std::string& error, const std::function<bool()>& mayName) {
     std::string temporary;
     const int fd = MakeTemporary(path, temporary);
     if (fd < 0) {
@@ -148,6 +148,10 @@ KvResult KvWriteNewFile(const std::string& path,
             error += ": " + SystemText(writeError);
         }
         return written;
+    }
+    if (mayName && !mayName()) {
+        unlink(temporary.c_str());
+        return KvCode::ABORTED;
     }
     if (const int moved = MoveWithoutReplacing(temporary, path); moved != 0) {
         unlink(temporary.c_str());
