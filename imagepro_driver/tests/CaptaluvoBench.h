@@ -189,22 +189,42 @@ inline Picture ReadGreyBitmap(const std::string& path) {
 }
 
 // Frames 1 to count of the camera of a fresh kvsim on the address, as
-// kvtool grabs them through the camera registry.
+// kvtool grabs them through the camera registry. A run that lost one of them
+// (a frame given up when a loaded machine left kvsim unscheduled past the
+// packet time-out) is tried again with a fresh kvsim, whose frames start
+// at 1 again: the tests compare these frames with the host's, frame for
+// frame.
 inline std::vector<Picture> KvtoolFrames(const std::string& address, const Folder& folder,
                                          const std::string& type, uint32_t count) {
-    const Kvsim kvsim(address);
-    const std::string output = folder / "kvtool";
-    int status = -1;
-    const std::string out =
-        SimRunProgram({KVTOOL_PATH, "--address", address, "grab", "--camera", "--type", type,
-                       "--count", std::to_string(count), "--output", output},
-                      status, 60s);
-    EXPECT_EQ(status, 0) << out;
+    const auto name = [&](uint32_t id) {
+        char file[32];
+        std::snprintf(file, sizeof file, "%08u.bmp", id);
+        return folder / ("kvtool/" + std::string(file));
+    };
+    std::string out;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string output = folder / ("kvtool" + std::to_string(attempt));
+        std::filesystem::remove_all(folder / "kvtool");
+        const Kvsim kvsim(address);
+        int status = -1;
+        out = SimRunProgram({KVTOOL_PATH, "--address", address, "grab", "--camera", "--type", type,
+                             "--count", std::to_string(count), "--output", output},
+                            status, 60s);
+        EXPECT_EQ(status, 0) << out;
+        std::error_code moved;
+        std::filesystem::rename(output, folder / "kvtool", moved);
+        bool all = true;
+        for (uint32_t id = 1; id <= count; ++id) {
+            all = all && std::filesystem::exists(name(id));
+        }
+        if (all) {
+            break;
+        }
+        std::fprintf(stderr, "kvtool lost a frame, trying again:\n%s\n", out.c_str());
+    }
     std::vector<Picture> frames;
     for (uint32_t id = 1; id <= count; ++id) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%08u.bmp", id);
-        frames.push_back(ReadGreyBitmap(output + "/" + name));
+        frames.push_back(ReadGreyBitmap(name(id)));
     }
     return frames;
 }
