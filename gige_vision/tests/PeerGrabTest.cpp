@@ -80,7 +80,14 @@ TEST(KvGigEVisionPeer, GrabsSingleAndContinuousFramesAndKeepsAConfiguration) {
         previous = slot.m_Info.GetImageID();
         queue.ReleaseBuffer(slot.m_nSlot);
     }
-    EXPECT_EQ(device.GetPerformanceMonitor(channel).GetBadImageCount(), 0u);
+    KvStreamStatistics stream;
+    device.GetDevice().GetStreamStatistics(channel, stream);
+    EXPECT_EQ(device.GetPerformanceMonitor(channel).GetBadImageCount(), 0u)
+        << "lost packets " << stream.m_nLostPackets << ", resend requests "
+        << stream.m_nResendRequests << ", resent " << stream.m_nResentPackets << ", ignored "
+        << stream.m_nIgnoredPackets << " (late " << stream.m_nLatePackets << "), overflows "
+        << stream.m_nSocketOverflows << ", time-outs " << stream.m_nTimeouts << ", receiver "
+        << static_cast<int>(stream.m_eReceiver);
     ASSERT_EQ(device.StopGrabbing(channel), KvCode::OK) << device.GetInfoString().str();
 
     // A configuration saved and restored on the peer's camera.
