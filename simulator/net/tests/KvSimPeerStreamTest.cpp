@@ -36,9 +36,11 @@ std::string PeerReport(const std::string& address, const std::vector<std::string
     // than its frame retention (100 ms unless told): on a loaded two-core
     // machine kvsim's sending thread can be held off that long in the
     // middle of a frame, which is no loss. A second of retention keeps
-    // the count to what the stream itself lost.
+    // the count to what the stream itself lost. Three seconds at 50 frames
+    // a second leave room above the 50 frames asked for when the loaded
+    // machine starts the peer late (a clean-clone run got 49 in two).
     int status = 0;
-    const std::string report = SimRunProgram({"arv-camera-test-0.8", "-n", address, "--duration=2",
+    const std::string report = SimRunProgram({"arv-camera-test-0.8", "-n", address, "--duration=3",
                                               "-f", "50", "--frame-retention=1000"},
                                              status);
     EXPECT_EQ(status, 0);
