@@ -14,8 +14,7 @@
 
 namespace {
 
-// A block every file system and disk takes for direct writes.
-constexpr size_t BLOCK = 4096;
+constexpr size_t BLOCK = KvDirectFile::BLOCK;
 // Bytes gathered before they go out in one write.
 constexpr size_t BUFFER_SIZE = size_t{4} << 20;
 // An aligned piece at least this large is written from where it lies.

@@ -12,6 +12,9 @@
 
 class KvDirectFile {
 public:
+    // A block every file system and disk takes for direct writes.
+    static constexpr size_t BLOCK = 4096;
+
     // fd: a file open for writing, at a block-aligned position (a new file).
     explicit KvDirectFile(int fd);
     ~KvDirectFile();

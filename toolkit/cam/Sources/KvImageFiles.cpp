@@ -44,7 +44,7 @@ uint64_t BitmapTypeFor(const KvPixelType& source) {
 // tenth of the saving rate of 1 MB frames. Small bitmaps keep their pixels
 // right after the headers, where a gap would weigh.
 size_t PixelOffset(size_t headers, size_t imageSize) {
-    constexpr size_t DISK_BLOCK = 4096;
+    constexpr size_t DISK_BLOCK = KvDirectFile::BLOCK;
     constexpr size_t BLOCK_ALIGNED_FROM = size_t{256} << 10;
     if (imageSize < BLOCK_ALIGNED_FROM) {
         return headers;

@@ -130,26 +130,12 @@ Bytes UyvyRgb(const Values& v, uint32_t width, uint32_t height) {
     return out;
 }
 
-Bytes Top8Of12(const Values& v, uint32_t, uint32_t) {
+// The top eight of each sample's BITS bits.
+template <unsigned BITS>
+Bytes TopEightOf(const Values& v, uint32_t, uint32_t) {
     Bytes out;
     for (uint32_t p : v) {
-        out.push_back(uint8_t((p & 0xFFF) >> 4));
-    }
-    return out;
-}
-
-Bytes Top8Of10(const Values& v, uint32_t, uint32_t) {
-    Bytes out;
-    for (uint32_t p : v) {
-        out.push_back(uint8_t((p & 0x3FF) >> 2));
-    }
-    return out;
-}
-
-Bytes Top8Of16(const Values& v, uint32_t, uint32_t) {
-    Bytes out;
-    for (uint32_t p : v) {
-        out.push_back(uint8_t((p & 0xFFFF) >> 8));
+        out.push_back(uint8_t((p & ((1u << BITS) - 1)) >> (BITS - 8)));
     }
     return out;
 }
@@ -186,13 +172,13 @@ uint32_t EveryChroma(size_t i) {
 const Case kCases[] = {
     {"RGB24 to Gray8", 0x20002, 0x10001, Rgb24, Luma, EveryChannel, 1 << 20},
     {"YUV 4:2:2 to RGB24", 0x40001, 0x20002, Uyvy, UyvyRgb, EveryChroma, 1 << 18},
-    {"Gray12 to Gray8", 0x10003, 0x10001, Words16, Top8Of12, Itself, 1 << 16},
-    {"Gray16 to Gray8", 0x10005, 0x10001, Words16, Top8Of16, Itself, 1 << 16},
-    {"Gray12 normalized to Gray8", 0x110003, 0x10001, Words16, Top8Of16, Itself, 1 << 16},
-    {"Gray12 bit stream to Gray8", 0x410003, 0x10001, BitStream12, Top8Of12, Itself, 1 << 12},
-    {"Gray10 bit stream to Gray8", 0x410002, 0x10001, BitStream10, Top8Of10, Itself, 1 << 10},
+    {"Gray12 to Gray8", 0x10003, 0x10001, Words16, TopEightOf<12>, Itself, 1 << 16},
+    {"Gray16 to Gray8", 0x10005, 0x10001, Words16, TopEightOf<16>, Itself, 1 << 16},
+    {"Gray12 normalized to Gray8", 0x110003, 0x10001, Words16, TopEightOf<16>, Itself, 1 << 16},
+    {"Gray12 bit stream to Gray8", 0x410003, 0x10001, BitStream12, TopEightOf<12>, Itself, 1 << 12},
+    {"Gray10 bit stream to Gray8", 0x410002, 0x10001, BitStream10, TopEightOf<10>, Itself, 1 << 10},
     {"Mono12Packed to Gray12", 0x410009, 0x10003, Pair12, Samples12, Itself, 1 << 12},
-    {"Mono12Packed to Gray8", 0x410009, 0x10001, Pair12, Top8Of12, Itself, 1 << 12},
+    {"Mono12Packed to Gray8", 0x410009, 0x10001, Pair12, TopEightOf<12>, Itself, 1 << 12},
 };
 
 // A scrambled value per pixel, so that neighbours differ in every bit.
